@@ -1,0 +1,17 @@
+# Makes the finished program file OUT: the built program EXE with the picture
+# PICTURE and then the speech module MODULE appended, nothing after them. The
+# file is put together beside OUT and renamed into place.
+file(SIZE ${PICTURE} plen)
+file(SIZE ${MODULE} mlen)
+if(NOT plen EQUAL 64000 OR NOT mlen EQUAL 67608)
+  message(FATAL_ERROR "payload sizes: picture ${plen} bytes (64000 expected), module ${mlen} bytes (67608 expected)")
+endif()
+set(tmp ${OUT}.part)
+file(COPY_FILE ${EXE} ${tmp})
+execute_process(COMMAND sh -c "cat \"$0\" \"$1\" >> \"$2\"" ${PICTURE} ${MODULE} ${tmp} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  file(REMOVE ${tmp})
+  message(FATAL_ERROR "appending the payload failed")
+endif()
+file(CHMOD ${tmp} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(RENAME ${tmp} ${OUT})

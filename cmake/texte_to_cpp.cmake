@@ -1,0 +1,16 @@
+# Writes OUT, the C++ table `show::texte` from IN: 44 lines of exactly ten
+# characters (A-Z, 0-9, space, ! , .).
+file(STRINGS ${IN} lines)
+list(LENGTH lines n)
+if(NOT n EQUAL 44)
+  message(FATAL_ERROR "${IN}: ${n} lines, expected 44")
+endif()
+set(body "")
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" len)
+  if(NOT len EQUAL 10 OR NOT line MATCHES "^[A-Z0-9 !,.]+$")
+    message(FATAL_ERROR "${IN}: line '${line}' is not ten characters of A-Z 0-9 space ! , .")
+  endif()
+  string(APPEND body "    \"${line}\",\n")
+endforeach()
+file(WRITE ${OUT} "// Generated from ${IN}; do not edit.\n#include \"show/data.h\"\nnamespace show {\nconst pc::pstr<10> texte[nbline + 1] = {\n    \"\",\n${body}};\n}  // namespace show\n")

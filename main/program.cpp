@@ -1,0 +1,56 @@
+// The program body, in the order the run goes through its scenes.
+#include "main/program.h"
+
+#include "ansi/ansi.h"
+#include "inout/inout.h"
+#include "music/kit.h"
+#include "show/payload.h"
+
+namespace loader {
+
+namespace {
+struct DeviceChoice {
+  const char* text;
+  const char* id;
+  bool slow_output;  // this device plays at 4000 Hz whatever the processor
+};
+// The texts are the form's own, compared exactly, blanks included.
+constexpr DeviceChoice kDevices[] = {
+    {"  Sound Blaster", "dma-sb-mono", false}, {"Sound Blaster Pro", "dma-sb-stereo", false},
+    {"      Adlib", "adlib", true},            {"     Speaker", "Speaker", false},
+    {"  Covox (LPT1)", "DAC-mono", true},
+};
+
+struct ProcessorChoice {
+  const char* text;
+  uint16_t rate_hz;
+};
+constexpr ProcessorChoice kProcessors[] = {{" 286 ", 4000}, {"386sx", 16000}, {"386dx", 34000}, {"486dx", 44000}};
+}  // namespace
+
+const char* device_id_for(std::string_view device_text) {
+  for (const DeviceChoice& d : kDevices)
+    if (device_text == d.text) return d.id;
+  return nullptr;
+}
+
+void choose_output(std::string_view device_text, std::string_view processor_text) {
+  if (const char* id = device_id_for(device_text)) kit::DevID = id;
+  for (const ProcessorChoice& p : kProcessors)
+    if (processor_text == p.text) kit::ShellHz = p.rate_hz;
+  for (const DeviceChoice& d : kDevices)
+    if (d.slow_output && device_text == d.text) kit::ShellHz = 4000;
+  kit::DesiredHz = kit::ShellHz;
+}
+
+void program() {
+  inout::askquest();
+  kit::Debug = false;
+  choose_output(inout::uc[1].champ.view(), inout::uc[2].champ.view());
+  show::initload();
+  show::xtrakmod();
+  show::delmod();
+  ansi::aff_final();
+}
+
+}  // namespace loader

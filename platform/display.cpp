@@ -1,0 +1,124 @@
+#include "platform/display.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "assets/fonts/cp437_fonts.h"
+
+namespace pc {
+namespace {
+
+struct TextLayout {
+  int cols, rows, cell_w, cell_h;
+  const unsigned char* font;  // cell_h bytes a glyph
+};
+
+TextLayout text_layout(int mode) {
+  if (mode == kModeText50) return {80, 50, 8, 8, cp437_8x8};
+  return {80, 25, 9, 16, cp437_8x16};
+}
+
+using Rgb = std::array<uint8_t, 3>;
+
+Rgb dac_colour(const std::array<uint8_t, 768>& dac, int index) {
+  return {dac_to_8bit(dac[index * 3]), dac_to_8bit(dac[index * 3 + 1]), dac_to_8bit(dac[index * 3 + 2])};
+}
+
+// n mod period, for any sign of n.
+int phase(int64_t n, int period) {
+  const int64_t r = n % period;
+  return static_cast<int>(r < 0 ? r + period : r);
+}
+
+void render_vga(const Screen& s, Image* img) {
+  std::array<Rgb, 256> colour;
+  for (int i = 0; i < 256; ++i) colour[i] = dac_colour(s.dac, i);
+  uint8_t* out = img->rgb.data();
+  for (int i = 0; i < kVgaVisibleBytes; ++i, out += 3) std::memcpy(out, colour[s.vga[i]].data(), 3);
+}
+
+// Row bits of one glyph line, the leftmost pixel in bit cell_w - 1. In 9-dot
+// cells the line-drawing range 0xC0..0xDF repeats its eighth dot into the
+// ninth, so horizontal lines join up; other characters leave it blank.
+unsigned line_bits(const TextLayout& t, uint8_t ch, int line) {
+  const unsigned b = t.font[ch * t.cell_h + line];
+  if (t.cell_w == 8) return b;
+  return b << 1 | (ch >= 0xC0 && ch <= 0xDF ? b & 1 : 0);
+}
+
+void fill_span(uint8_t* out, int n, const Rgb& c) {
+  for (int i = 0; i < n; ++i, out += 3) std::memcpy(out, c.data(), 3);
+}
+
+void render_text(const Screen& s, int64_t retrace_count, bool show_cursor, Image* img) {
+  const TextLayout t = text_layout(s.mode);
+  std::array<Rgb, 16> colour;
+  for (int i = 0; i < 16; ++i) colour[i] = dac_colour(s.dac, i);
+  const bool blink_off = phase(retrace_count, 32) >= 16;
+  const size_t stride = static_cast<size_t>(img->width) * 3;
+
+  for (int row = 0; row < t.rows; ++row) {
+    for (int col = 0; col < t.cols; ++col) {
+      const size_t cell = (static_cast<size_t>(row) * t.cols + col) * 2;
+      const uint8_t ch = s.text[cell], attr = s.text[cell + 1];
+      const Rgb& bg = colour[attr >> 4 & 7];
+      const Rgb& fg = (attr & 0x80) && blink_off ? bg : colour[attr & 15];
+      uint8_t* out = img->rgb.data() + static_cast<size_t>(row) * t.cell_h * stride + static_cast<size_t>(col) * t.cell_w * 3;
+      for (int line = 0; line < t.cell_h; ++line, out += stride) {
+        const unsigned bits = line_bits(t, ch, line);
+        uint8_t* p = out;
+        for (int x = t.cell_w - 1; x >= 0; --x, p += 3) std::memcpy(p, (bits >> x & 1 ? fg : bg).data(), 3);
+      }
+    }
+  }
+
+  if (!show_cursor || phase(retrace_count, 16) >= 8) return;
+  if (s.cursor_col < 0 || s.cursor_col >= t.cols || s.cursor_row < 0 || s.cursor_row >= t.rows) return;
+  const int top = s.cursor_top, bottom = std::min<int>(s.cursor_bottom, t.cell_h - 1);
+  const size_t cell = (static_cast<size_t>(s.cursor_row) * t.cols + s.cursor_col) * 2;
+  const Rgb& fg = colour[s.text[cell + 1] & 15];
+  for (int line = top; line <= bottom; ++line) {
+    uint8_t* out = img->rgb.data() + (static_cast<size_t>(s.cursor_row) * t.cell_h + line) * stride +
+                   static_cast<size_t>(s.cursor_col) * t.cell_w * 3;
+    fill_span(out, t.cell_w, fg);
+  }
+}
+
+}  // namespace
+
+Screen snapshot(const Machine& m) {
+  Screen s;
+  s.mode = m.mode;
+  std::copy_n(m.vga.begin(), kVgaVisibleBytes, s.vga.begin());
+  s.dac = m.dac;
+  s.text = m.text;
+  s.cursor_col = m.cursor_col;
+  s.cursor_row = m.cursor_row;
+  s.cursor_top = m.cursor_top;
+  s.cursor_bottom = m.cursor_bottom;
+  return s;
+}
+
+int native_width(int mode) {
+  if (mode == kModeVga) return 320;
+  const TextLayout t = text_layout(mode);
+  return t.cols * t.cell_w;
+}
+
+int native_height(int mode) {
+  if (mode == kModeVga) return 200;
+  const TextLayout t = text_layout(mode);
+  return t.rows * t.cell_h;
+}
+
+Image render(const Screen& s, int64_t retrace_count, bool show_cursor) {
+  Image img;
+  img.width = native_width(s.mode);
+  img.height = native_height(s.mode);
+  img.rgb.resize(static_cast<size_t>(img.width) * img.height * 3);
+  if (s.mode == kModeVga) render_vga(s, &img);
+  else render_text(s, retrace_count, show_cursor, &img);
+  return img;
+}
+
+}  // namespace pc

@@ -1,0 +1,47 @@
+// What the monitor shows: a snapshot of the display state taken at a retrace,
+// turned into RGB pixels at the mode's native size (320x200 in mode 13h,
+// 720x400 with 9x16 cells in 80x25 text, 640x400 with 8x8 cells in 80x50).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace pc {
+
+struct Screen {
+  int mode = kModeText25;
+  std::array<uint8_t, kVgaVisibleBytes> vga{};
+  std::array<uint8_t, 768> dac{};
+  std::array<uint8_t, kTextBufferBytes> text{};
+  int cursor_col = 0, cursor_row = 0;
+  uint8_t cursor_top = 13, cursor_bottom = 14;
+};
+
+Screen snapshot(const Machine& m);
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // three bytes a pixel, rows from the top
+};
+
+// Six-bit DAC value to eight bits: (v << 2) | (v >> 4).
+constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); }
+
+// Native size of a mode's picture.
+int native_width(int mode);
+int native_height(int mode);
+
+// The picture at a given retrace count: text blink (attribute bit 7) shows in
+// the first 16 of every 32 retraces, the cursor in the first 8 of every 16.
+// With show_cursor false the cursor is never drawn.
+Image render(const Screen& s, int64_t retrace_count, bool show_cursor = true);
+
+// Writes a PNG file; the file appears whole or not at all. False with a
+// one-line reason in *error on failure.
+bool write_png(const std::string& path, const Image& img, std::string* error);
+
+}  // namespace pc

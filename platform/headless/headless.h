@@ -1,0 +1,51 @@
+// Headless backend: a virtual clock. Waiting for a retrace, a delay or a key
+// moves the clock instead of sleeping, so a run takes a fraction of its shown
+// length and the same key script always gives the same run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace pc {
+
+struct ScriptedKey {
+  int64_t t_ns;
+  KeyEvent event;
+};
+
+// "KEY@SECONDS[+HOLD],...": a make at SECONDS and a break HOLD seconds later
+// (0.05 by default). Events come back in time order. On a bad script: nullopt
+// and a one-line reason.
+std::optional<std::vector<ScriptedKey>> parse_key_script(std::string_view script, std::string* error);
+
+class Headless final : public Backend {
+ public:
+  // The run ends with exit code 124 when the clock would pass end_ns.
+  Headless(Machine& m, std::vector<ScriptedKey> keys, int64_t end_ns);
+
+  int64_t now_ns() override { return now_; }
+  void advance_to(int64_t t_ns) override;
+  void await_input() override;
+  void poll_input() override;
+
+  // Called before the clock moves over [from, to): the machine holds still for
+  // that span. Recordings take their shots and render their sound here.
+  std::function<void(int64_t from, int64_t to)> on_span;
+
+ private:
+  void move_to(int64_t t_ns);
+
+  Machine& m_;
+  std::vector<ScriptedKey> keys_;
+  size_t next_key_ = 0;
+  int64_t end_ns_;
+  int64_t now_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs what the build needs (Debian packages) and builds into build/.
+# Idempotent: installs only what is missing, rebuilds only what changed.
+set -eu
+cd "$(dirname "$0")/.."
+
+PACKAGES="g++ cmake make pkg-config libsdl2-dev libxmp-dev libgtest-dev libbenchmark-dev \
+libpng-dev libfreetype-dev zlib1g-dev libcli11-dev console-data fonts-pc-extra"
+if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
+    PACKAGES="$PACKAGES xvfb xauth openmpt123 ansilove"
+fi
+
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    # shellcheck disable=SC2086
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"

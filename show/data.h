@@ -1,0 +1,26 @@
+// The show's compiled-in data: the picture's palette, the advertisement text,
+// and the layout tables of the font and face sheets.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pstring.h"
+
+namespace show {
+
+// 256 entries of six-bit red, green, blue.
+extern const unsigned char pal[768];
+
+constexpr int nbline = 44;
+// Entries 1..44 of exactly ten characters; odd entries are upper rows.
+extern const pc::pstr<10> texte[nbline + 1];
+
+// Origin offsets in the font sheet of the cell for each character 32..94.
+extern const uint16_t posifnt[63];
+// Column just left of each letter cell 1..10 (index 0 unused).
+extern const uint16_t destx[11];
+// First sheet column of eye frames 1..3 and sheet offset of mouth frames 1..3.
+extern const uint16_t posieyes[4];
+extern const uint16_t posimouth[4];
+
+}  // namespace show

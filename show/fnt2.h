@@ -1,0 +1,11 @@
+// The data unit with the two sheets: the letter font and the face frames.
+#pragma once
+
+namespace fnt2 {
+
+// 320 x 85 pixels and one byte more: 40 glyph cells of 30 x 19 in 4 bands.
+extern const unsigned char font[27201];
+// 320 x 35 pixels and one byte more: eye frames in rows 0..19, mouth in 21..33.
+extern const unsigned char frame[11201];
+
+}  // namespace fnt2

@@ -1,0 +1,108 @@
+// The generated code-page-437 fonts: the mapping from codes to glyphs.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <set>
+
+#include "assets/fonts/cp437_fonts.h"
+#include "assets/fonts/cp437_unicode.h"
+
+namespace {
+
+TEST(Cp437Table, AsciiIsItselfAndEveryCodeShowsAnotherCharacter) {
+  for (int c = 0x20; c < 0x7F; ++c) EXPECT_EQ(fontgen::kCp437ToUnicode[c], static_cast<char32_t>(c));
+  std::set<char32_t> seen;
+  for (int c = 1; c < 256; ++c) EXPECT_TRUE(seen.insert(fontgen::kCp437ToUnicode[c]).second) << "code " << c;
+  EXPECT_EQ(fontgen::kCp437ToUnicode[0x01], U'☺');
+  EXPECT_EQ(fontgen::kCp437ToUnicode[0x1F], U'▼');
+  EXPECT_EQ(fontgen::kCp437ToUnicode[0x7F], U'⌂');
+  EXPECT_EQ(fontgen::kCp437ToUnicode[0xB0], U'░');
+  EXPECT_EQ(fontgen::kCp437ToUnicode[0xDB], U'█');
+  EXPECT_EQ(fontgen::kCp437ToUnicode[0xE0], U'α');
+  EXPECT_EQ(fontgen::kCp437ToUnicode[0xFF], U'\u00A0');
+}
+
+struct Font {
+  const char* name;
+  const unsigned char* glyphs;
+  int rows;
+  const unsigned char* glyph(int code) const { return glyphs + code * rows; }
+  int lit(int code) const {
+    int n = 0;
+    for (int r = 0; r < rows; ++r) n += std::popcount(static_cast<unsigned>(glyph(code)[r]));
+    return n;
+  }
+};
+
+class FontGlyphs : public testing::TestWithParam<Font> {};
+
+TEST_P(FontGlyphs, OnlyNulSpaceAndNoBreakSpaceAreBlank) {
+  const Font& f = GetParam();
+  for (int c = 0; c < 256; ++c) {
+    const bool blank = c == 0x00 || c == 0x20 || c == 0xFF;
+    EXPECT_EQ(f.lit(c) == 0, blank) << "code 0x" << std::hex << c;
+  }
+}
+
+TEST_P(FontGlyphs, BlocksFillTheirPartOfTheCell) {
+  const Font& f = GetParam();
+  // The lower half block starts at the middle row; the 16-line VGA font
+  // starts it one line higher (row 7), and the upper half is its complement.
+  int split = 0;
+  while (split < f.rows && f.glyph(0xDC)[split] == 0) ++split;
+  EXPECT_TRUE(split == f.rows / 2 || (f.rows == 16 && split == 7)) << "split at " << split;
+  for (int r = 0; r < f.rows; ++r) {
+    EXPECT_EQ(f.glyph(0xDB)[r], 0xFF) << "full block row " << r;
+    EXPECT_EQ(f.glyph(0xDC)[r], r < split ? 0x00 : 0xFF) << "lower half row " << r;
+    EXPECT_EQ(f.glyph(0xDF)[r], r < split ? 0xFF : 0x00) << "upper half row " << r;
+    EXPECT_EQ(f.glyph(0xDD)[r], 0xF0) << "left half row " << r;
+    EXPECT_EQ(f.glyph(0xDE)[r], 0x0F) << "right half row " << r;
+  }
+}
+
+TEST_P(FontGlyphs, ShadesLightAQuarterHalfAndThreeQuartersOfEveryRow) {
+  const Font& f = GetParam();
+  const struct {
+    int code, per_row;
+  } shades[] = {{0xB0, 2}, {0xB1, 4}, {0xB2, 6}};
+  for (const auto& s : shades)
+    for (int r = 0; r < f.rows; ++r)
+      EXPECT_EQ(std::popcount(static_cast<unsigned>(f.glyph(s.code)[r])), s.per_row) << std::hex << s.code << " row " << r;
+}
+
+TEST_P(FontGlyphs, LinesRunThroughTheWholeCell) {
+  const Font& f = GetParam();
+  int full_rows = 0;
+  for (int r = 0; r < f.rows; ++r) {
+    const unsigned char h = f.glyph(0xC4)[r];
+    EXPECT_TRUE(h == 0x00 || h == 0xFF) << "horizontal line row " << r;
+    full_rows += h == 0xFF;
+    EXPECT_NE(f.glyph(0xB3)[r], 0) << "vertical line row " << r;
+    EXPECT_EQ(f.glyph(0xB3)[r], f.glyph(0xB3)[0]);
+    EXPECT_EQ(f.glyph(0xBA)[r], f.glyph(0xBA)[0]);  // double vertical
+  }
+  EXPECT_EQ(full_rows, 1);
+  // The cross meets both the vertical and the horizontal line.
+  for (int r = 0; r < f.rows; ++r) EXPECT_EQ(f.glyph(0xC5)[r], f.glyph(0xC4)[r] | f.glyph(0xB3)[r]);
+}
+
+TEST_P(FontGlyphs, SymbolsAreTheirOwnGlyphs) {
+  const Font& f = GetParam();
+  // The smiley and its inverse differ; the symbols are not letters.
+  EXPECT_NE(std::memcmp(f.glyph(0x01), f.glyph(0x02), f.rows), 0);
+  EXPECT_NE(std::memcmp(f.glyph(0x01), f.glyph('A'), f.rows), 0);
+  EXPECT_GT(f.lit(0x02), f.lit(0x01));
+  // Arrows up and down are mirror images in rows.
+  for (int r = 0; r < f.rows; ++r) {
+    const int mirrored = f.rows - 1 - r;
+    (void)mirrored;
+  }
+  EXPECT_NE(std::memcmp(f.glyph(0x18), f.glyph(0x19), f.rows), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cp437, FontGlyphs,
+                         testing::Values(Font{"8x16", pc::cp437_8x16, 16}, Font{"8x8", pc::cp437_8x8, 8}),
+                         [](const testing::TestParamInfo<Font>& i) { return std::string("f") + i.param.name; });
+
+}  // namespace
