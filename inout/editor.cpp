@@ -2,6 +2,7 @@
 // the form loop that moves between the fields until F10 or ESC.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "inout/inout.h"
 
@@ -22,9 +23,9 @@ void reset_unit() {
 namespace {
 
 constexpr int kBufferMax = 80;  // the edit buffer of getstspec
+constexpr int16_t kBackspace = 8;
 constexpr int16_t kEnter = 13;
 constexpr int16_t kEsc = 27;
-constexpr int16_t kBackspace = 8;
 constexpr int16_t kSpace = 32;
 
 uint8_t upcase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
@@ -39,9 +40,12 @@ int last_used(const pc::STRING& buf, int lon) {
 
 void blank_row_23() { strout2(1, 23, xBLACK, xBLACK, 80, ""); }
 
-}  // namespace
-
-int16_t getstspec(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::STRING& st, uint8_t typ) {
+// Text entry on a short string of any capacity: the value is edited where it
+// lives, as a var parameter would be. A stored value longer than the string
+// holds is cut to its capacity.
+template <int N>
+int16_t edit_text(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::pstr<N>& st, uint8_t typ) {
+  // The buffer is a string[80]; a width outside 1..80 is taken as the nearest.
   const int n = std::clamp<int>(lon, 1, kBufferMax);
   bool ins = true;
   if (typ == 2) {
@@ -54,9 +58,7 @@ int16_t getstspec(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::S
   for (int i = 1; i <= n; ++i) buf[i] = i <= st.length() ? st[i] : ' ';
   int p = 1;
 
-  auto store = [&] {
-    st = buf.view().substr(0, static_cast<size_t>(last_used(buf, n)));
-  };
+  auto store = [&] { st = buf.view().substr(0, static_cast<size_t>(last_used(buf, n))); };
   auto remove_at = [&](int at) {
     for (int i = at; i < n; ++i) buf[i] = buf[i + 1];
     buf[n] = ' ';
@@ -64,13 +66,13 @@ int16_t getstspec(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::S
 
   int16_t code = 0;
   for (;;) {
-    strout2(x, y, b, f, lon, buf);
+    strout2(x, y, b, f, static_cast<int16_t>(n), buf);
     pc::goto_xy(x + p - 1, y);
     int16_t c = readcc();
     if (c == tGAUCHE) {
       if (p > 1) --p;
     } else if (c == tDROITE) {
-      if (p <= n) ++p;
+      if (p <= n) ++p;  // the cursor may stand one cell past the field
     } else if (c == tHOME) {
       p = 1;
     } else if (c == tEND) {
@@ -116,7 +118,7 @@ int16_t getstspec(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::S
       if (accepted && p <= n) {
         if (!ins) {
           buf[p++] = low;
-        } else if (buf[n] == ' ') {
+        } else if (buf[n] == ' ') {  // insert only while the last cell is free
           for (int i = n; i > p; --i) buf[i] = buf[i - 1];
           buf[p++] = low;
         }
@@ -127,9 +129,12 @@ int16_t getstspec(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::S
   return code;
 }
 
-int16_t getmulti(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::STRING& st) {
-  const un_cham& fld = uc[static_cast<size_t>(std::clamp<int>(curch, 0, ucnbmax))];
-  const int count = std::clamp<int>(fld.nbmulti, 1, 15);  // a field without choices shows choice 1
+template <int N>
+int16_t edit_choice(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::pstr<N>& st) {
+  // The choices of the field being edited; a count outside 1..15 is taken as
+  // the nearest, so the table is never left.
+  const un_cham& fld = uc[static_cast<size_t>(std::clamp<int>(curch, 1, ucnbmax))];
+  const int count = std::clamp<int>(fld.nbmulti, 1, 15);
   int k = 1;
   for (int i = 1; i <= count; ++i) {
     if (fld.multi[i] == st) {
@@ -169,6 +174,22 @@ int16_t getmulti(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::ST
   return code;
 }
 
+}  // namespace
+
+int16_t getstspec(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::STRING& st, uint8_t typ) {
+  return edit_text(x, y, b, f, lon, st, typ);
+}
+int16_t getstspec(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::pstr<20>& st, uint8_t typ) {
+  return edit_text(x, y, b, f, lon, st, typ);
+}
+
+int16_t getmulti(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::STRING& st) {
+  return edit_choice(x, y, b, f, lon, st);
+}
+int16_t getmulti(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::pstr<20>& st) {
+  return edit_choice(x, y, b, f, lon, st);
+}
+
 void aff_champs(uint8_t b, uint8_t f) {
   for (int i = 1; i <= std::min<int>(nbuc, ucnbmax); ++i) {
     const un_cham& fld = uc[static_cast<size_t>(i)];
@@ -178,16 +199,8 @@ void aff_champs(uint8_t b, uint8_t f) {
 
 namespace {
 
-// Edits st through a full-size short string and writes the result back, so
-// that the field's own storage past the value's length keeps what it held.
-template <typename Edit>
-int16_t edit_value(pc::pstr<20>& value, Edit edit) {
-  pc::STRING s = value;
-  const int16_t code = edit(s);
-  value = s;
-  return code;
-}
-
+// A number field: edited until its value is in range or a key gives up, with
+// the range on row 23 meanwhile. A value out of range is never kept.
 int16_t edit_number(un_cham& fld, uint8_t b2, uint8_t f2) {
   const pc::pstr<20> bak2 = fld.champ;
   std::string line = "Valid range : ";
@@ -195,10 +208,10 @@ int16_t edit_number(un_cham& fld, uint8_t b2, uint8_t f2) {
   line += " to ";
   line += IntToStr(fld.max).view();
   line += ".";
-  stcenter(23, xBLACK, xhCYAN, pc::STRING(line));
+  stcenter(23, xBLACK, xhCYAN, line);
   int16_t sta;
   for (;;) {
-    sta = edit_value(fld.champ, [&](pc::STRING& s) { return getstspec(fld.x, fld.y, b2, f2, fld.lon, s, 1); });
+    sta = getstspec(fld.x, fld.y, b2, f2, fld.lon, fld.champ, 1);
     const int32_t v = Strtoint(fld.champ);
     bool done = false;
     if (fld.min <= v && v <= fld.max) {
@@ -218,11 +231,10 @@ int16_t edit_number(un_cham& fld, uint8_t b2, uint8_t f2) {
 }
 
 // Yes/no and choice fields: ESC puts back the first character the field's
-// storage held, whatever the value's length.
-int16_t edit_choice(un_cham& fld, uint8_t b2, uint8_t f2, int16_t width) {
+// storage held, and the value keeps the length getmulti gave it.
+int16_t edit_multi(un_cham& fld, uint8_t b2, uint8_t f2, int16_t width) {
   const uint8_t bak = fld.champ[1];
-  const int16_t sta =
-      edit_value(fld.champ, [&](pc::STRING& s) { return getmulti(fld.x, fld.y, b2, f2, width, s); });
+  const int16_t sta = getmulti(fld.x, fld.y, b2, f2, width, fld.champ);
   if (sta == kEsc) fld.champ[1] = bak;
   return sta;
 }
@@ -241,6 +253,7 @@ bool edi_champs(uint8_t b1, uint8_t f1, uint8_t b2, uint8_t f2) {
   stcenter(25, xMAGENTA, xhWHITE, "Press <F10> to run the loader or <ESCAPE> to Quit");
   curch = 1;
   int16_t sta = 0;
+  // No more fields than the table holds.
   const int16_t fields = static_cast<int16_t>(std::min<int>(nbuc, ucnbmax));
   if (fields < 1) return wait_end_key() != kEsc;
   while (sta != kEsc && sta != tF10) {
@@ -254,14 +267,13 @@ bool edi_champs(uint8_t b1, uint8_t f1, uint8_t b2, uint8_t f2) {
         fld.multi[1] = "Y";
         fld.multi[2] = "N";
         fld.nbmulti = multimax;
-        sta = edit_choice(fld, b2, f2, 1);
+        sta = edit_multi(fld, b2, f2, 1);
         break;
       case 3:
-        sta = edit_choice(fld, b2, f2, fld.lon);
+        sta = edit_multi(fld, b2, f2, fld.lon);
         break;
       default:  // text; an unknown kind edits like text but takes no typing
-        sta = edit_value(fld.champ,
-                         [&](pc::STRING& s) { return getstspec(fld.x, fld.y, b2, f2, fld.lon, s, fld.typ); });
+        sta = getstspec(fld.x, fld.y, b2, f2, fld.lon, fld.champ, fld.typ);
         break;
     }
     if (sta == tHAUT) curch = curch > 1 ? static_cast<int16_t>(curch - 1) : fields;

@@ -54,7 +54,10 @@ constexpr int multimax = 2;  // choices of a yes/no field
 
 // ---- the text screen -----------------------------------------------------------
 
-// The 80 x 25 colour text buffer at B800:0000, 4000 bytes: character, then
+// Segment of the colour text buffer.
+constexpr uint16_t VGAadr = 47104;  // 0xB800
+
+// The 80 x 25 colour text buffer at VGAadr:0000, 4000 bytes: character, then
 // attribute, cell after cell, row by row. Indexing reaches the buffer of the
 // machine the program runs on.
 struct ScreenType {
@@ -86,10 +89,12 @@ void reset_unit();
 
 // ---- text screen primitives ------------------------------------------------------
 
-// Writes st at column x, row y (1-based) and pads with blanks to lon cells.
+// Writes st at column x, row y (1-based) and pads with blanks to lon cells;
+// a longer text is written whole. Cells past the 4000-byte buffer are dropped.
 void strout2(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::STRING st);
-// Rewrites row y with st centred, the whole row in background b.
-void stcenter(int16_t y, int16_t b, int16_t f, pc::STRING st);
+// Rewrites row y with st centred, the whole row in background b. The text is
+// a string[80]: a longer one is cut to its first 80 characters.
+void stcenter(int16_t y, int16_t b, int16_t f, pc::pstr<80> st);
 // ii spaces (none for ii <= 0).
 pc::STRING addspace(int16_t ii);
 // Cursor shape: first and last scan line.
@@ -103,11 +108,16 @@ int32_t Strtoint(pc::STRING s);
 
 // ---- field editor ----------------------------------------------------------------
 
-// Edits st in a lon-cell buffer at (x, y); returns tHAUT, tBAS, tF10 or 27
-// (tDELETE when Delete is pressed past the field's end: nothing is stored).
+// Edits st in a lon-cell buffer at (x, y) (1..80 cells); returns tHAUT, tBAS,
+// tF10 or 27, or tDELETE when Delete is pressed past the field's end (then
+// nothing is stored). st is edited where it lives: a field's own champ, or
+// any short string.
 int16_t getstspec(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::STRING& st, uint8_t typ);
+int16_t getstspec(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::pstr<20>& st, uint8_t typ);
 // Steps through the choices of uc[curch]; returns tHAUT, tBAS, tF10 or 27.
+// The choice on show is stored in st at once; row 23 is blanked on leaving.
 int16_t getmulti(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::STRING& st);
+int16_t getmulti(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::pstr<20>& st);
 // Draws every field's stored value.
 void aff_champs(uint8_t b, uint8_t f);
 // Runs the form uc[1..nbuc]: true when it ended with F10, false with ESC.

@@ -34,7 +34,7 @@ pc::STRING addspace(int16_t ii) {
   return s;
 }
 
-void stcenter(int16_t y, int16_t b, int16_t f, pc::STRING st) {
+void stcenter(int16_t y, int16_t b, int16_t f, pc::pstr<80> st) {
   // The lead-in is rounded down: the odd blank goes to the right.
   const auto lead = static_cast<int16_t>((80 - st.length()) / 2);
   std::string line(addspace(lead).view());

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -147,13 +149,41 @@ std::string own_program_file() {
 
 }  // namespace
 
+namespace {
+// A display is there when the desktop says so or the user named a driver; SDL
+// would otherwise fall back to an invisible off-screen window.
+bool display_named() {
+  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* v = std::getenv(var); v && *v) return true;
+  return false;
+}
+
+bool invisible_driver() {
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (requested && *requested)) return false;
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+int no_display(const char* why) {
+  std::fprintf(stderr,
+               "loader: no display available (%s); to record the intro without one, run loader-record "
+               "(for example: loader-record --keys F10@1,ESC@40+3,ENTER@45 --shot 5:face.png)\n",
+               why);
+  return 1;
+}
+}  // namespace
+
 int run_in_window(const std::function<void()>& program) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr,
-                 "loader: no display available (%s); to record the intro without one, run loader-record "
-                 "(for example: loader-record --keys F10@1,ESC@40+3,ENTER@45 --shot 5:face.png)\n",
-                 SDL_GetError());
-    return 1;
+  if (!display_named()) return no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  // Without a Wayland session, ask X11 only, so a dead X display fails quietly.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!(wayland && *wayland) && !(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return no_display(SDL_GetError());
+  if (invisible_driver()) {
+    SDL_Quit();
+    return no_display("no window system answered");
   }
   Presenter presenter;
   if (std::string error; !presenter.open(&error)) {
