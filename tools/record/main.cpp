@@ -1,0 +1,36 @@
+// loader-record: runs the intro headless on a virtual clock and writes what it
+// showed, played and did to files.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "tools/record/record.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Runs the intro without a screen on a virtual clock and records it."};
+  loader::RecordOptions o;
+  std::vector<std::string> shots;
+  app.add_option("--program", o.program, "program file whose tail is read (default: loader beside this tool)");
+  app.add_option("--dir", o.dir, "current folder of the run (default: the folder of this tool)");
+  app.add_option("--keys", o.keys, "key script: KEY@SECONDS[+HOLD],... e.g. F10@1,ESC@40+3,ENTER@45");
+  app.add_option("--shot", shots, "SECONDS:FILE.png, what the screen shows at that time (repeatable)");
+  app.add_option("--wav", o.wav, "the sound, as a 16-bit mono WAV file");
+  app.add_option("--trace", o.trace, "a line per event: SECONDS EVENT ... retrace=N");
+  app.add_option("--max-seconds", o.max_seconds, "end the run at this virtual time, exit code 124")
+      ->capture_default_str();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+  for (const auto& s : shots) {
+    loader::Shot shot;
+    std::string error;
+    if (!loader::parse_shot(s, &shot, &error)) {
+      std::fprintf(stderr, "loader-record: %s\n", error.c_str());
+      return 2;
+    }
+    o.shots.push_back(shot);
+  }
+  return loader::record(o);
+}
