@@ -1,0 +1,64 @@
+// The key script and the virtual clock.
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless.h"
+
+namespace {
+
+TEST(KeyScript, ParsesKeysTimesAndHolds) {
+  std::string error;
+  const auto keys = pc::parse_key_script("F10@1,ESC@40+3,,@2,a@0.5", &error);
+  ASSERT_TRUE(keys) << error;
+  ASSERT_EQ(keys->size(), 8u);
+  // In time order: a, ",", F10, ESC with their breaks.
+  EXPECT_EQ((*keys)[0].t_ns, 500'000'000);
+  EXPECT_EQ((*keys)[0].event.bios, 0x1E61);
+  EXPECT_EQ((*keys)[1].t_ns, 550'000'000);
+  EXPECT_FALSE((*keys)[1].event.make);
+  EXPECT_EQ((*keys)[2].t_ns, 1'000'000'000);
+  EXPECT_EQ((*keys)[2].event.bios, 0x4400);
+  EXPECT_EQ((*keys)[4].event.bios & 0xFF, ',');
+  EXPECT_EQ((*keys)[6].event.scan, 1);
+  EXPECT_EQ((*keys)[7].t_ns, 43'000'000'000);
+  EXPECT_TRUE(pc::parse_key_script("", &error)->empty());
+}
+
+TEST(KeyScript, RejectsBadItemsWithAReason) {
+  for (const char* bad : {"F10", "F10@", "NOPE@1", "F10@-1", "F10@x", "F10@1+", "ab@1", "@1"}) {
+    std::string error;
+    EXPECT_FALSE(pc::parse_key_script(bad, &error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+TEST(Clock, EndsTheRunAtItsLimitWithCode124) {
+  pc::Machine m;
+  pc::Headless clock(m, {}, 5 * pc::kNsPerSecond);
+  clock.advance_to(4 * pc::kNsPerSecond);
+  EXPECT_EQ(clock.now_ns(), 4 * pc::kNsPerSecond);
+  try {
+    clock.await_input();  // nothing scripted: the clock runs to the limit
+    FAIL();
+  } catch (const pc::Exit& e) {
+    EXPECT_EQ(e.code, 124);
+    EXPECT_EQ(clock.now_ns(), 5 * pc::kNsPerSecond);
+  }
+}
+
+TEST(Clock, SpansCoverTimeWithoutGapsAndKeysArriveOnTime) {
+  std::string error;
+  pc::Machine m;
+  pc::Headless clock(m, *pc::parse_key_script("x@1", &error), 10 * pc::kNsPerSecond);
+  int64_t covered = 0;
+  clock.on_span = [&](int64_t from, int64_t to) {
+    EXPECT_EQ(from, covered);
+    covered = to;
+  };
+  clock.advance_to(999'999'999);
+  EXPECT_TRUE(m.bios_queue.empty());
+  clock.advance_to(3 * pc::kNsPerSecond);
+  EXPECT_EQ(m.bios_queue.size(), 1u);
+  EXPECT_EQ(covered, 3 * pc::kNsPerSecond);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// loader-record runs the finished program file headless: the spine's trace,
+// a shot of the faded-in picture, determinism, and its exit codes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/run_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::ScratchDir;
+
+struct Result {
+  int code;
+  std::string out;
+};
+
+Result record(const std::string& args) {
+  const std::string cmd = std::string("'") + LOADER_RECORD + "' " + args + " 2>&1";
+  Result r{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::vector<std::string> lines_of(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The event part of a trace line: between the time and " retrace=".
+std::string event_of(const std::string& line) {
+  const size_t sp = line.find(' ');
+  const size_t r = line.rfind(" retrace=");
+  return line.substr(sp + 1, r - sp - 1);
+}
+
+std::vector<uint8_t> read_png_rgb(const std::string& path, unsigned* w, unsigned* h) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
+  img.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return {};
+  *w = img.width;
+  *h = img.height;
+  return px;
+}
+
+TEST(Recorder, TheSpineSetsTheModeMakesAndDeletesTheModuleFileAndExitsZero) {
+  ScratchDir dir;
+  const std::string trace = dir.file("t.txt"), shot = dir.file("a.png");
+  // F10 at 0.5 s: the fade's 63rd step, 64 retraces later at about 1.427 s,
+  // completes the palette; its 64th ends the spine and the end screen waits.
+  const auto r = record("--dir '" + dir.path.string() + "' --keys F10@0.5,ENTER@3 --shot 1.435:'" + shot +
+                        "' --trace '" + trace + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const auto lines = lines_of(trace);
+  std::vector<std::string> events;
+  for (const auto& l : lines) {
+    EXPECT_NE(l.find(" retrace="), std::string::npos) << l;
+    events.push_back(event_of(l));
+  }
+  auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+  ASSERT_LT(at("mode 0x13"), static_cast<long>(events.size()));
+  EXPECT_LT(at("key 0x44 down bios 0x4400"), at("mode 0x13"));
+  EXPECT_LT(at("mode 0x13"), at("create shit.mod"));
+  EXPECT_LT(at("create shit.mod"), at("delete shit.mod"));
+  EXPECT_LT(at("delete shit.mod"), at("mode 259"));
+  EXPECT_EQ(events.back(), "exit 0");
+  EXPECT_EQ(lines.front().substr(0, 9), "0.000000 ");
+  EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
+
+  // The shot is the payload picture under the palette.
+  unsigned w = 0, h = 0;
+  const auto px = read_png_rgb(shot, &w, &h);
+  ASSERT_EQ(w * 1000 + h, 320200u);
+  const auto picture = read_file(std::string(LOADER_DATA) + "/picture.raw");
+  const auto pal = read_file(std::string(LOADER_DATA) + "/pal.bin");
+  ASSERT_EQ(picture.size(), 64000u);
+  for (size_t i = 0; i < 64000; ++i)
+    for (int c = 0; c < 3; ++c) {
+      const int v = pal[picture[i] * 3 + c] & 63;
+      ASSERT_EQ(px[i * 3 + c], (v << 2) | (v >> 4)) << "pixel " << i;
+    }
+}
+
+TEST(Recorder, TheSameScriptGivesTheSameRunByteForByte) {
+  ScratchDir dir;
+  std::vector<std::vector<uint8_t>> files;
+  for (int i = 0; i < 2; ++i) {
+    const std::string n = std::to_string(i);
+    const auto r = record("--dir '" + dir.path.string() + "' --keys RIGHT@0.3,F10@0.6,x@2 --shot 1:'" +
+                          dir.file(n + ".png") + "' --shot 2.5:'" + dir.file(n + "b.png") + "' --trace '" +
+                          dir.file(n + ".txt") + "' --wav '" + dir.file(n + ".wav") + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    for (const char* suffix : {".png", "b.png", ".txt", ".wav"}) files.push_back(read_file(dir.file(n + suffix)));
+  }
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_FALSE(files[k].empty());
+    EXPECT_EQ(files[k], files[k + 4]) << "file " << k;
+  }
+}
+
+TEST(Recorder, RunsWithoutKeysEndAtTheLimitAndLaterShotsShowTheLastDisplay) {
+  ScratchDir dir;
+  const auto r = record("--dir '" + dir.path.string() + "' --max-seconds 5 --shot 900:'" + dir.file("late.png") +
+                        "' --trace '" + dir.file("t.txt") + "'");
+  EXPECT_EQ(r.code, 124) << r.out;
+  unsigned w = 0, h = 0;
+  EXPECT_FALSE(read_png_rgb(dir.file("late.png"), &w, &h).empty());
+  EXPECT_EQ(w * 1000 + h, 720400u);  // still on the 80x25 start screen
+  EXPECT_EQ(event_of(lines_of(dir.file("t.txt")).back()), "exit 124");
+}
+
+TEST(Recorder, BadOptionsGiveOneLineAndCode2) {
+  ScratchDir dir;
+  const struct {
+    std::string args;
+    std::string says;
+  } cases[] = {
+      {"--keys NOPE@1", "unknown key"},
+      {"--keys F10", "KEY@SECONDS"},
+      {"--shot nonsense", "SECONDS:FILE"},
+      {"--max-seconds -3", "max-seconds"},
+      {"--dir /nonexistent/folder", "not a folder"},
+  };
+  for (const auto& c : cases) {
+    const bool own_dir = c.args.find("--dir") != std::string::npos;
+    const auto r = record((own_dir ? "" : "--dir '" + dir.path.string() + "' ") + c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
+  }
+  // An unwritable output file is reported, and the run still exits.
+  const auto r = record("--dir '" + dir.path.string() + "' --keys ESC@0.2 --trace /nonexistent/t.txt");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("cannot write"), std::string::npos) << r.out;
+}
+
+TEST(Recorder, AProgramFileWithoutPayloadStillRunsToTheEnd) {
+  ScratchDir dir;
+  testing_support::write_file(dir.file("tiny"), std::vector<uint8_t>(1000, 0x90));
+  const auto r = record("--program '" + dir.file("tiny") + "' --dir '" + dir.path.string() +
+                        "' --keys F10@0.2,ENTER@3 --trace '" + dir.file("t.txt") + "'");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
+}
+
+}  // namespace
