@@ -1,5 +1,6 @@
 #!/bin/sh
 # Installs what the build needs (Debian packages) and builds into build/.
+# With LOADER_TEST_PACKAGES=1 it also installs what the tests use.
 # Idempotent: installs only what is missing, rebuilds only what changed.
 set -eu
 cd "$(dirname "$0")/.."
@@ -7,7 +8,7 @@ cd "$(dirname "$0")/.."
 PACKAGES="g++ cmake make pkg-config libsdl2-dev libxmp-dev libgtest-dev libbenchmark-dev \
 libpng-dev libfreetype-dev zlib1g-dev libcli11-dev console-data fonts-pc-extra"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
-    PACKAGES="$PACKAGES xvfb xauth openmpt123 ansilove"
+    PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove"
 fi
 
 missing=""
@@ -24,5 +25,5 @@ if [ -n "$missing" ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
