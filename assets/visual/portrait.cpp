@@ -1,0 +1,614 @@
+// The portrait model. Units: u is screen columns from the face's centre line,
+// v is screen rows from the eye line times 1.2, so that the model has the
+// proportions of the 4:3 monitor (a mode-13h pixel is 1.2 times taller than
+// wide). The face is a height field of smooth bumps on an egg shape; eyes,
+// lips, brows and hair are painted on it and lit by a warm key light from the
+// upper left, a cool fill from the right and a blue rim light from behind.
+#include "assets/visual/portrait.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "assets/visual/noise.h"
+
+namespace visual {
+namespace {
+
+constexpr double kCx = 169.0;     // face centre line, screen column
+constexpr double kEyeY = 92.0;    // eye line, screen row
+constexpr double kAspect = 1.2;   // pixel height / width on a 4:3 monitor
+constexpr double kPi = 3.14159265358979323846;
+
+struct V3 {
+  double x, y, z;
+};
+V3 norm3(V3 a) {
+  const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+  return {a.x / l, a.y / l, a.z / l};
+}
+double dot3(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Rgb operator*(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
+Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
+Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+Rgb lerp(Rgb a, Rgb b, double t) { return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)}; }
+
+const V3 kKey = norm3({-0.45, -0.6, 0.72});
+const V3 kFill = norm3({0.85, 0.05, 0.45});
+const V3 kView{0.0, 0.0, 1.0};
+const Rgb kKeyCol{1.0, 0.9, 0.8};
+const Rgb kFillCol{0.2, 0.2, 0.44};
+const Rgb kRimCol{0.35, 0.65, 1.0};
+const Rgb kAmb{0.09, 0.07, 0.11};
+
+// ---- outline ----------------------------------------------------------------
+
+// Half width of the face (skin) at height v.
+double face_half_width(double v) {
+  double w;
+  if (v < -40.0) {
+    w = 56.0 * std::sqrt(std::max(0.0, 1.0 - std::pow((v + 40.0) / 74.0, 2)));
+  } else if (v < 12.0) {
+    w = 56.0;
+  } else {
+    const double t = std::min(1.0, (v - 12.0) / 79.0);
+    w = 56.0 * std::pow(std::max(0.0, 1.0 - std::pow(t, 2.6)), 1.0 / 2.6) * (1.0 - 0.32 * t * t);
+  }
+  return w + 1.5 * gauss(v - 8.0, 0, 16.0, 1);
+}
+
+// A mirrored pair of bumps at u = -c and u = +c.
+double pair(double u, double c, double v, double sx, double sy) { return gauss(u - c, v, sx, sy) + gauss(u + c, v, sx, sy); }
+
+// Lowest point of the chin is at v = 91.
+constexpr double kChinV = 91.0;
+
+// Half width of the neck.
+double neck_half_width(double v) { return 26.5 + 0.05 * std::max(0.0, v - 60.0) + 0.0028 * std::pow(std::max(0.0, v - 96.0), 2); }
+
+// Outer half width of the hair mass, each side.
+double hair_half_width(double v, double side) {
+  double w;
+  if (v < -60.0) {
+    const double t = (v + 60.0) / 68.0;
+    w = 88.0 * std::sqrt(std::max(0.0, 1.0 - t * t));
+  } else {
+    w = 88.0 + 0.18 * (v + 60.0) - 0.0004 * (v + 60.0) * (v + 60.0);
+  }
+  w *= side < 0 ? 1.07 : 1.0;
+  // Loose waves and wisps along the edge.
+  w += 3.0 * std::sin(v * 0.075 + side * 1.3) + 4.0 * (value_noise(v * 0.09, side * 7.0, 11) - 0.5);
+  w += 7.0 * std::pow(value_noise(v * 0.11, side * 3.0 + 0.5, 12), 2.0);
+  return w;
+}
+
+// Hairline over the forehead (v of the hair's lower edge), centre part at u = -7.
+constexpr double kPartU = -7.0;
+double hairline(double u) {
+  const double d = std::abs(u - kPartU);
+  return -62.0 + 0.013 * d * d + 2.0 * gauss(d, 0, 5.0, 1);
+}
+
+// How far the side curtains of hair reach over the face edge.
+double curtain(double v) { return 7.0 * smoothstep(-60.0, -35.0, v) * (1.0 - smoothstep(25.0, 62.0, v)); }
+
+// ---- face height field --------------------------------------------------------
+
+struct Eye {
+  double ex;    // centre column
+  double side;  // -1 left on screen, +1 right
+};
+const Eye kEyes[2] = {{-25.5, -1.0}, {25.5, 1.0}};
+constexpr double kEyeHalfW = 14.0;
+
+// Lid curves of one eye, as functions of so, the coordinate from the inner
+// (-1) to the outer (+1) corner.
+double eye_corner_v(double so) { return 0.6 - 1.2 * so; }
+double upper_open_v(double so) {
+  const double k = std::max(0.0, 1.0 - so * so);
+  return eye_corner_v(so) - 7.0 * std::pow(k, 0.62) * (1.0 - 0.1 * so);
+}
+double lower_v(double so) {
+  const double k = std::max(0.0, 1.0 - so * so);
+  return eye_corner_v(so) + 3.9 * std::pow(k, 0.75) * (1.0 + 0.12 * so);
+}
+double closed_v(double so) {
+  const double k = std::max(0.0, 1.0 - so * so);
+  return eye_corner_v(so) + 3.0 * std::pow(k, 0.75) * (1.0 + 0.12 * so);
+}
+double crease_v(double so) {
+  const double k = std::max(0.0, 1.0 - so * so);
+  return eye_corner_v(so) - 2.2 - 8.6 * std::pow(k, 0.5);
+}
+
+// Mouth geometry (closed): the line between the lips, the upper lip's top and
+// the lower lip's bottom.
+constexpr double kMouthHalfW = 17.0;
+double mouth_line(double u) { return 53.2 - 1.1 * std::pow(u / kMouthHalfW, 2); }
+double upper_lip_top(double u) {
+  const double k = std::max(0.0, 1.0 - std::pow(u / (kMouthHalfW + 0.5), 2));
+  return mouth_line(u) - 5.3 * std::pow(k, 0.55) + 1.0 * gauss(u, 0, 2.2, 1) - 0.3 * gauss(std::abs(u) - 4.0, 0, 2.5, 1);
+}
+double lower_lip_bottom(double u) {
+  const double k = std::max(0.0, 1.0 - std::pow(u / (kMouthHalfW - 0.5), 2));
+  return mouth_line(u) + 6.1 * std::pow(k, 0.5);
+}
+
+// Opening of the mouth at column u for jaw j.
+double mouth_open(double u, double j) {
+  const double k = std::max(0.0, 1.0 - std::pow(u / 15.5, 2));
+  return j * 4.4 * std::pow(k, 1.2);
+}
+
+// The height of the skin of the face (without eyes), features only.
+double face_features(double u, double v) {
+  double z = 0.0;
+  z += -6.5 * pair(u, 25.0, v + 0.5, 15.0, 10.0);          // eye sockets
+  z += 3.0 * pair(u, 22.0, v + 15.5, 17.0, 5.5);           // brow ridge
+  z += 1.4 * gauss(u, v + 12.0, 7.0, 9.0);                 // glabella
+  z += 3.0 * gauss(u, v + 42.0, 40.0, 20.0);               // forehead
+  // Nose: a ridge that grows toward the tip, tip, wings, nostrils.
+  {
+    const double t = smoothstep(-10.0, 32.0, v);
+    const double w = 5.5 + 3.0 * t;
+    z += (1.5 + 9.0 * t * t) * std::exp(-(u * u) / (w * w)) * smoothstep(-16.0, -4.0, v) * (1.0 - smoothstep(31.0, 39.0, v));
+    z += 5.0 * gauss(u, v - 31.5, 6.0, 5.0);
+    z += 3.0 * pair(u, 8.2, v - 34.0, 4.2, 3.8);
+    z += -2.0 * pair(u, 5.0, v - 37.4, 2.0, 1.1);
+  }
+  z += 5.0 * pair(u, 33.0, v - 19.0, 15.0, 13.0);          // cheeks
+  z += -2.2 * pair(u, 40.0, v - 44.0, 10.0, 11.0);         // below the cheekbones
+  z += -2.0 * pair(u, 52.0, v + 26.0, 8.0, 16.0);          // temples
+  z += -0.7 * gauss(u, v - 44.5, 1.7, 3.5) + 0.5 * pair(u, 2.6, v - 44.5, 1.3, 3.5);  // philtrum
+  z += 1.8 * gauss(u, v - 50.0, 17.0, 6.0);                // upper jaw under the lips
+  z += -1.6 * gauss(u, v - 64.5, 10.0, 2.2);               // crease under the lower lip
+  z += 4.5 * gauss(u, v - 77.0, 13.0, 11.0);               // chin
+  z += -1.2 * pair(u, 19.0, v - 55.0, 3.0, 4.0);           // mouth corners
+  return z;
+}
+
+double face_base(double u, double v) {
+  const double w = face_half_width(v) + 6.0;
+  const double across = std::sqrt(std::max(0.0, 1.0 - (u / w) * (u / w)));
+  const double along = std::sqrt(std::max(0.0, 1.0 - std::pow((v + 5.0) / 130.0, 2)));
+  return 52.0 * across * along;
+}
+
+// Lips as their own small height field: rolls for the upper and lower lip.
+double lip_height(double u, double v) {
+  if (std::abs(u) > kMouthHalfW + 0.5) return 0.0;
+  const double ml = mouth_line(u), ut = upper_lip_top(u), lb = lower_lip_bottom(u);
+  if (v < ut - 0.8 || v > lb + 0.8) return 0.0;
+  if (v < ml) {
+    const double t = clamp01((v - ut + 0.8) / (ml - ut + 0.8));
+    return 1.9 * std::pow(std::sin(kPi * t), 2.0) * (1.0 - 0.3 * t);
+  }
+  const double t = clamp01((v - ml) / (lb - ml + 0.8));
+  return 2.6 * std::pow(std::sin(kPi * t), 1.5);
+}
+
+double skin_height_without_lips(double u, double v) { return face_base(u, v) + face_features(u, v); }
+double skin_height(double u, double v) { return face_base(u, v) + face_features(u, v) + lip_height(u, v); }
+
+// ---- shading -----------------------------------------------------------------
+
+V3 normal_of(double (*h)(double, double), double u, double v) {
+  const double e = 0.35;
+  const double dx = (h(u + e, v) - h(u - e, v)) / (2 * e);
+  const double dy = (h(u, v + e) - h(u, v - e)) / (2 * e);
+  return norm3({-dx, -dy, 1.0});
+}
+
+Rgb light(V3 n, Rgb albedo, double spec_amt, double shininess, double occl) {
+  const double key = std::max(0.0, (dot3(n, kKey) + 0.12) / 1.12);
+  const double fill = std::max(0.0, dot3(n, kFill));
+  const double rim = std::pow(clamp01(1.0 - n.z), 2.5) * clamp01(n.x * 1.5 + 0.2);
+  const V3 hv = norm3({kKey.x, kKey.y, kKey.z + 1.0});
+  const double sp = spec_amt * std::pow(std::max(0.0, dot3(n, hv)), shininess);
+  Rgb c = albedo * (kKeyCol * (key * occl) + kFillCol * (fill * occl) + kAmb);
+  c = c + kRimCol * (rim * 0.55) + Rgb{1.0, 0.95, 0.9} * (sp * occl);
+  return c;
+}
+
+Rgb skin_albedo(double u, double v) {
+  Rgb a{0.93, 0.66, 0.53};
+  // Blush on the cheeks, warmer nose tip, a little shade at the jaw.
+  a = lerp(a, Rgb{0.93, 0.45, 0.45}, 0.35 * pair(u, 33.0, v - 30.0, 13.0, 10.0));
+  a = lerp(a, Rgb{0.92, 0.52, 0.48}, 0.25 * gauss(u, v - 31.0, 6.0, 5.0));
+  a = lerp(a, Rgb{0.75, 0.5, 0.48}, 0.3 * smoothstep(55.0, 90.0, v));
+  const double n = fbm(u * 0.18, v * 0.18, 5) - 0.5;
+  return a * (1.0 + 0.06 * n);
+}
+
+// Eye shadow and liner colour around one eye (0 where there is none).
+double eyeshadow_amount(double so, double v) {
+  const double up = upper_open_v(so);
+  const double top = crease_v(so) - 3.0;
+  if (so < -1.1 || so > 1.5) return 0.0;
+  const double vert = 1.0 - smoothstep(up - 1.0, top - 1.0, v);  // strongest at the lash line
+  return 0.75 * vert * smoothstep(-1.15, -0.6, so) * (1.0 - smoothstep(1.1, 1.5, so)) * (v < up + 1.0 ? 1.0 : 0.0);
+}
+
+struct Pixel {
+  Rgb c;
+  double cover = 0.0;  // 0 sky, 1 figure
+};
+
+// Eye region: returns true and sets *out when (u, v) lies in the eye opening,
+// on the lid or on lashes of eye e; otherwise leaves skin shading to the caller
+// but may darken it through *tint.
+bool shade_eye(const Eye& e, double u, double v, double lid, Rgb skin_lit, Rgb* out) {
+  const double so = (u - e.ex) / kEyeHalfW * e.side;
+  if (so < -1.3 || so > 1.9 || v < -22.0 || v > 12.0) return false;
+  const double up_open = upper_open_v(so), lo = lower_v(so), cl = closed_v(so);
+  const double up = mix(up_open, cl, lid);
+  const double inside = std::abs(so) < 1.0 ? 1.0 : 0.0;
+  Rgb c = skin_lit;
+
+  // Eye shadow: deep violet on the lid, fading toward the brow.
+  const double es = eyeshadow_amount(so, v);
+  c = lerp(c, c * Rgb{0.55, 0.32, 0.75}, es);
+  // Crease line.
+  c = c * (1.0 - 0.28 * gauss(v - crease_v(so), 0, 1.2, 1) * smoothstep(-1.0, -0.6, so) * (1.0 - smoothstep(0.9, 1.2, so)));
+
+  if (inside > 0 && v >= up && v <= lo) {
+    // The eyeball.
+    const double du = u - e.ex, dv = v + 0.3;
+    const double R = 13.0;
+    const double nz = std::sqrt(std::max(0.05, 1.0 - (du * du + dv * dv) / (R * R)));
+    const V3 n = norm3({du / R, dv / R, nz});
+    Rgb alb{0.86, 0.83, 0.84};
+    alb = lerp(alb, Rgb{0.85, 0.55, 0.55}, 0.6 * smoothstep(-0.7, -0.95, so));  // inner corner
+    alb = alb * (1.0 - 0.35 * smoothstep(0.55, 1.0, std::abs(so)));
+    // Iris and pupil, looking straight ahead.
+    const double ix = e.ex + 0.4 * -e.side, iy = -0.4;
+    const double rx = u - ix, ry = v - iy;
+    const double r = std::sqrt(rx * rx + ry * ry);
+    const double rIris = 6.3, rPupil = 2.5;
+    bool glossy = false;
+    if (r < rIris) {
+      const double ang = std::atan2(ry, rx);
+      const double streak = value_noise(ang * 7.0, r * 0.5, 21);
+      Rgb iris = lerp(Rgb{0.1, 0.42, 0.45}, Rgb{0.35, 0.75, 0.62}, clamp01(0.2 + 0.6 * streak));
+      iris = lerp(iris, Rgb{0.55, 0.48, 0.2}, 0.5 * (1.0 - smoothstep(rPupil, rPupil + 1.6, r)));
+      iris = iris * (1.0 - 0.55 * smoothstep(rIris - 1.6, rIris, r));  // dark limbal ring
+      iris = iris * (0.75 + 0.4 * smoothstep(-3.0, 4.0, ry));           // darker under the lid
+      alb = r < rPupil ? Rgb{0.02, 0.02, 0.03} : iris;
+      glossy = true;
+    }
+    Rgb eye = alb * (kKeyCol * (0.4 + 0.6 * std::max(0.0, dot3(n, kKey))) + kFillCol * 0.4 + kAmb);
+    // Shadow of the upper lid and lashes.
+    eye = eye * (0.3 + 0.7 * smoothstep(up, up + 3.8, v));
+    eye = eye * (0.75 + 0.25 * smoothstep(lo, lo - 1.5, v));
+    if (glossy) {
+      const double hl = gauss(u - (ix - 2.1 * e.side * 0 - 2.0), v - (iy - 2.4), 1.15, 1.0);
+      const double hl2 = gauss(u - (ix + 2.4), v - (iy + 2.2), 0.6, 0.55);
+      const double vis = smoothstep(up + 0.3, up + 1.2, v);
+      eye = eye + Rgb{1.0, 1.0, 1.0} * (1.2 * hl * vis + 0.5 * hl2 * vis);
+    }
+    c = eye;
+    // Lower lid rim: a thin wet line.
+    c = lerp(c, skin_lit * Rgb{1.05, 0.85, 0.85}, smoothstep(lo - 0.9, lo, v));
+  } else if (inside > 0 && v < up && v > up_open - 6.0 && lid > 0.0 && v > crease_v(so)) {
+    // The lid sliding over the eyeball: skin with shadow, bulging.
+    const double t = clamp01((v - up_open) / std::max(0.01, up - up_open));
+    c = c * (0.92 + 0.1 * std::sin(kPi * t));
+  }
+  // Lash line and liner along the upper lid, winging out at the outer corner.
+  {
+    double d = v - up;  // < 0 above the edge
+    double thick = 1.5 + 0.9 * smoothstep(0.2, 0.95, so);
+    double liner = inside > 0 ? (1.0 - smoothstep(thick - 0.4, thick + 0.4, -d)) * (1.0 - smoothstep(-0.2, 0.5, d)) : 0.0;
+    if (so >= 0.9 && so < 1.45) {
+      // Wing: a tapering stroke beyond the outer corner.
+      const double wv = eye_corner_v(1.0) - 0.6 - 5.0 * (so - 1.0);
+      const double wt = 1.7 * (1.0 - smoothstep(0.95, 1.45, so));
+      liner = std::max(liner, 1.0 - smoothstep(wt * 0.5, wt * 0.5 + 0.6, std::abs(v - wv)));
+    }
+    liner = clamp01(liner);
+    c = lerp(c, Rgb{0.04, 0.02, 0.05}, 0.92 * liner);
+    // Lashes: fine strokes above the line (below it when closing).
+    if (inside > 0) {
+      const double dir = lid > 0.5 ? 1.0 : -1.0;
+      const double len = (2.2 + 0.8 * smoothstep(0.0, 0.9, so)) * (1.0 - 0.6 * std::pow(std::abs(so), 4));
+      const double dd = dir > 0 ? d : -d - thick * 0.7;
+      if (dd > 0 && dd < len) {
+        const double slant = so * 2.0 + dd * 0.25 * e.side;
+        const double stroke = noise1((u + slant * e.side) * 1.6, 31 + (e.side > 0 ? 1 : 0));
+        const double a = smoothstep(0.45, 0.7, stroke) * (1.0 - dd / len);
+        c = lerp(c, Rgb{0.05, 0.03, 0.06}, 0.85 * a);
+      }
+    }
+  }
+  // Lower lashes: a faint soft line.
+  if (inside > 0) {
+    const double dl = v - lo;
+    c = c * (1.0 - 0.35 * gauss(dl - 0.9, 0, 0.7, 1) * smoothstep(-0.6, 0.7, so));
+  }
+  *out = c;
+  return true;
+}
+
+// The brows: arched strokes of fine hair.
+double brow_amount(const Eye& e, double u, double v) {
+  const double s = (u - e.ex) / kEyeHalfW * e.side;  // -1 inner .. +1 outer
+  if (s < -1.35 || s > 1.45) return 0.0;
+  const double centre = -16.3 - 5.2 * std::sin(kPi * clamp01((s + 1.3) / 2.5)) * (s < 0.45 ? 1.0 : 1.0) + 1.2 * std::max(0.0, s - 0.6);
+  const double thick = mix(2.6, 0.9, clamp01((s + 1.2) / 2.6));
+  const double d = std::abs(v - centre);
+  double a = 1.0 - smoothstep(thick - 0.6, thick + 0.5, d);
+  a *= smoothstep(-1.35, -1.05, s) * (1.0 - smoothstep(1.1, 1.45, s));
+  const double hairs = value_noise(u * 1.3, v * 0.35, 41);
+  return a * (0.75 + 0.35 * hairs);
+}
+
+// The face skin, with eyes, brows, nose details and lips.
+Rgb shade_face(double u, double v, const FaceParams& p) {
+  // The jaw moves the lower lip and the skin under it down; the gap between
+  // the lips is the open mouth.
+  const double ml = mouth_line(u);
+  const double open = mouth_open(u, p.jaw);
+  double vs = v;
+  bool in_mouth = false;
+  if (open > 0.0 && v > ml) {
+    auto fall = [&](double x) { return 1.0 - smoothstep(ml + 4.2, 62.6, x); };
+    if (v < ml + open * fall(ml)) {
+      in_mouth = true;
+    } else {
+      double s = v - open;
+      for (int i = 0; i < 30; ++i) s = v - open * fall(s);
+      vs = s;
+    }
+  }
+  if (in_mouth) {
+    const double t = (v - ml) / std::max(0.01, open);
+    const double side = std::abs(u) / 15.5;
+    Rgb inner{0.16, 0.04, 0.05};
+    inner = lerp(inner, Rgb{0.45, 0.13, 0.14}, 0.6 * smoothstep(0.55, 1.0, t) * (1.0 - side));  // tongue
+    const double teeth = (1.0 - smoothstep(1.0, 1.9, v - ml)) * (1.0 - smoothstep(0.55, 0.85, side));
+    inner = lerp(inner, Rgb{0.8, 0.76, 0.72}, 0.85 * teeth);
+    return inner * (0.85 - 0.45 * side);
+  }
+
+  const V3 n = normal_of(skin_height, u, vs);
+  double occl = 1.0;
+  occl -= 0.45 * pair(u, 5.0, vs - 37.3, 1.8, 1.1);             // nostrils
+  occl -= 0.12 * gauss(u, vs - 40.0, 7.0, 2.0);                  // under the nose
+  occl -= 0.25 * gauss(std::abs(u) - 17.5, vs - ml, 2.5, 2.0);   // mouth corners
+  occl -= 0.2 * gauss(std::abs(u) - 13.0, vs - 6.0, 9.0, 4.0);   // under the eyes
+  occl -= 0.12 * gauss(std::abs(u) - 12.0, vs + 3.0, 5.0, 6.0);  // inner eye corners
+  occl = std::max(0.3, occl);
+
+  Rgb alb = skin_albedo(u, vs);
+  // Lips.
+  const double ut = upper_lip_top(u), lb = lower_lip_bottom(u);
+  double lipmask = 0.0;
+  if (std::abs(u) < kMouthHalfW + 1.5) {
+    lipmask = smoothstep(ut - 0.5, ut + 0.5, vs) * (1.0 - smoothstep(lb - 0.5, lb + 0.5, vs));
+    lipmask *= 1.0 - smoothstep(kMouthHalfW - 1.5, kMouthHalfW + 0.8, std::abs(u));
+  }
+  Rgb lip{0.8, 0.15, 0.25};
+  double gloss = 0.0;
+  if (lipmask > 0.0) {
+    // Painted lip shading: the upper lip turns down into shadow, the lower
+    // lip faces up into the light and carries a gloss.
+    if (vs < ml) {
+      const double t = clamp01((vs - ut) / std::max(0.5, ml - ut));
+      lip = lip * (0.95 - 0.4 * t);
+    } else {
+      const double t = clamp01((vs - ml) / std::max(0.5, lb - ml));
+      lip = lip * (0.8 + 0.35 * std::sin(kPi * std::min(1.0, t * 1.25)) - 0.3 * smoothstep(0.7, 1.0, t));
+      gloss = 0.55 * gauss(u + 3.5, t - 0.38, 5.5, 0.17) + 0.25 * gauss(u - 6.0, t - 0.42, 3.0, 0.13);
+    }
+  }
+  alb = lerp(alb, lip, lipmask);
+  // The lips are lit with the face's normal under them; their shape is painted.
+  const V3 nl = lipmask > 0.0 ? normal_of(skin_height_without_lips, u, vs) : n;
+  const V3 nn = norm3({mix(n.x, nl.x, lipmask), mix(n.y, nl.y, lipmask), mix(n.z, nl.z, lipmask)});
+  Rgb c = light(nn, alb, 0.12 * (1.0 - lipmask), 18.0, occl);
+  c = c + Rgb{1.0, 0.85, 0.9} * (gloss * lipmask);
+  // The line between the lips and the shadow under the upper lip.
+  if (lipmask > 0.0 || std::abs(u) < kMouthHalfW + 2.0) {
+    const double line = gauss(vs - ml - 0.2, 0, 0.75, 1) * (1.0 - smoothstep(kMouthHalfW - 0.5, kMouthHalfW + 1.5, std::abs(u)));
+    c = c * (1.0 - 0.8 * line);
+    if (open > 0.0) c = c * (1.0 - 0.35 * gauss(v - ml - open, 0, 1.3, 1) * (vs > ml ? 1.0 : 0.0));
+  }
+  // Shadow under the lower lip.
+  c = c * (1.0 - 0.25 * gauss(vs - lb - 1.6, u, 1.5, 12.0));
+
+  // Brows.
+  for (const Eye& e : kEyes) {
+    const double a = brow_amount(e, u, v);
+    if (a > 0.0) c = lerp(c, Rgb{0.12, 0.07, 0.08}, clamp01(a) * 0.9);
+  }
+  // Eyes.
+  for (const Eye& e : kEyes) {
+    Rgb out;
+    if (shade_eye(e, u, v, p.lid, c, &out)) {
+      c = out;
+      break;
+    }
+  }
+  return c;
+}
+
+// Neck and the top of the chest, in the shadow of the jaw.
+Rgb shade_neck(double u, double v) {
+  const double w = neck_half_width(v);
+  const double across = u / (w + 4.0);
+  const V3 n = norm3({across * 1.3, 0.15, std::sqrt(std::max(0.05, 1.0 - across * across))});
+  Rgb alb = Rgb{0.86, 0.6, 0.5} * (1.0 + 0.05 * (fbm(u * 0.15, v * 0.15, 6) - 0.5));
+  // Collarbones.
+  double occl = 1.0 - 0.15 * gauss(std::abs(u) - 30.0, v - 117.0, 18.0, 2.5);
+  Rgb c = light(n, alb, 0.08, 14.0, occl);
+  // Shadow cast by the jaw, and the tendons of the neck.
+  // The jaw line above this column: where the face outline reaches |u|.
+  double lo = 12.0, hi = kChinV;
+  for (int i = 0; i < 24; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (face_half_width(mid) > std::abs(u) ? lo : hi) = mid;
+  }
+  c = c * (0.16 + 0.55 * smoothstep(lo, lo + 36.0, v));
+  c = c * (1.0 - 0.12 * gauss(std::abs(u) - 17.0, v - 100.0, 4.0, 14.0));
+  return c;
+}
+
+// A dark garment below the neckline.
+bool garment(double u, double v) { return v > 119.0 + 0.004 * u * u; }
+
+Rgb shade_garment(double u, double v) {
+  const double fold = fbm(u * 0.05, v * 0.08, 7);
+  Rgb c = Rgb{0.10, 0.07, 0.16} * (0.7 + 0.6 * fold);
+  c = c + kRimCol * (0.12 * smoothstep(60.0, 150.0, u));
+  return c;
+}
+
+// Hair: strands follow the silhouette from the centre part; shaded as one
+// rounded mass with a cool sheen and a blue rim on the right.
+Rgb shade_hair(double u, double v, double out_w, bool front) {
+  const double side = u < kPartU ? -1.0 : 1.0;
+  const double q = (u - kPartU) / std::max(10.0, out_w);  // -1 .. 1 across the mass
+  const double wave = 0.018 * std::sin(v * 0.05 + q * 5.0) + 0.05 * (value_noise(q * 6.0, v * 0.02, 54) - 0.5);
+  const double qs = q + wave;
+  const double strands = 0.45 * noise1(qs * 60.0, 51) + 0.35 * noise1(qs * 140.0 + v * 0.01, 52) + 0.2 * noise1(qs * 300.0, 53);
+  // Rounded mass: across the mass and, on top, curving back.
+  const double nx = std::clamp(q, -0.98, 0.98);
+  const double ny = v < -60.0 ? -0.9 * (1.0 - std::sqrt(std::max(0.0, 1.0 - std::pow((v + 60.0) / 68.0, 2)))) - 0.1 : 0.08;
+  V3 n = norm3({nx, ny, std::sqrt(std::max(0.05, 1.0 - nx * nx - ny * ny))});
+  const double key = std::max(0.0, (dot3(n, kKey) + 0.3) / 1.3);
+  // Broad locks of hair, each a little lighter or darker than the next.
+  const double locks = value_noise(qs * 16.0, v * 0.012, 55);
+  const double lock_shade = 0.55 + 0.75 * smoothstep(0.15, 0.85, locks);
+  Rgb base = lerp(Rgb{0.02, 0.02, 0.06}, Rgb{0.22, 0.21, 0.46}, clamp01(key * lock_shade * (0.5 + 0.75 * strands)));
+  // Sheen: a band where the strands catch the key light.
+  const double sheen_v = v + 48.0 + 18.0 * q * q * 0.0;
+  const double band = gauss(sheen_v, 0, 16.0, 1) * (1.0 - smoothstep(0.3, 0.95, std::abs(q)))
+                      + 0.7 * gauss(v - 40.0, q + 0.75, 40.0, 0.18) + 0.5 * gauss(v - 30.0, q - 0.78, 45.0, 0.16);
+  base = base + Rgb{0.42, 0.5, 0.85} * (band * std::pow(clamp01(strands), 2.0) * lock_shade * 0.85);
+  // Rim light on the outer edge.
+  const double edge = smoothstep(0.78, 1.0, std::abs(q));
+  base = base + kRimCol * (edge * (side > 0 ? 0.45 : 0.18) * (0.5 + strands));
+  // Part line.
+  base = base * (1.0 - 0.6 * gauss(u - kPartU, 0, 1.2, 1) * smoothstep(-110.0, -90.0, v) * (1.0 - smoothstep(-75.0, -68.0, v)));
+  // Shadow where hair falls behind the face and neck.
+  if (!front) base = base * 0.75;
+  // Fade toward the bottom of the screen.
+  base = base * (1.0 - 0.45 * smoothstep(60.0, 130.0, v));
+  return base;
+}
+
+// One sample of the portrait at continuous screen position (x, y).
+Pixel sample(double x, double y, const FaceParams& p) {
+  const double u = x - kCx;
+  const double v = (y - kEyeY) * kAspect;
+  const double fw = face_half_width(v);
+  const double side = u < kPartU ? -1.0 : 1.0;
+  const double hw = hair_half_width(v, side);
+  const double hair_outer = side < 0 ? kPartU - hw : kPartU + hw;
+  const bool in_hair_mass = (side < 0 ? u > hair_outer : u < hair_outer) && v > -128.0;
+
+  const bool face_here = std::abs(u) < fw && v < kChinV;
+  const double to_hairline = v - (hairline(u) + 3.0 * (value_noise(u * 0.15, 3.0, 61) - 0.5));
+  const double to_curtain = fw - curtain(v) + 2.0 * (value_noise(v * 0.12, side, 62) - 0.5) - std::abs(u);
+  if (face_here && to_hairline > 0 && to_curtain > 0) {
+    // The hair casts a soft shadow on the skin next to it.
+    const double shade = 0.45 + 0.55 * smoothstep(0.0, 10.0, std::min(to_hairline, to_curtain * 1.3));
+    return {shade_face(u, v, p) * shade, 1.0};
+  }
+  if (in_hair_mass && face_here) return {shade_hair(u, v, hw, true), 1.0};
+  const bool neck_here = v > 40.0 && std::abs(u) < neck_half_width(v);
+  if (neck_here) {
+    if (garment(u, v)) return {shade_garment(u, v), 1.0};
+    // Hair falls in front of the neck's sides near the shoulders.
+    return {shade_neck(u, v), 1.0};
+  }
+  if (in_hair_mass) return {shade_hair(u, v, hw, false), 1.0};
+  // Shoulders beyond the hair, at the bottom corners.
+  if (v > 112.0 + 0.0011 * u * u) return {shade_garment(u, v), 1.0};
+  return {{0, 0, 0}, 0.0};
+}
+
+// The sky: black with stars of a few sizes and a faint glow about the head.
+Rgb sky(int x, int y) {
+  const double u = x + 0.5 - kCx, v = (y + 0.5 - kEyeY) * kAspect;
+  const double d = std::sqrt(u * u + v * v * 0.6);
+  Rgb c = Rgb{0.03, 0.04, 0.11} * std::exp(-std::max(0.0, d - 100.0) / 14.0);
+  return c;
+}
+
+struct Star {
+  int x, y;
+  double bright;
+  int size;  // 0 dot, 1 small cross, 2 glint
+  Rgb tint;
+};
+
+std::vector<Star> stars() {
+  std::vector<Star> s;
+  Rng rng(1991);
+  for (int i = 0; i < 260; ++i) {
+    Star st;
+    st.x = rng.below(kScreenW);
+    st.y = rng.below(kScreenH);
+    const double r = rng.unit();
+    st.bright = 0.25 + 0.75 * r * r * r;
+    st.size = r > 0.97 ? 2 : (r > 0.85 ? 1 : 0);
+    const double t = rng.unit();
+    st.tint = t < 0.3 ? Rgb{0.75, 0.85, 1.0} : (t < 0.4 ? Rgb{1.0, 0.9, 0.75} : Rgb{1.0, 1.0, 1.0});
+    s.push_back(st);
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<Rgb> render_portrait(const FaceParams& p, const Rect& r) {
+  constexpr int kSub = 3;
+  std::vector<Rgb> img(static_cast<size_t>(r.width()) * r.height());
+  std::vector<double> cover(img.size());
+  for (int y = r.y0; y <= r.y1; ++y) {
+    for (int x = r.x0; x <= r.x1; ++x) {
+      Rgb acc;
+      double cov = 0.0;
+      for (int sy = 0; sy < kSub; ++sy) {
+        for (int sx = 0; sx < kSub; ++sx) {
+          const Pixel px = sample(x + (sx + 0.5) / kSub, y + (sy + 0.5) / kSub, p);
+          acc = acc + px.c * px.cover;
+          cov += px.cover;
+        }
+      }
+      const size_t i = static_cast<size_t>(y - r.y0) * r.width() + (x - r.x0);
+      cov /= kSub * kSub;
+      img[i] = acc * (1.0 / (kSub * kSub)) + sky(x, y) * (1.0 - cov);
+      cover[i] = cov;
+    }
+  }
+  for (const Star& s : stars()) {
+    auto add = [&](int x, int y, double k) {
+      if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1) return;
+      const size_t i = static_cast<size_t>(y - r.y0) * r.width() + (x - r.x0);
+      const double k2 = k * (1.0 - cover[i]) * s.bright;
+      img[i] = img[i] + s.tint * k2;
+    };
+    add(s.x, s.y, 1.0);
+    if (s.size >= 1) {
+      add(s.x - 1, s.y, 0.4);
+      add(s.x + 1, s.y, 0.4);
+      add(s.x, s.y - 1, 0.4);
+      add(s.x, s.y + 1, 0.4);
+    }
+    if (s.size >= 2) {
+      for (int k = 2; k <= 4; ++k) {
+        const double a = 0.45 / k;
+        add(s.x - k, s.y, a);
+        add(s.x + k, s.y, a);
+        add(s.x, s.y - k, a * 0.8);
+        add(s.x, s.y + k, a * 0.8);
+      }
+    }
+  }
+  for (Rgb& c : img) c = {clamp01(c.r), clamp01(c.g), clamp01(c.b)};
+  return img;
+}
+
+}  // namespace visual

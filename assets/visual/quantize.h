@@ -1,0 +1,26 @@
+// One shared palette for all the art: colours chosen from the rendered pixels
+// by median cut and refined by k-means, then ordered dithering onto them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "assets/visual/portrait.h"
+
+namespace visual {
+
+struct Palette {
+  std::array<uint8_t, 768> dac{};  // six-bit red, green, blue
+  int first = 1, count = 0;        // the art's entries: first .. first + count - 1; entry 0 is black
+};
+
+// Chooses `count` colours (entries 1..count) for the given pixels; entry 0 is black.
+Palette build_palette(const std::vector<Rgb>& pixels, int count);
+
+// Maps the pixels of a rect at screen position (x0, y0) to palette entries
+// 0..count, with a 4x4 ordered dither tied to the screen position, so equal
+// colours at equal places always give equal indices.
+std::vector<uint8_t> quantize(const Palette& pal, const std::vector<Rgb>& pixels, int x0, int y0, int width);
+
+}  // namespace visual

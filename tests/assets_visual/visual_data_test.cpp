@@ -1,0 +1,207 @@
+// The committed art against the show's layout tables and against what the
+// generator makes now.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "assets/visual/glyphs.h"
+#include "assets/visual/visual_set.h"
+#include "show/data.h"
+#include "show/fnt2.h"
+
+namespace {
+
+std::vector<uint8_t> read_file(const std::string& name) {
+  std::ifstream in(std::string(LOADER_DATA_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One generator run shared by the tests.
+const visual::VisualSet& made() {
+  static const visual::VisualSet s = visual::make_visual_set();
+  return s;
+}
+
+TEST(VisualData, CommittedFilesAreWhatTheGeneratorMakes) {
+  const visual::VisualSet& s = made();
+  EXPECT_EQ(read_file("picture.raw"), s.picture) << "run the regenerate-visual target";
+  EXPECT_EQ(read_file("pal.bin"), s.pal);
+  EXPECT_EQ(read_file("frame.bin"), s.frame);
+  EXPECT_EQ(read_file("font.bin"), s.font);
+  const std::vector<uint8_t> texte = read_file("texte.txt");
+  EXPECT_EQ(std::string(texte.begin(), texte.end()), s.texte);
+}
+
+TEST(VisualData, SizesAndEmbeddedCopiesMatch) {
+  const visual::VisualSet& s = made();
+  EXPECT_EQ(s.picture.size(), 64000u);
+  EXPECT_EQ(s.pal.size(), 768u);
+  EXPECT_EQ(s.frame.size(), 11201u);
+  EXPECT_EQ(s.font.size(), 27201u);
+  // What the show compiled in is the committed data.
+  EXPECT_TRUE(std::equal(s.pal.begin(), s.pal.end(), show::pal));
+  EXPECT_TRUE(std::equal(s.frame.begin(), s.frame.end(), fnt2::frame));
+  EXPECT_TRUE(std::equal(s.font.begin(), s.font.end(), fnt2::font));
+}
+
+TEST(VisualData, GeneratorIsDeterministic) {
+  const visual::VisualSet again = visual::make_visual_set();
+  EXPECT_EQ(again.picture, made().picture);
+  EXPECT_EQ(again.frame, made().frame);
+  EXPECT_EQ(again.pal, made().pal);
+}
+
+TEST(VisualData, PaletteIsSixBitWithBlackAtZero) {
+  const visual::VisualSet& s = made();
+  for (uint8_t v : s.pal) EXPECT_LE(v, 63);
+  EXPECT_EQ(s.pal[0] | s.pal[1] | s.pal[2], 0);
+}
+
+TEST(VisualData, PictureIndicesStayInRangeAndAreVaried) {
+  const visual::VisualSet& s = made();
+  std::set<int> used(s.picture.begin(), s.picture.end());
+  EXPECT_LE(*used.rbegin(), 245);
+  EXPECT_GE(used.size(), 140u);
+  EXPECT_LE(used.size(), 160u);
+  // The sky is black: the corners of the screen are mostly index 0.
+  int black = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) black += s.picture[y * 320 + x] == 0;
+  EXPECT_GT(black, 1400);
+}
+
+TEST(VisualData, LayoutTablesMatchTheShow) {
+  for (int k = 1; k <= 10; ++k) EXPECT_EQ(show::destx[k], visual::kDestx[k]) << "cell " << k;
+  for (int f = 1; f <= 3; ++f) {
+    EXPECT_EQ(show::posieyes[f], visual::kEyeFrameCol[f]);
+    EXPECT_EQ(show::posimouth[f], visual::kMouthSheetRow * 320 + visual::kMouthFrameCol[f]);
+  }
+  // Every character with a cell of its own is drawn from that cell.
+  for (char c : std::string(visual::kCellChars)) EXPECT_EQ(show::posifnt[c - 32], visual::font_cell_origin(c)) << c;
+}
+
+// Frame 1 of each band is the picture's own pixels in the rectangle the show
+// copies it to; frames 2 and 3 meet the picture on the rectangle's border.
+struct Band {
+  const char* name;
+  int sheet_row, rows, width, screen_x, screen_y;
+};
+constexpr Band kBands[] = {{"eyes", 0, 20, 94, 122, 82}, {"mouth", 21, 13, 38, 150, 133}};
+
+TEST(VisualData, FrameOneIsThePictureAndOtherFramesMeetItWithoutSeam) {
+  const visual::VisualSet& s = made();
+  for (const Band& b : kBands) {
+    const uint16_t* origins = b.sheet_row == 0 ? show::posieyes : show::posimouth;
+    for (int f = 1; f <= 3; ++f) {
+      const int origin = b.sheet_row == 0 ? origins[f] : origins[f] - 6720;
+      int differ = 0;
+      for (int y = 0; y < b.rows; ++y)
+        for (int x = 0; x < b.width; ++x) {
+          const uint8_t sheet = s.frame[(b.sheet_row + y) * 320 + origin + x];
+          const uint8_t pic = s.picture[(b.screen_y + y) * 320 + b.screen_x + x];
+          const bool ring = y == 0 || y == b.rows - 1 || x == 0 || x == b.width - 1;
+          if (f == 1 || ring) {
+            ASSERT_EQ(sheet, pic) << b.name << " frame " << f << " at " << x << "," << y;
+          }
+          differ += sheet != pic;
+          ASSERT_LE(sheet, 245);
+        }
+      if (f > 1) {
+        EXPECT_GT(differ, 20) << b.name << " frame " << f << " should move something";
+      }
+    }
+  }
+}
+
+TEST(VisualData, FaceSheetGapsAreZero) {
+  const visual::VisualSet& s = made();
+  for (int x = 0; x < 320; ++x) {
+    EXPECT_EQ(s.frame[20 * 320 + x], 0) << x;
+    EXPECT_EQ(s.frame[34 * 320 + x], 0) << x;
+  }
+  for (int y = 0; y < 20; ++y)
+    for (int x : {95, 191, 286, 319}) EXPECT_EQ(s.frame[y * 320 + x], 0) << x << "," << y;
+  for (int y = 21; y < 34; ++y)
+    for (int x : {38, 78, 118, 319}) EXPECT_EQ(s.frame[y * 320 + x], 0) << x << "," << y;
+  EXPECT_EQ(s.frame[11200], 0);
+}
+
+TEST(VisualData, FontCellsUseSixIndicesAndNothingOutsideCells) {
+  const visual::VisualSet& s = made();
+  std::vector<bool> in_cell(27201, false);
+  std::set<int> used;
+  for (char c : std::string(visual::kCellChars)) {
+    const int origin = visual::font_cell_origin(c);
+    int drawn = 0;
+    for (int y = 1; y <= 19; ++y)
+      for (int x = 1; x <= 30; ++x) {
+        const int at = origin + 320 * y + x;
+        in_cell[at] = true;
+        if (s.font[at] != 0) {
+          ++drawn;
+          used.insert(s.font[at]);
+        }
+      }
+    if (c == ' ') {
+      EXPECT_EQ(drawn, 0) << "the space cell must be blank";
+    } else {
+      EXPECT_GT(drawn, 20) << c;
+    }
+  }
+  EXPECT_EQ(used.size(), 6u);
+  for (int i : used) {
+    EXPECT_TRUE(i >= visual::kSteelDark && i <= visual::kHiltLight) << i;
+  }
+  for (int i = 0; i < 27201; ++i) {
+    if (!in_cell[i]) {
+      ASSERT_EQ(s.font[i], 0) << "offset " << i;
+    }
+  }
+}
+
+TEST(VisualData, TextEntriesAreTenAllowedCharacters) {
+  const std::vector<std::string> lines = visual::texte_lines();
+  ASSERT_EQ(lines.size(), 44u);
+  const std::string allowed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !,.";
+  for (int n = 1; n <= 44; ++n) {
+    const std::string& l = lines[n - 1];
+    ASSERT_EQ(l.size(), 10u) << n;
+    EXPECT_EQ(l.find_first_not_of(allowed), std::string::npos) << n << ": " << l;
+    EXPECT_NE(l.find_first_not_of(' '), std::string::npos) << "entry " << n << " is blank";
+    // Centred: the blanks on either side differ by at most one.
+    const int left = static_cast<int>(l.find_first_not_of(' '));
+    const int right = 9 - static_cast<int>(l.find_last_not_of(' '));
+    EXPECT_LE(std::abs(left - right), 1) << n << ": '" << l << "'";
+    // And the show's compiled table holds the same.
+    EXPECT_EQ(std::string(show::texte[n].str()), l) << n;
+  }
+}
+
+// The command line: a missing or read-only folder gives a message and a
+// non-zero exit, and leaves no file behind.
+TEST(VisualGen, RefusesFoldersItCannotWrite) {
+  char tmpl[] = "/tmp/visual_gen_testXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string gen = VISUAL_GEN;
+  EXPECT_NE(std::system((gen + " data " + dir + "/missing 2>/dev/null").c_str()), 0);
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    EXPECT_NE(std::system((gen + " data " + dir + " 2>/dev/null").c_str()), 0);
+    chmod(dir.c_str(), 0755);
+  }
+  EXPECT_NE(std::system((gen + " check " + dir + " 2>/dev/null").c_str()), 0) << "an empty folder is not current";
+  EXPECT_EQ(std::system((gen + " data " + dir).c_str()), 0);
+  EXPECT_EQ(std::system((gen + " check " + dir).c_str()), 0);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
