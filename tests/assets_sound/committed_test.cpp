@@ -1,0 +1,245 @@
+// The committed sound assets: the speech module field by field, the speech
+// sample's timing, the main module in libxmp and openmpt123, its levels,
+// and that both files are what sound_gen makes from the committed sources.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "assets/sound/speech_module.h"
+#include "tests/assets_sound/xmp_util.h"
+
+using namespace sound_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = SOUND_DATA_DIR;
+
+const std::vector<uint8_t>& speech_mod() {
+  static const auto bytes = read_bytes(kData + "/speech.mod");
+  return bytes;
+}
+const std::vector<uint8_t>& speech_raw() {
+  static const auto bytes = read_bytes(kData + "/speech.raw");
+  return bytes;
+}
+const std::vector<uint8_t>& main_module() {
+  static const auto bytes = read_bytes(kData + "/apocalyp.669");
+  return bytes;
+}
+
+bool all_zero(const std::vector<uint8_t>& b, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (b[i] != 0) return false;
+  return true;
+}
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "sound_test_XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, ec);
+    fs::remove_all(path, ec);
+  }
+};
+
+constexpr double kSpeechRateHz = 3546895.0 / 339;  // period 339 on a PAL clock
+
+}  // namespace
+
+TEST(SpeechModule, EveryFieldAsTheTailPayloadWantsIt) {
+  const auto& b = speech_mod();
+  ASSERT_EQ(b.size(), 67608u);
+  EXPECT_TRUE(all_zero(b, 0, 20)) << "empty title";
+  // Sample 1: no name, 65500 bytes (32750 words), finetune 0, volume 64,
+  // loop start 0, loop length one word (no loop).
+  EXPECT_TRUE(all_zero(b, 20, 42));
+  EXPECT_EQ(b[42] << 8 | b[43], 32750);
+  EXPECT_EQ(b[44], 0);
+  EXPECT_EQ(b[45], 64);
+  EXPECT_EQ(b[46] << 8 | b[47], 0);
+  EXPECT_EQ(b[48] << 8 | b[49], 1);
+  for (int s = 1; s < 31; ++s) {
+    size_t h = 20 + 30 * size_t(s);
+    EXPECT_TRUE(all_zero(b, h, h + 28)) << "sample slot " << s + 1;
+    EXPECT_EQ(b[h + 28] << 8 | b[h + 29], 1) << "sample slot " << s + 1;
+  }
+  EXPECT_EQ(b[950], 1) << "song length";
+  EXPECT_EQ(b[951], 120) << "restart byte";
+  EXPECT_TRUE(all_zero(b, 952, 1080)) << "order 0, the rest unused";
+  EXPECT_EQ(std::string(b.begin() + 1080, b.begin() + 1084), "M.K.");
+  // The one event: row 0, channel 1, sample 1, period 339 (0x153),
+  // set volume (C) to 64.
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1084, b.begin() + 1088),
+            (std::vector<uint8_t>{0x01, 0x53, 0x1C, 0x40}));
+  EXPECT_TRUE(all_zero(b, 1088, 2108)) << "no other event";
+  ASSERT_EQ(speech_raw().size(), 65500u);
+  EXPECT_TRUE(std::equal(speech_raw().begin(), speech_raw().end(), b.begin() + 2108));
+}
+
+TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndBySixSeconds) {
+  Xmp x;
+  ASSERT_TRUE(x.load(speech_mod()));
+  xmp_module* mod = x.module();
+  EXPECT_EQ(mod->chn, 4);
+  EXPECT_EQ(mod->len, 1);
+  EXPECT_EQ(mod->xxs[0].len, 65500);
+  EXPECT_FALSE(mod->xxs[0].flg & XMP_SAMPLE_LOOP);
+
+  const int rate = 8000;
+  Render r = render(speech_mod(), rate, true, true);
+  ASSERT_FALSE(r.samples.empty());
+  // Audible from the first tenth of a second; the last audible output,
+  // beyond dither-level noise, comes before 6.0 s.
+  const int threshold = 600;
+  size_t first = 0, last = 0;
+  for (size_t i = 0; i < r.samples.size(); ++i)
+    if (std::abs(int(r.samples[i])) > threshold) {
+      if (!first) first = i;
+      last = i;
+    }
+  EXPECT_LT(double(first) / rate, 0.3);
+  EXPECT_GT(double(last) / rate, 4.0);
+  EXPECT_LT(double(last) / rate, 6.0);
+  EXPECT_GT(r.peak, 6000) << "the words come near a full-scale channel";
+}
+
+TEST(SpeechSample, WordsEndBySixSecondsAtThePlaybackRate) {
+  const auto& raw = speech_raw();
+  ASSERT_EQ(raw.size(), 65500u);
+  size_t last = 0;
+  int peak = 0;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    int v = std::abs(int(int8_t(raw[i])));
+    peak = std::max(peak, v);
+    if (v > 2) last = i;
+  }
+  EXPECT_LT(double(last) / kSpeechRateHz, 6.0);
+  EXPECT_GE(peak, 100) << "levelled near full scale";
+  EXPECT_LT(peak, 128);
+}
+
+TEST(MainModule, LoadsInLibxmpWithItsStructure) {
+  Xmp x;
+  ASSERT_TRUE(x.load(main_module()));
+  xmp_module* mod = x.module();
+  EXPECT_EQ(mod->chn, 8);
+  EXPECT_GE(mod->pat, 12);
+  EXPECT_GE(mod->ins, 8);
+  for (int i = 0; i < mod->ins; ++i) EXPECT_GT(mod->xxs[i].len, 1000) << "sample " << i;
+  int looped = 0;
+  for (int i = 0; i < mod->ins; ++i)
+    if (mod->xxs[i].flg & XMP_SAMPLE_LOOP) {
+      ++looped;
+      EXPECT_LT(mod->xxs[i].lps, mod->xxs[i].lpe);
+      EXPECT_LE(mod->xxs[i].lpe, mod->xxs[i].len);
+    }
+  EXPECT_GE(looped, 4) << "bass, pads and lead sustain";
+  // Not monotonous: many different patterns, none twice in a row, and every
+  // channel busy somewhere.
+  std::set<int> distinct(mod->xxo, mod->xxo + mod->len);
+  EXPECT_GE(distinct.size(), 12u);
+  for (int i = 1; i < mod->len; ++i) EXPECT_NE(mod->xxo[i], mod->xxo[i - 1]) << "order " << i;
+  for (int ch = 0; ch < 8; ++ch) {
+    int notes = 0;
+    for (int p = 0; p < mod->pat; ++p) {
+      const xmp_track* t = mod->xxt[mod->xxp[p]->index[ch]];
+      for (int r = 0; r < t->rows; ++r) notes += t->event[r].note != 0;
+    }
+    EXPECT_GT(notes, 50) << "channel " << ch + 1;
+  }
+}
+
+TEST(MainModule, PlaysAtLeastTwoMinutesLoudButNeverClipping) {
+  // Every rate the setup form can ask for, mono and stereo.
+  for (int rate : {4000, 12000, 16000, 34000, 44000}) {
+    for (bool mono : {true, false}) {
+      Render r = render(main_module(), rate, mono);
+      SCOPED_TRACE(std::to_string(rate) + (mono ? " Hz mono" : " Hz stereo"));
+      EXPECT_GE(r.total_time_ms, 120000);
+      EXPECT_LT(r.peak, 31000) << "0.5 dB of headroom below clipping";
+      EXPECT_GT(r.peak, 16000) << "within 6 dB of full scale";
+      EXPECT_GT(10 * std::log10(r.mean_square), -22.0) << "loud on average too";
+    }
+  }
+}
+
+TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {
+  const std::string openmpt = OPENMPT123;
+  if (openmpt.empty() || access(openmpt.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "openmpt123 is not installed";
+  Xmp x;
+  ASSERT_TRUE(x.load(main_module()));
+  xmp_start_player(x.ctx, 44100, 0);
+  xmp_frame_info fi;
+  xmp_get_frame_info(x.ctx, &fi);
+  const double xmp_s = fi.total_time / 1000.0;
+  xmp_end_player(x.ctx);
+
+  ShellResult info = shell("'" + openmpt + "' --info '" + kData + "/apocalyp.669' 2>&1");
+  ASSERT_EQ(info.status, 0) << info.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Duration\.*:\s*(\d+):(\d+(\.\d+)?))")))
+      << info.out;
+  const double mpt_s = std::stoi(m[1]) * 60 + std::stod(m[2]);
+  EXPECT_NEAR(xmp_s, mpt_s, 1.0);
+  EXPECT_GE(mpt_s, 120.0);
+  EXPECT_NE(info.out.find("Composer 669"), std::string::npos);
+}
+
+TEST(Regeneration, CommittedModulesAreWhatTheWritersMakeNow) {
+  TempDir dir;
+  const std::string mod = (dir.path / "speech.mod").string(), c669 = (dir.path / "apocalyp.669").string();
+  ShellResult r = shell(std::string("'") + SOUND_GEN + "' --song '" + SOUND_SONG + "' --out-669 '" + c669 +
+              "' --speech '" + kData + "/speech.raw' --out-mod '" + mod + "' 2>&1");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(read_bytes(c669) == main_module())
+      << "assets/data/apocalyp.669 is stale: cmake --build <build> --target regenerate-sound";
+  EXPECT_TRUE(read_bytes(mod) == speech_mod())
+      << "assets/data/speech.mod is stale: cmake --build <build> --target regenerate-sound";
+}
+
+TEST(Regeneration, BadInputGivesOneLineAndNoFile) {
+  TempDir dir;
+  const fs::path bad_song = dir.path / "bad.song", long_raw = dir.path / "long.raw";
+  { std::ofstream(bad_song) << "sample k kick\ntrack t k x\nbogus\n"; }
+  { std::ofstream(long_raw) << std::string(65501, '\0'); }
+  const fs::path ro = dir.path / "ro";
+  fs::create_directory(ro);
+  fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool root_can_write = access(ro.c_str(), W_OK) == 0;
+  const std::string gen = std::string("'") + SOUND_GEN + "'";
+  const std::string out = (dir.path / "out").string();
+  struct Case {
+    std::string args, message, target;
+  };
+  std::vector<Case> cases = {
+      {"--song '" + (dir.path / "missing").string() + "' --out-669 '" + out + "'", "cannot read", out},
+      {"--song '" + bad_song.string() + "' --out-669 '" + out + "'", "line 3: cannot read: bogus", out},
+      {"--speech '" + long_raw.string() + "' --out-mod '" + out + "'", "at most 65500", out},
+      {"--song '" + bad_song.string() + "'", "goes with", out},
+  };
+  if (!root_can_write)
+    cases.push_back({"--song '" SOUND_SONG "' --out-669 '" + (ro / "x.669").string() + "'",
+                     "cannot write", (ro / "x.669").string()});
+  for (const Case& c : cases) {
+    ShellResult r = shell(gen + " " + c.args + " 2>&1");
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << " gave: " << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_FALSE(fs::exists(c.target)) << c.args;
+    EXPECT_FALSE(fs::exists(c.target + ".part")) << c.args;
+  }
+}

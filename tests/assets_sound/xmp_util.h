@@ -1,0 +1,41 @@
+// Helpers for the sound tests: files, libxmp loading and rendering.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <xmp.h>
+
+namespace sound_test {
+
+std::vector<uint8_t> read_bytes(const std::string& path);
+
+// A libxmp context that frees itself.
+struct Xmp {
+  xmp_context ctx = xmp_create_context();
+  bool loaded = false;
+  ~Xmp();
+  bool load(const std::vector<uint8_t>& bytes);
+  xmp_module* module();
+};
+
+// The peak magnitude (of 32767) and the mean square (of 1) of one play through
+// the module, up to its loop, at `rate_hz`, mono or stereo, libxmp defaults.
+struct Render {
+  int peak = 0;
+  double mean_square = 0;
+  int total_time_ms = 0;
+  std::vector<int16_t> samples;  // kept only when asked for
+};
+Render render(const std::vector<uint8_t>& module, int rate_hz, bool mono, bool keep = false);
+
+// Runs a shell command; its exit status and standard output.
+struct ShellResult {
+  int status = -1;
+  std::string out;
+};
+ShellResult shell(const std::string& command);
+
+}  // namespace sound_test
