@@ -1,8 +1,14 @@
 // The two crunched text screens carried by the program, and their decoder.
+//
+// A crunched block is a byte stream of codes: 0..15 set the foreground, 16..23
+// the background, 24 goes to the start of the next row, 25 n writes n + 1
+// blanks, 26 n c writes n + 1 copies of c, 27 flips the blink bit, 28..31 do
+// nothing and 32..255 write one cell.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace ansi {
 
@@ -14,7 +20,29 @@ void aff_debut();
 void aff_final();
 
 // Decodes a crunched block of blk_len bytes into the cells at dest, exactly as
-// the codes say; used on the program's own screens, which it trusts.
+// the codes say; used on the program's own screens, which it trusts. A run
+// code whose operands lie past the block's end is dropped, so nothing past
+// the block is read.
 void UNCRUNCH(const uint8_t* addr1, uint8_t* addr2, int16_t blk_len);
+
+// The decoder for blocks from outside: it never reads past the block nor
+// writes outside dest, and says why it stopped.
+enum class UncrunchStatus {
+  kOk,
+  kEndsInsideRun,    // a code 25 or 26 lacks its count or character byte
+  kPastDestination,  // a cell would land outside dest
+};
+
+struct UncrunchResult {
+  UncrunchStatus status = UncrunchStatus::kOk;
+  size_t end_offset = 0;  // output position at the end, in bytes from dest
+  size_t code_offset = 0; // on failure: offset in the block of the failing code
+  uint8_t attribute = 0;  // attribute at the end
+};
+
+UncrunchResult uncrunch_checked(std::span<const uint8_t> block, std::span<uint8_t> dest);
+
+// One line saying what went wrong, for messages.
+const char* describe(UncrunchStatus status);
 
 }  // namespace ansi

@@ -1,9 +1,12 @@
 // The program body, in the order the run goes through its scenes.
 #include "main/program.h"
 
+#include <string>
+
 #include "ansi/ansi.h"
 #include "inout/inout.h"
 #include "music/kit.h"
+#include "platform/pc.h"
 #include "show/payload.h"
 
 namespace loader {
@@ -47,6 +50,7 @@ void program() {
   inout::askquest();
   kit::Debug = false;
   choose_output(inout::uc[1].champ.view(), inout::uc[2].champ.view());
+  pc::trace("output " + std::string(kit::DevID.view()) + " " + std::to_string(kit::DesiredHz) + " Hz");
   show::initload();
   show::xtrakmod();
   show::delmod();

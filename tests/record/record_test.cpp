@@ -158,4 +158,35 @@ TEST(Recorder, AProgramFileWithoutPayloadStillRunsToTheEnd) {
   EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
 }
 
+TEST(Recorder, TheFormIsSteppedByKeysAndF10StartsThePictureScene) {
+  ScratchDir dir;
+  const auto r = record("--dir '" + dir.path.string() + "' --keys RIGHT@1,RIGHT@1.5,TAB@2,RIGHT@2.5,F10@3 --shot 0.5:'" +
+                        dir.file("start.png") + "' --trace '" + dir.file("t.txt") + "'");
+  EXPECT_EQ(r.code, 124) << r.out;  // the end screen waits for a key
+  std::vector<std::string> events;
+  for (const auto& l : lines_of(dir.file("t.txt"))) events.push_back(event_of(l));
+  const auto f10 = std::find(events.begin(), events.end(), "key 0x44 down bios 0x4400");
+  ASSERT_NE(f10, events.end());
+  // Two steps right from "  Sound Blaster", one from " 286 ".
+  EXPECT_EQ(*(f10 + 1), "output Speaker 16000 Hz");
+  EXPECT_EQ(*(f10 + 2), "mode 0x13");
+  unsigned w = 0, h = 0;
+  EXPECT_EQ(read_png_rgb(dir.file("start.png"), &w, &h).size(), 720u * 400 * 3);
+}
+
+TEST(Recorder, EscInTheFormEndsAtOnceWithACleanScreen) {
+  ScratchDir dir;
+  const auto r = record("--dir '" + dir.path.string() + "' --keys ESC@0.5 --shot 5:'" + dir.file("end.png") +
+                        "' --trace '" + dir.file("t.txt") + "'");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(event_of(lines_of(dir.file("t.txt")).back()), "exit 0");
+  unsigned w = 0, h = 0;
+  const auto px = read_png_rgb(dir.file("end.png"), &w, &h);
+  ASSERT_EQ(px.size(), 720u * 400 * 3);
+  // Blank but for the cursor.
+  size_t lit = 0;
+  for (uint8_t v : px) lit += v != 0;
+  EXPECT_LT(lit, 9u * 2 * 3 + 1);
+}
+
 }  // namespace

@@ -1,0 +1,254 @@
+// The screen codec and the loader-screen tool: round trips, the shortest
+// encoding, the exports, the pictures and the error paths.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/ansi/fixtures.h"
+#include "tests/ansi/test_util.h"
+#include "tools/screen/screen_codec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_util::ScratchDir;
+
+std::span<const uint8_t> bytes(const std::string& s) {
+  return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+std::vector<uint8_t> load(const fs::path& path) {
+  std::string error;
+  auto data = screen::read_file(path.string(), &error);
+  EXPECT_TRUE(data) << error;
+  return data.value_or(std::vector<uint8_t>{});
+}
+
+void save(const fs::path& path, std::span<const uint8_t> data) {
+  std::string error;
+  ASSERT_TRUE(screen::write_file(path.string(), data, &error)) << error;
+}
+
+screen::Cells parse(std::span<const uint8_t> ans, int depth) {
+  std::string error;
+  auto cells = screen::parse_ans(ans, depth, &error);
+  EXPECT_TRUE(cells) << error;
+  return cells.value_or(screen::blank_cells(depth));
+}
+
+void expect_round_trip(const screen::Cells& cells, int rows) {
+  const auto block = screen::crunch(cells, rows);
+  std::string error;
+  const auto back = screen::decode(block, cells.depth, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_TRUE(std::equal(cells.bytes.begin(), cells.bytes.begin() + rows * 160, back->bytes.begin()));
+}
+
+TEST(Crunch, RoundTripsOurScreensAndFixtures) {
+  expect_round_trip(parse(load(START_SCREEN_ANS), 25), 23);
+  expect_round_trip(parse(load(END_SCREEN_ANS), 50), 50);
+  for (const auto& f : fixtures::all()) {
+    SCOPED_TRACE(f.name);
+    expect_round_trip(parse(bytes(f.text), 25), 25);
+  }
+}
+
+TEST(Crunch, ShortestEncodings) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<int, uint8_t, uint8_t>> cells;  // column, char, attribute on row 1
+    std::vector<uint8_t> block;                           // over one row
+  };
+  const Case cases[] = {
+      {"cleared row", {}, {24}},
+      {"two cells, one colour code", {{0, 'a', 0x07}, {1, 'b', 0x07}}, {7, 'a', 'b', 24}},
+      {"blanks inside a row: a run", {{0, 'a', 0x07}, {4, 'b', 0x07}}, {7, 'a', 25, 2, 'b', 24}},
+      {"two blanks: plain", {{0, 'a', 0x07}, {3, 'b', 0x07}}, {7, 'a', ' ', ' ', 'b', 24}},
+      {"three equal cells: plain", {{0, 'x', 0x07}, {1, 'x', 0x07}, {2, 'x', 0x07}}, {7, 'x', 'x', 'x', 24}},
+      {"four equal cells: a run",
+       {{0, 'x', 0x07}, {1, 'x', 0x07}, {2, 'x', 0x07}, {3, 'x', 0x07}},
+       {7, 26, 3, 'x', 24}},
+      {"control character: a run of one", {{0, 7, 0x07}}, {7, 26, 0, 7, 24}},
+      {"only the parts that change", {{0, 'a', 0x1E}, {1, 'b', 0x9E}, {2, 'c', 0x94}}, {14, 17, 'a', 27, 'b', 4, 'c', 24}},
+      {"black on black needs no code", {{0, 'a', 0x00}}, {'a', 24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen::Cells cells = screen::blank_cells(25);
+    for (auto [col, ch, attr] : c.cells) {
+      cells.ch(col, 0) = ch;
+      cells.attr(col, 0) = attr;
+    }
+    EXPECT_EQ(screen::crunch(cells, 1), c.block);
+  }
+  screen::Cells full = screen::blank_cells(25);
+  for (int col = 0; col < 80; ++col) full.ch(col, 0) = 'x', full.attr(col, 0) = 0x1F;
+  EXPECT_EQ(screen::crunch(full, 1), (std::vector<uint8_t>{15, 17, 26, 79, 'x', 24}));
+}
+
+TEST(Ans, ParsesColoursCursorAndEnd) {
+  const auto f = fixtures::all();
+  const screen::Cells colours = parse(bytes(f[0].text), 25);
+  // Row 3 is background green; column 4 is bold red (ANSI 31 is PC red, 4).
+  EXPECT_EQ(colours.attr(0, 2), 0x20);
+  EXPECT_EQ(colours.ch(1, 2), 0xDB);
+  EXPECT_EQ(colours.attr(6, 0), 0x0C);
+
+  const screen::Cells cursor = parse(bytes(f[1].text), 25);
+  auto text_at = [&](int col, int row, const std::string& s) {
+    std::string got;
+    for (size_t i = 0; i < s.size(); ++i) got += static_cast<char>(cursor.ch(col + static_cast<int>(i), row));
+    return got;
+  };
+  EXPECT_EQ(text_at(10, 0, "back"), "back");  // over "five", after moving back
+  EXPECT_EQ(text_at(14, 2, "down"), "down");
+  EXPECT_EQ(text_at(39, 11, "at 12,40"), "at 12,40");
+  EXPECT_EQ(cursor.attr(39, 11), 0x0E);
+  EXPECT_EQ(text_at(0, 0, "home"), "home");
+  EXPECT_EQ(text_at(5, 7, "wrapped"), "wrapped");  // 85 lines: 80 on row 7, 5 on row 8
+  EXPECT_EQ(text_at(0, 8, "LF only"), "LF only");
+  // A carriage return alone goes back to column 1, as on the PC console.
+  const screen::Cells cr = parse(bytes("abcdef\rXY"), 25);
+  EXPECT_EQ(cr.ch(0, 0), 'X');
+  EXPECT_EQ(cr.ch(2, 0), 'c');
+  // SGR with no parameter is a reset.
+  const screen::Cells reset = parse(bytes("\x1b[1;5;34;41mA\x1b[mB"), 25);
+  EXPECT_EQ(reset.attr(0, 0), 0xC9);
+  EXPECT_EQ(reset.attr(1, 0), 0x07);
+
+  const screen::Cells sauce = parse(bytes(f[3].text), 25);
+  for (int col = 0; col < 80; ++col) EXPECT_EQ(sauce.ch(col, 1), ' ');
+}
+
+TEST(Ans, BadInput) {
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"abc\x1b", "cut short"},
+      {"abc\x1b[1;3", "cut short"},
+      {"abc\x1b[1;3\x1a", "cut short"},
+      {"abc\x1b(B", "unsupported escape"},
+      {"\x1b[26;1Hx", "past row 25"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(screen::parse_ans(bytes(c.text), 25, &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(Ans, WrittenByOurWriterReadsBack) {
+  const screen::Cells end = parse(load(END_SCREEN_ANS), 50);
+  const auto again = screen::write_ans(end);
+  EXPECT_EQ(parse(again, 50).bytes, end.bytes);
+}
+
+class Tool : public ::testing::Test {
+ protected:
+  test_util::Run tool(const std::string& args) { return test_util::run(std::string(LOADER_SCREEN) + " " + args); }
+  std::string path(const std::string& name) { return (dir / name).string(); }
+  ScratchDir dir;
+};
+
+TEST_F(Tool, CrunchDecodeRoundTrip) {
+  for (const auto& f : fixtures::all()) {
+    SCOPED_TRACE(f.name);
+    save(dir / "in.ans", bytes(f.text));
+    ASSERT_EQ(tool("crunch " + path("in.ans") + " -o " + path("out.crn")).exit_code, 0);
+    ASSERT_EQ(tool("decode " + path("out.crn") + " -o " + path("out.bin")).exit_code, 0);
+    EXPECT_EQ(load(dir / "out.bin"), parse(bytes(f.text), 25).bytes);
+    // And from the .bin again, the same block.
+    ASSERT_EQ(tool("crunch " + path("out.bin") + " -o " + path("again.crn")).exit_code, 0);
+    EXPECT_EQ(load(dir / "again.crn"), load(dir / "out.crn"));
+  }
+  const auto r = tool(std::string("crunch ") + START_SCREEN_ANS + " --rows 23 --pad 800 -o " + path("start.crn"));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(load(dir / "start.crn"), load(START_SCREEN_BLOCK));
+}
+
+TEST_F(Tool, Exports) {
+  ASSERT_EQ(tool(std::string("export-c ") + START_SCREEN_BLOCK + " -o " + path("s.c")).exit_code, 0);
+  ASSERT_EQ(tool(std::string("export-pascal ") + END_SCREEN_BLOCK + " --depth 50 -o " + path("e.pas")).exit_code, 0);
+  const auto c = load(dir / "s.c");
+  const std::string cs(c.begin(), c.end());
+  for (const char* s : {"#define IMAGEDATA_WIDTH 80\n", "#define IMAGEDATA_DEPTH 25\n", "#define IMAGEDATA_LENGTH 800\n",
+                        "unsigned char IMAGEDATA [] = {\n", "};\n"})
+    EXPECT_NE(cs.find(s), std::string::npos) << s;
+  size_t count = 0;
+  for (size_t at = cs.find("0x", cs.find('{')); at != std::string::npos; at = cs.find("0x", at + 1)) ++count;
+  EXPECT_EQ(count, 800u);
+  const auto p = load(dir / "e.pas");
+  const std::string ps(p.begin(), p.end());
+  for (const char* s : {"IMAGEDATA_WIDTH=80;", "IMAGEDATA_DEPTH=50;", "IMAGEDATA_LENGTH=2901;",
+                        "IMAGEDATA : array [1..2901] of Char = (", ");"})
+    EXPECT_NE(ps.find(s), std::string::npos) << s;
+}
+
+TEST_F(Tool, PngShowsNineDotLinesAndBlinkOn) {
+  // Start screen: 720x400; row 1 is a line of 196, whose ninth dot repeats
+  // the eighth, so the line is unbroken.
+  ASSERT_EQ(tool(std::string("png ") + START_SCREEN_BLOCK + " -o " + path("s.png")).exit_code, 0);
+  const auto s = test_util::read_png(path("s.png"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->width, 720);
+  EXPECT_EQ(s->height, 400);
+  int line_y = -1;
+  for (int y = 0; y < 16 && line_y < 0; ++y)
+    if (s->at(4, y)[0] != 0) line_y = y;
+  ASSERT_GE(line_y, 0);
+  for (int x = 0; x < 720; ++x) ASSERT_NE(s->at(x, line_y)[0], 0) << x;
+
+  ASSERT_EQ(tool(std::string("png ") + END_SCREEN_BLOCK + " --depth 50 -o " + path("e.png")).exit_code, 0);
+  const auto e = test_util::read_png(path("e.png"));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->width, 640);
+  EXPECT_EQ(e->height, 400);
+
+  // A blinking full block shows its foreground.
+  save(dir / "blink.ans", bytes(std::string("\x1b[5;1;31m\xDB")));
+  ASSERT_EQ(tool("png " + path("blink.ans") + " -o " + path("b.png")).exit_code, 0);
+  const auto b = test_util::read_png(path("b.png"));
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->at(4, 8)[0], 0xFF);
+  EXPECT_EQ(b->at(4, 8)[1], 0x55);
+}
+
+TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
+  save(dir / "short.bin", std::vector<uint8_t>(3999, 7));
+  save(dir / "cut.ans", bytes("hello\x1b[1;3"));
+  save(dir / "cut.crn", std::vector<uint8_t>{7, 'a', 26, 4});
+  save(dir / "ok.ans", bytes("fine"));
+  const struct {
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {"crunch " + path("missing.ans") + " -o " + path("out"), "cannot read"},
+      {"crunch " + path("short.bin") + " --depth 25 -o " + path("out"), "4000 bytes"},
+      {"png " + path("short.bin") + " -o " + path("out"), "4000 bytes"},
+      {"crunch " + path("cut.ans") + " -o " + path("out"), "cut short"},
+      {"decode " + path("cut.crn") + " -o " + path("out"), "inside a run code"},
+      {"png " + path("cut.crn") + " -o " + path("out"), "inside a run code"},
+      {"export-c " + path("cut.crn") + " -o " + path("out"), "inside a run code"},
+      {"crunch " + path("ok.ans") + " -o " + path("no/such/dir/out"), "cannot write"},
+      {"png " + path("ok.ans") + " -o " + path("no/such/dir/out"), "cannot write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto r = tool(c.args);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+  // Nothing half written is left behind.
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  // An existing output survives a failed run unchanged.
+  save(dir / "keep.bin", bytes("old"));
+  EXPECT_NE(tool("decode " + path("cut.crn") + " -o " + path("keep.bin")).exit_code, 0);
+  EXPECT_EQ(load(dir / "keep.bin"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+}  // namespace

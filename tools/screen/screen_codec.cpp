@@ -1,0 +1,353 @@
+#include "tools/screen/screen_codec.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "ansi/ansi.h"
+
+namespace screen {
+namespace {
+
+// ANSI colour numbers (30-37, 40-47) to PC colour numbers.
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool is_default(const Cells& c, int col, int row) {
+  return c.ch(col, row) == kBlankChar && c.attr(col, row) == kBlankAttr;
+}
+
+// Bytes a run of n equal cells of ch costs, n <= 256.
+void put_run(std::vector<uint8_t>* out, uint8_t ch, int n) {
+  if (ch == ' ' && n >= 3) {
+    out->insert(out->end(), {25, static_cast<uint8_t>(n - 1)});
+  } else if (ch >= 32 && n <= 3) {
+    out->insert(out->end(), static_cast<size_t>(n), ch);
+  } else {
+    out->insert(out->end(), {26, static_cast<uint8_t>(n - 1), ch});
+  }
+}
+
+void put_attr_change(std::vector<uint8_t>* out, uint8_t from, uint8_t to) {
+  if ((from & 0x0F) != (to & 0x0F)) out->push_back(to & 0x0F);
+  if ((from & 0x70) != (to & 0x70)) out->push_back(static_cast<uint8_t>(16 + (to >> 4 & 7)));
+  if ((from & 0x80) != (to & 0x80)) out->push_back(27);
+}
+
+std::string hex_line(std::span<const uint8_t> block, size_t from, size_t n, const char* fmt, const char* sep) {
+  std::string s;
+  char buf[16];
+  for (size_t i = from; i < from + n && i < block.size(); ++i) {
+    std::snprintf(buf, sizeof buf, fmt, block[i]);
+    s += buf;
+    if (i + 1 < block.size()) s += sep;
+  }
+  return s;
+}
+
+}  // namespace
+
+Cells blank_cells(int depth) {
+  Cells c;
+  c.depth = depth;
+  c.bytes.resize(static_cast<size_t>(depth) * kRowBytes);
+  for (size_t i = 0; i < c.bytes.size(); i += 2) {
+    c.bytes[i] = kBlankChar;
+    c.bytes[i + 1] = kBlankAttr;
+  }
+  return c;
+}
+
+std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, std::string* error) {
+  const size_t want = static_cast<size_t>(depth) * kRowBytes;
+  if (data.size() != want) {
+    *error = "a .bin of 80x" + std::to_string(depth) + " cells has " + std::to_string(want) + " bytes, this one " +
+             std::to_string(data.size());
+    return std::nullopt;
+  }
+  Cells c;
+  c.depth = depth;
+  c.bytes.assign(data.begin(), data.end());
+  return c;
+}
+
+std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error) {
+  Cells c = blank_cells(depth);
+  int col = 0, row = 0, saved_col = 0, saved_row = 0;
+  int fg = 7, bg = 0;
+  bool bold = false, blink = false;
+  size_t i = 0;
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return std::nullopt;
+  };
+  while (i < data.size()) {
+    const uint8_t b = data[i];
+    if (b == 0x1A) break;  // end of text; a SAUCE record may follow
+    if (b == '\r') {
+      col = 0;
+      ++i;
+      continue;
+    }
+    if (b == '\n') {
+      col = 0;
+      ++row;
+      ++i;
+      continue;
+    }
+    if (b != 0x1B) {
+      if (row >= depth)
+        return fail("text runs past row " + std::to_string(depth) + " (byte " + std::to_string(i) + ")");
+      c.ch(col, row) = b;
+      c.attr(col, row) = static_cast<uint8_t>((blink ? 0x80 : 0) | bg << 4 | fg | (bold ? 8 : 0));
+      if (++col == kWidth) {
+        col = 0;
+        ++row;
+      }
+      ++i;
+      continue;
+    }
+    // ESC [ parameters final
+    const size_t start = i;
+    if (i + 1 >= data.size() || data[i + 1] == 0x1A)
+      return fail("escape sequence cut short at byte " + std::to_string(start));
+    if (data[i + 1] != '[') return fail("unsupported escape sequence at byte " + std::to_string(start));
+    i += 2;
+    std::vector<int> params;
+    int value = -1;
+    bool private_marker = false;
+    uint8_t final = 0;
+    while (i < data.size() && data[i] != 0x1A) {
+      const uint8_t p = data[i++];
+      if (p >= '0' && p <= '9') {
+        value = std::min((value < 0 ? 0 : value) * 10 + (p - '0'), 9999);
+      } else if (p == ';') {
+        params.push_back(value);
+        value = -1;
+      } else if (p == '?' || p == '=' || p == '>' || p == '<') {
+        private_marker = true;
+      } else if (p >= 0x40 && p <= 0x7E) {
+        final = p;
+        break;
+      } else if (p < 0x20 || p > 0x3F) {
+        return fail("bad escape sequence at byte " + std::to_string(start));
+      }
+    }
+    if (final == 0) return fail("escape sequence cut short at byte " + std::to_string(start));
+    params.push_back(value);
+    if (private_marker) continue;  // terminal modes: nothing on the screen
+    auto arg = [&](size_t k, int dflt) { return k < params.size() && params[k] > 0 ? params[k] : dflt; };
+    switch (final) {
+      case 'm':
+        for (int v : params) {
+          if (v <= 0) {
+            fg = 7, bg = 0, bold = blink = false;
+          } else if (v == 1) {
+            bold = true;
+          } else if (v == 5) {
+            blink = true;
+          } else if (v == 22) {
+            bold = false;
+          } else if (v == 25) {
+            blink = false;
+          } else if (v >= 30 && v <= 37) {
+            fg = kAnsiToPc[v - 30];
+          } else if (v == 39) {
+            fg = 7;
+          } else if (v >= 40 && v <= 47) {
+            bg = kAnsiToPc[v - 40];
+          } else if (v == 49) {
+            bg = 0;
+          }
+        }
+        break;
+      case 'A': row = std::max(0, row - arg(0, 1)); break;
+      case 'B': row += arg(0, 1); break;
+      case 'C': col = std::min(kWidth - 1, col + arg(0, 1)); break;
+      case 'D': col = std::max(0, col - arg(0, 1)); break;
+      case 'H':
+      case 'f':
+        row = arg(0, 1) - 1;
+        col = std::min(kWidth, arg(1, 1)) - 1;
+        break;
+      case 's': saved_col = col, saved_row = row; break;
+      case 'u': col = saved_col, row = saved_row; break;
+      case 'J':
+        if (arg(0, 0) == 2) {
+          c = blank_cells(depth);
+          col = row = 0;
+        }
+        break;
+      default: break;  // other controls change nothing on the screen
+    }
+  }
+  return c;
+}
+
+std::vector<uint8_t> write_ans(const Cells& cells) {
+  std::vector<uint8_t> out;
+  auto put = [&](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); };
+  uint8_t cur = kBlankAttr;
+  int last_row = -1;
+  for (int row = 0; row < cells.depth; ++row)
+    for (int col = 0; col < kWidth; ++col)
+      if (!is_default(cells, col, row)) last_row = row;
+  put("\x1b[0m");
+  for (int row = 0; row <= last_row; ++row) {
+    int end = kWidth;
+    while (end > 0 && is_default(cells, end - 1, row)) --end;
+    for (int col = 0; col < end; ++col) {
+      const uint8_t a = cells.attr(col, row);
+      if (a != cur) {
+        std::string sgr;
+        auto add = [&](int v) { sgr += (sgr.empty() ? "" : ";") + std::to_string(v); };
+        // Bold and blink can only be switched off by a reset.
+        uint8_t base = cur;
+        if ((cur & 0x08 && !(a & 0x08)) || (cur & 0x80 && !(a & 0x80))) {
+          add(0);
+          base = kBlankAttr;
+        }
+        if (a & 0x08 && !(base & 0x08)) add(1);
+        if (a & 0x80 && !(base & 0x80)) add(5);
+        if ((a & 7) != (base & 7)) add(30 + kPcToAnsi[a & 7]);
+        if ((a & 0x70) != (base & 0x70)) add(40 + kPcToAnsi[a >> 4 & 7]);
+        put("\x1b[" + sgr + "m");
+        cur = a;
+      }
+      out.push_back(cells.ch(col, row));
+    }
+    if (end < kWidth) {
+      if (cur != kBlankAttr) put("\x1b[0m");
+      cur = kBlankAttr;
+      put("\r\n");
+    }
+  }
+  if (cur != kBlankAttr) put("\x1b[0m");
+  return out;
+}
+
+std::vector<uint8_t> crunch(const Cells& cells, int rows) {
+  std::vector<uint8_t> out;
+  uint8_t attr = 0;
+  for (int row = 0; row < rows; ++row) {
+    int end = kWidth;
+    while (end > 0 && is_default(cells, end - 1, row)) --end;
+    for (int col = 0; col < end;) {
+      const uint8_t ch = cells.ch(col, row), a = cells.attr(col, row);
+      int n = 1;
+      while (col + n < end && cells.ch(col + n, row) == ch && cells.attr(col + n, row) == a) ++n;
+      put_attr_change(&out, attr, a);
+      attr = a;
+      put_run(&out, ch, n);
+      col += n;
+    }
+    out.push_back(24);
+  }
+  return out;
+}
+
+void pad_block(std::vector<uint8_t>* block, size_t length) {
+  while (block->size() < length) block->push_back(static_cast<uint8_t>(28 + block->size() % 4));
+}
+
+std::optional<Cells> decode(std::span<const uint8_t> block, int depth, std::string* error) {
+  Cells c = blank_cells(depth);
+  const ansi::UncrunchResult r = ansi::uncrunch_checked(block, c.bytes);
+  if (r.status != ansi::UncrunchStatus::kOk) {
+    *error = std::string(ansi::describe(r.status)) + " (80x" + std::to_string(depth) + ", code at byte " +
+             std::to_string(r.code_offset) + ")";
+    return std::nullopt;
+  }
+  return c;
+}
+
+std::string export_pascal(std::span<const uint8_t> block, int depth) {
+  std::string s = "{ Crunched text screen, " + std::to_string(kWidth) + "x" + std::to_string(depth) + " }\n";
+  s += "CONST\n";
+  s += "  IMAGEDATA_WIDTH=" + std::to_string(kWidth) + ";\n";
+  s += "  IMAGEDATA_DEPTH=" + std::to_string(depth) + ";\n";
+  s += "  IMAGEDATA_LENGTH=" + std::to_string(block.size()) + ";\n";
+  s += "  IMAGEDATA : array [1.." + std::to_string(block.size()) + "] of Char = (\n";
+  for (size_t i = 0; i < block.size(); i += 18) s += "    " + hex_line(block, i, 18, "#%u", ",") + "\n";
+  s += "  );\n";
+  return s;
+}
+
+std::string export_c(std::span<const uint8_t> block, int depth) {
+  std::string s = "/* Crunched text screen, " + std::to_string(kWidth) + "x" + std::to_string(depth) + " */\n";
+  s += "#define IMAGEDATA_WIDTH " + std::to_string(kWidth) + "\n";
+  s += "#define IMAGEDATA_DEPTH " + std::to_string(depth) + "\n";
+  s += "#define IMAGEDATA_LENGTH " + std::to_string(block.size()) + "\n";
+  s += "unsigned char IMAGEDATA [] = {\n";
+  for (size_t i = 0; i < block.size(); i += 12) s += "    " + hex_line(block, i, 12, "0x%02X", ",") + "\n";
+  s += "};\n";
+  return s;
+}
+
+pc::Image render(const Cells& cells) {
+  pc::Screen s;
+  s.mode = cells.depth == 50 ? pc::kModeText50 : pc::kModeText25;
+  std::copy(cells.bytes.begin(), cells.bytes.end(), s.text.begin());
+  const auto& pal = pc::standard_text_palette();
+  std::copy(pal.begin(), pal.end(), s.dac.begin());
+  return pc::render(s, 0, false);
+}
+
+std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (f.bad()) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  return data;
+}
+
+bool write_file(const std::string& path, std::span<const uint8_t> data, std::string* error) {
+  std::string tmp;
+  int fd = -1;
+  for (int n = 0; n < 100 && fd < 0; ++n) {
+    tmp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(n);
+    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  auto fail = [&](int err) {
+    *error = "cannot write " + path + ": " + std::strerror(err);
+    if (fd >= 0) close(fd);
+    if (!tmp.empty()) unlink(tmp.c_str());
+    return false;
+  };
+  if (fd < 0) {
+    const int err = errno;
+    tmp.clear();
+    return fail(err);
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (close(fd) != 0) {
+    fd = -1;
+    return fail(errno);
+  }
+  fd = -1;
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
+  return true;
+}
+
+}  // namespace screen

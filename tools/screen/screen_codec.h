@@ -1,0 +1,71 @@
+// Text screens as cells, and the ways the screen tool reads and writes them:
+// raw .bin cell dumps, .ans files, crunched blocks and their source exports.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace screen {
+
+constexpr int kWidth = 80;
+constexpr int kRowBytes = kWidth * 2;
+// A cleared text screen: blanks, light grey on black.
+constexpr uint8_t kBlankChar = ' ';
+constexpr uint8_t kBlankAttr = 0x07;
+
+// width x depth cells, character then attribute, row by row.
+struct Cells {
+  int depth = 25;
+  std::vector<uint8_t> bytes;
+
+  uint8_t& ch(int col, int row) { return bytes[static_cast<size_t>(row * kRowBytes + col * 2)]; }
+  uint8_t& attr(int col, int row) { return bytes[static_cast<size_t>(row * kRowBytes + col * 2 + 1)]; }
+  uint8_t ch(int col, int row) const { return bytes[static_cast<size_t>(row * kRowBytes + col * 2)]; }
+  uint8_t attr(int col, int row) const { return bytes[static_cast<size_t>(row * kRowBytes + col * 2 + 1)]; }
+};
+
+Cells blank_cells(int depth);
+
+// A raw cell dump of exactly 160 x depth bytes.
+std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, std::string* error);
+
+// An .ans file: code-page-437 bytes, SGR colours (0, 1, 5, 22, 25, 30-37,
+// 39, 40-47, 49), cursor moves (A B C D H f s u), CR, LF, and 0x1A ending the
+// text (a SAUCE record after it is ignored). Lines wrap after column 80. Text
+// that would land below row depth is an error.
+std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error);
+
+// An .ans text for the cells: each row up to its last non-blank cell, colour
+// changes only where they differ, CR LF after rows that stop short of 80.
+std::vector<uint8_t> write_ans(const Cells& cells);
+
+// The shortest crunched block for the first `rows` rows: every row ends with
+// code 24, cells that equal a cleared screen's at a row's end are left out,
+// runs where they pay, colour codes only for what changes.
+std::vector<uint8_t> crunch(const Cells& cells, int rows);
+
+// Adds no-op codes to the end of a block until it is `length` bytes long; a
+// longer block stays as it is.
+void pad_block(std::vector<uint8_t>* block, size_t length);
+
+// The cells a crunched block gives on a cleared screen of the given depth.
+std::optional<Cells> decode(std::span<const uint8_t> block, int depth, std::string* error);
+
+// The block as source text, as text-screen editors exported it.
+std::string export_pascal(std::span<const uint8_t> block, int depth);
+std::string export_c(std::span<const uint8_t> block, int depth);
+
+// The cells as the screen shows them: 9x16 cells at depth 25, 8x8 at 50,
+// standard text colours, blinking cells in their visible phase.
+pc::Image render(const Cells& cells);
+
+// Whole-file reading, and writing through a temporary file and a rename.
+std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error);
+bool write_file(const std::string& path, std::span<const uint8_t> data, std::string* error);
+
+}  // namespace screen
