@@ -87,15 +87,17 @@ uint8_t port_in(uint16_t port) {
   Machine& m = machine();
   switch (port) {
     case 0x3DA: {
-      // A program polls this bit in a loop; reading the same value again means
-      // it is waiting for the next change, so let time pass up to it.
+      // A program polls this bit in a loop; reading the same value again at
+      // the same moment means it is waiting for the next change, so let time
+      // pass up to it. A read after time has passed sees the bit as it is.
       int64_t t = backend().now_ns();
       bool bit = in_retrace(t);
-      if (bit == m.last_status_bit) {
+      if (bit == m.last_status_bit && t == m.last_status_ns) {
         backend().advance_to(next_retrace_edge(t));
         bit = in_retrace(backend().now_ns());
       }
       m.last_status_bit = bit;
+      m.last_status_ns = backend().now_ns();
       return bit ? 0x08 : 0x00;
     }
     case 0x60:

@@ -106,6 +106,7 @@ struct Machine {
 
   // Last value read from the input status register (a repeated read waits).
   bool last_status_bit = false;
+  int64_t last_status_ns = -1;  // when it was read
 
   // Time, input and presentation.
   Backend* backend = nullptr;

@@ -62,9 +62,9 @@ std::vector<uint8_t> read_png_rgb(const std::string& path, unsigned* w, unsigned
 TEST(Recorder, TheSpineSetsTheModeMakesAndDeletesTheModuleFileAndExitsZero) {
   ScratchDir dir;
   const std::string trace = dir.file("t.txt"), shot = dir.file("a.png");
-  // F10 at 0.5 s: the fade's 63rd step, 64 retraces later at about 1.427 s,
-  // completes the palette; its 64th ends the spine and the end screen waits.
-  const auto r = record("--dir '" + dir.path.string() + "' --keys F10@0.5,ENTER@3 --shot 1.435:'" + shot +
+  // F10 at 0.5 s: setpalz waits for the retrace at 0.514 s, the fade's 63rd
+  // step at 1.412 s completes the palette, its 64th at 1.427 s ends the spine.
+  const auto r = record("--dir '" + dir.path.string() + "' --keys F10@0.5,ENTER@3 --shot 1.42:'" + shot +
                         "' --trace '" + trace + "'");
   ASSERT_EQ(r.code, 0) << r.out;
   const auto lines = lines_of(trace);

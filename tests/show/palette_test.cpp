@@ -137,6 +137,10 @@ TEST(Palette, RastaReturnsAtTheStartOfTheNextRetrace) {
   EXPECT_TRUE(pc::in_retrace(t1));
   show::rasta();  // called inside a retrace: waits it out and the next one begins
   EXPECT_EQ(r.clock.now_ns() - t1, pc::kFrameNs);
+  // Called in the middle of a frame after time has passed: the next retrace.
+  pc::delay_ms(5);
+  show::rasta();
+  EXPECT_EQ(r.clock.now_ns() - t1, 2 * pc::kFrameNs);
 }
 
 }  // namespace
