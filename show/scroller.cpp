@@ -1,0 +1,154 @@
+// The letter-morph scroller and the text wipe.
+//
+// A character outside 32..94 has no cell in the font sheet and is taken for a
+// space. The wipe restores the text band only while the picture copy exists.
+#include "show/scroller.h"
+
+#include <cstring>
+
+#include "platform/pc.h"
+#include "show/data.h"
+#include "show/fnt2.h"
+#include "show/payload.h"
+#include "show/vga.h"
+
+namespace show {
+
+amas am;
+uint16_t status = 0;
+bool SPAC = false;
+uint16_t lintxt = 0;
+uint16_t curlin = 0;
+uint16_t curlet = 0;
+uint16_t cont = 0;
+
+void reset_scenes() {
+  std::memset(&am, 0, sizeof am);
+  status = 0;
+  SPAC = false;
+  lintxt = curlin = curlet = 0;
+  cont = 0;
+}
+
+namespace {
+// A start offset of pattern p; the column draw comes before the row draw.
+uint16_t start_offset(uint32_t p) {
+  switch (p) {
+    case 0: {
+      const uint32_t x = pc::random(160);
+      return static_cast<uint16_t>(x + 320 * pc::random(100));
+    }
+    case 1:
+      return static_cast<uint16_t>(pc::random(64000));
+    case 2: {
+      const uint32_t x = pc::random(160);
+      return static_cast<uint16_t>(x + 320 * pc::random(100) + 159);
+    }
+    case 3: {
+      const uint32_t x = pc::random(160);
+      return static_cast<uint16_t>(x + 320 * (pc::random(100) + 99));
+    }
+    default: {
+      const uint32_t x = pc::random(160);
+      return static_cast<uint16_t>(x + 320 * (pc::random(100) + 99) + 159);
+    }
+  }
+}
+}  // namespace
+
+void prepare_let() {
+  const uint8_t c = texte[lintxt][curlet];
+  if (c < 33 || c > 94) {
+    SPAC = true;
+  } else {
+    SPAC = false;
+    int i = 1;
+    for (uint16_t y = 1; y <= lon; ++y)
+      for (uint16_t x = 1; x <= lar; ++x, ++i) {
+        am.destx[i] = static_cast<uint16_t>(destx[curlet] + x);
+        am.desty[i] = static_cast<uint8_t>(desty + y + (curlin == 2 ? kLowerRowDrop : 0));
+      }
+    const uint32_t p = pc::random(5);
+    for (int nbleft = kGlyphPixels; nbleft >= 1; --nbleft) {
+      am.posi[nbleft] = start_offset(p);
+      am.bak[nbleft] = getpix(am.posi[nbleft]);
+    }
+    i = 1;
+    for (uint16_t y = 1; y <= lon; ++y)
+      for (uint16_t x = 1; x <= lar; ++x, ++i) am.lettre[i] = fnt2::font[posifnt[c - 32] + 320 * y + x];
+  }
+  status = 2;
+  ++curlet;
+  if (curlet == 11) {
+    curlet = 1;
+    if (curlin == 1) {
+      curlin = 2;
+    } else {
+      curlin = 1;
+      cont = 1;
+      status = 3;
+    }
+    ++lintxt;
+    if (lintxt == nbline + 1) lintxt = curlin = curlet = 1;
+  }
+}
+
+void aff_lettre() {
+  uint16_t oldp[kGlyphPixels + 1], newp[kGlyphPixels + 1];
+  uint8_t oldc[kGlyphPixels + 1], newc[kGlyphPixels + 1];
+  bool chg = false;
+  if (!SPAC) {
+    for (int i = 1; i <= kGlyphPixels; ++i) {
+      oldp[i] = am.lettre[i] != 0 ? am.posi[i] : 0;
+      oldc[i] = am.lettre[i] != 0 ? am.bak[i] : 0;
+    }
+    for (int step = 0; step < kStepsPerCall; ++step) {
+      for (int i = 1; i <= kGlyphPixels; ++i) {
+        const uint16_t row = am.posi[i] / 320;
+        const uint16_t column = static_cast<uint16_t>(am.posi[i] - 320 * row);
+        if (row > am.desty[i]) { am.posi[i] -= 320; chg = true; }
+        if (row < am.desty[i]) { am.posi[i] += 320; chg = true; }
+        if (column > am.destx[i]) { am.posi[i] -= 1; chg = true; }
+        if (column < am.destx[i]) { am.posi[i] += 1; chg = true; }
+        newp[i] = am.posi[i];
+        newc[i] = am.lettre[i];
+      }
+    }
+  }
+  if (status == 3 && !chg) {
+    status = 4;
+  } else if (!chg) {
+    status = 1;
+  }
+  if (SPAC) {
+    SPAC = false;
+    return;
+  }
+  rasta();
+  for (int i = 1; i <= kGlyphPixels; ++i)
+    if (oldp[i] != 0) putpix(oldp[i], oldc[i]);
+  for (int i = 1; i <= kGlyphPixels; ++i) am.bak[i] = getpix(newp[i]);
+  for (int i = 1; i <= kGlyphPixels; ++i)
+    if (newc[i] != 0) putpix(newp[i], newc[i]);
+}
+
+void efface_let() {
+  for (uint16_t p = 1; p <= 63; ++p) {
+    rasta();
+    hired(p);
+  }
+  rasta();
+  if (pp != nullptr)
+    for (uint16_t row = kBandTop; row <= kBandBottom; ++row)
+      for (uint16_t column = 0; column <= 319; ++column) {
+        const uint16_t ou = static_cast<uint16_t>(row * 320 + column);
+        putpix(ou, (*pp)[ou]);
+      }
+  for (int p = 64; p >= 0; --p) {
+    rasta();
+    hired(static_cast<uint16_t>(p));
+  }
+  status = 1;
+}
+
+}  // namespace show

@@ -1,0 +1,58 @@
+// The show loop. The keyboard's interrupt line is masked for the show, so keys
+// reach only the controller's latch, which is tested once per pass.
+#include "show/showloop.h"
+
+#include "ansi/ansi.h"
+#include "platform/pc.h"
+#include "show/face.h"
+#include "show/payload.h"
+#include "show/scroller.h"
+#include "show/vga.h"
+
+namespace show {
+
+void doloader() {
+  pc::randomize();
+  lintxt = 1;
+  curlin = 1;
+  curlet = 1;
+  status = 1;
+  pc::port_out(0x21, kShowIrqMask);
+  for (;;) {
+    switch (status) {
+      case 1:
+        prepare_let();
+        break;
+      case 2:
+      case 3:
+        aff_lettre();
+        break;
+      case 4:
+        ++cont;
+        rasta();
+        if (cont == kPagePauseEnd) status = 5;
+        break;
+      case 5:
+        affyeux(2);
+        affyeux(3);
+        efface_let();
+        affyeux(2);
+        affyeux(1);
+        break;
+      default:
+        break;
+    }
+    if (pc::port_in(0x60) == kEscPressCode) break;
+  }
+  pc::port_out(0x21, 0);
+  fadeout();
+  VideoMode(3);
+  pc::goto_xy(1, 23);
+  if (pp != nullptr) {
+    pc::free_mem(reinterpret_cast<uint8_t*>(pp));
+    pp = nullptr;
+  }
+  ansi::aff_final();
+}
+
+}  // namespace show
