@@ -3,11 +3,13 @@
 
 #include <string>
 
-#include "ansi/ansi.h"
 #include "inout/inout.h"
+#include "main/runs.h"
 #include "music/kit.h"
 #include "platform/pc.h"
+#include "show/face.h"
 #include "show/payload.h"
+#include "show/showloop.h"
 
 namespace loader {
 
@@ -49,12 +51,18 @@ void choose_output(std::string_view device_text, std::string_view processor_text
 void program() {
   inout::askquest();
   kit::Debug = false;
+  kit::InitHeapVariables();
+  kit::InitUmbHeap();
   choose_output(inout::uc[1].champ.view(), inout::uc[2].champ.view());
+  kit::DevPtr = kit::LocateDevice(kit::DevID.view());
+  kit::InitSoundDevices();
+  kit::InitModUnit();
   pc::trace("output " + std::string(kit::DevID.view()) + " " + std::to_string(kit::DesiredHz) + " Hz");
   show::initload();
   show::xtrakmod();
+  DoOneMOD2("shit.MOD", "", show::parle);
   show::delmod();
-  ansi::aff_final();
+  DoOneMOD("apocalyp.669", "", show::doloader);  // the show ends with the end screen
 }
 
 }  // namespace loader

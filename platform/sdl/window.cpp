@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/keys.h"
 #include "platform/run.h"
+#include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace pc {
@@ -192,8 +194,11 @@ int run_in_window(const std::function<void()>& program) {
     SDL_Quit();
     return 1;
   }
+  std::optional<SdlAudio> audio;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     std::fprintf(stderr, "loader: no audio device (%s); going on without sound\n", SDL_GetError());
+  else
+    audio.emplace();
 
   Machine m;
   m.program_file = own_program_file();
@@ -253,6 +258,7 @@ int run_in_window(const std::function<void()>& program) {
     if (have_frame) presenter.show(render(frame, frame_retraces));
   }
   worker.join();
+  audio.reset();
   SDL_Quit();
   return code;
 }

@@ -162,7 +162,9 @@ TEST(Recorder, TheFormIsSteppedByKeysAndF10StartsThePictureScene) {
   ScratchDir dir;
   const auto r = record("--dir '" + dir.path.string() + "' --keys RIGHT@1,RIGHT@1.5,TAB@2,RIGHT@2.5,F10@3 --shot 0.5:'" +
                         dir.file("start.png") + "' --trace '" + dir.file("t.txt") + "'");
-  EXPECT_EQ(r.code, 124) << r.out;  // the end screen waits for a key
+  // No main module in the folder: the main run says so and the program ends.
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("File format error in apocalyp.669"), std::string::npos) << r.out;
   std::vector<std::string> events;
   for (const auto& l : lines_of(dir.file("t.txt"))) events.push_back(event_of(l));
   const auto f10 = std::find(events.begin(), events.end(), "key 0x44 down bios 0x4400");
@@ -187,6 +189,54 @@ TEST(Recorder, EscInTheFormEndsAtOnceWithACleanScreen) {
   size_t lit = 0;
   for (uint8_t v : px) lit += v != 0;
   EXPECT_LT(lit, 9u * 2 * 3 + 1);
+}
+
+TEST(Recorder, AWholeRunSpeaksPlaysTheShowAndEndsOnTheEndScreen) {
+  ScratchDir dir;
+  fs::copy_file(fs::path(LOADER_RECORD).parent_path() / "apocalyp.669", dir.file("apocalyp.669"));
+  const auto r = record("--dir '" + dir.path.string() + "' --keys F10@0.5,ESC@30+3,ENTER@45 --shot 3:'" +
+                        dir.file("face.png") + "' --shot 40:'" + dir.file("end.png") + "' --trace '" +
+                        dir.file("t.txt") + "' --wav '" + dir.file("s.wav") + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::vector<std::string> events;
+  for (const auto& l : lines_of(dir.file("t.txt")))
+    if (l.find(" key ") == std::string::npos) events.push_back(event_of(l));
+  const std::vector<std::string> expected = {
+      "mode 3",          "output dma-sb-mono 4000 Hz", "mode 0x13",      "create shit.mod",
+      "play start DMA-SB-Mono 4000", "play stop",   "delete shit.mod", "play start DMA-SB-Mono 4000",
+      "irqmask 0x7A",    "irqmask 0x00",             "mode 3",         "mode 259",
+      "mode 3",          "play stop",                "exit 0"};
+  EXPECT_EQ(events, expected);
+  EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
+
+  // While the face speaks, the screen is the picture outside the eyes and mouth.
+  unsigned w = 0, h = 0;
+  const auto px = read_png_rgb(dir.file("face.png"), &w, &h);
+  ASSERT_EQ(w * 1000 + h, 320200u);
+  const auto picture = read_file(std::string(LOADER_DATA) + "/picture.raw");
+  const auto pal = read_file(std::string(LOADER_DATA) + "/pal.bin");
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const bool eyes = y >= 82 && y <= 101 && x >= 122 && x <= 215;
+      const bool mouth = y >= 133 && y <= 145 && x >= 150 && x <= 187;
+      if (eyes || mouth) continue;
+      const size_t i = static_cast<size_t>(y) * 320 + x;
+      for (int c = 0; c < 3; ++c) {
+        const int v = pal[picture[i] * 3 + c] & 63;
+        ASSERT_EQ(px[i * 3 + c], (v << 2) | (v >> 4)) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(read_png_rgb(dir.file("end.png"), &w, &h).size(), 640u * 400 * 3);
+
+  // The sound: 4000 Hz mono for the whole run, not silent.
+  const auto wav = read_file(dir.file("s.wav"));
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav[22] | wav[23] << 8, 1);
+  EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, 4000);
+  int peak = 0;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2) peak = std::max(peak, std::abs(static_cast<int16_t>(wav[i] | wav[i + 1] << 8)));
+  EXPECT_GT(peak, 3000);
+  EXPECT_LT(peak, 32767);
 }
 
 }  // namespace

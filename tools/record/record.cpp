@@ -156,6 +156,7 @@ int record(const RecordOptions& o) {
     }
   };
 
+  // Each span's sound is rendered as the clock passes it.
   SoundRecording sound;
   backend.on_span = [&](int64_t from, int64_t to) {
     while (next_shot < shots.size() && shots[next_shot].t_ns < to) {
@@ -163,7 +164,7 @@ int record(const RecordOptions& o) {
       else take(shots[next_shot], from);
       ++next_shot;
     }
-    if (!o.wav.empty()) sound.silence(to - from);
+    if (!o.wav.empty()) sound.record_until(to);
     if (const int sig = g_signal.load()) throw pc::Exit{128 + sig};
   };
 

@@ -1,19 +1,17 @@
 #include "tools/record/wav.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/audio.h"
+
 namespace loader {
 
-void SoundRecording::silence(int64_t ns) {
-  const int64_t total = ns_left_ + ns * rate_;
-  const int64_t n = total / 1'000'000'000;
-  ns_left_ = total % 1'000'000'000;
-  samples_.insert(samples_.end(), static_cast<size_t>(n), int16_t{0});
-}
-
 namespace {
+constexpr int64_t kNs = 1'000'000'000;
+
 void put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
 }
@@ -23,17 +21,59 @@ void put16(std::string& s, uint16_t v) {
 }
 }  // namespace
 
-bool SoundRecording::write(const std::string& path, std::string* error) const {
+int64_t frames_by(int64_t t_ns, int rate_hz) {
+  if (t_ns <= 0) return 0;
+  // Whole seconds apart, so long runs at high rates do not overflow.
+  return t_ns / kNs * rate_hz + (t_ns % kNs * rate_hz + kNs - 1) / kNs;
+}
+
+void SoundRecording::take_format(int rate_hz, int channels) {
+  if (has_format() || rate_hz <= 0 || channels < 1) return;
+  rate_ = rate_hz;
+  channels_ = channels;
+  samples_.assign(static_cast<size_t>(frames_by(until_ns_, rate_) * channels_), int16_t{0});
+}
+
+int64_t SoundRecording::frames_until(int64_t t_ns) const {
+  if (!has_format()) return 0;
+  return std::max<int64_t>(0, frames_by(t_ns, rate_) - frames_recorded());
+}
+
+void SoundRecording::silence_until(int64_t t_ns) {
+  const int64_t n = frames_until(t_ns);
+  samples_.insert(samples_.end(), static_cast<size_t>(n * channels_), int16_t{0});
+  until_ns_ = std::max(until_ns_, t_ns);
+}
+
+void SoundRecording::record_until(int64_t t_ns) {
+  const auto format = pc::audio_format();
+  if (format) {
+    take_format(format->rate_hz, format->channels);
+    std::vector<int16_t> block;
+    for (int64_t left = frames_until(t_ns); left > 0;) {
+      const int n = static_cast<int>(std::min<int64_t>(left, 4096));
+      block.resize(static_cast<size_t>(n) * static_cast<size_t>(channels_));
+      pc::audio_pull(block.data(), n, channels_);
+      samples_.insert(samples_.end(), block.begin(), block.end());
+      left -= n;
+    }
+  }
+  silence_until(t_ns);
+}
+
+bool SoundRecording::write(const std::string& path, std::string* error) {
+  take_format(kDefaultRate, 1);
   const uint32_t data_bytes = static_cast<uint32_t>(samples_.size() * 2);
+  const uint32_t channels = static_cast<uint32_t>(channels_), rate = static_cast<uint32_t>(rate_);
   std::string header = "RIFF";
   put32(header, 36 + data_bytes);
   header += "WAVEfmt ";
   put32(header, 16);
   put16(header, 1);  // PCM
-  put16(header, 1);  // mono
-  put32(header, static_cast<uint32_t>(rate_));
-  put32(header, static_cast<uint32_t>(rate_) * 2);
-  put16(header, 2);
+  put16(header, static_cast<uint16_t>(channels));
+  put32(header, rate);
+  put32(header, rate * channels * 2);
+  put16(header, static_cast<uint16_t>(channels * 2));
   put16(header, 16);
   header += "data";
   put32(header, data_bytes);
@@ -43,10 +83,10 @@ bool SoundRecording::write(const std::string& path, std::string* error) const {
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    for (int16_t v : samples_) {
-      const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(static_cast<uint16_t>(v) >> 8)};
-      out.write(b, 2);
-    }
+    std::string body;
+    body.reserve(samples_.size() * 2);
+    for (int16_t v : samples_) put16(body, static_cast<uint16_t>(v));
+    out.write(body.data(), static_cast<std::streamsize>(body.size()));
     out.flush();
     if (!out) {
       std::filesystem::remove(tmp, ec);

@@ -1,0 +1,64 @@
+// The module runs. A module that fails to load gives one line and the
+// foreground routine does not run; the run returns normally either way.
+#include "main/runs.h"
+
+#include "music/kit.h"
+#include "platform/pc.h"
+#include "platform/pstring.h"
+
+namespace loader {
+
+namespace {
+struct RunSettings {
+  bool loop;
+  // The speech uses one channel, which the mixer puts on one side and plays
+  // quietly: it goes to the middle at four times the gain. The main module
+  // would clip at more than the kit's normal gain.
+  uint8_t gain;
+  uint8_t separation;
+};
+
+void run_module(std::string_view name, std::string_view inside, const RunSettings& how,
+                const std::function<void()>& foreground) {
+  const pc::pstr<79> file = name;
+  const pc::pstr<79> path = inside;
+
+  kit::ForceLoopMod = how.loop;
+  kit::MixGain = how.gain;
+  kit::MixSeparation = how.separation;
+  kit::SetVTDevice();
+  kit::SetVTFreq();
+  kit::MaxOutputFreq = kit::DesiredHz;
+  kit::UserVols.fill(kit::VTVolume);
+
+  kit::TSong song;
+  song.Init();
+  song.SetInsidePath(path.view());
+  if (kit::VT1stPattern != 0) song.SongStart = kit::VT1stPattern;
+  if (kit::VTSongLen != 0) song.SongLen = kit::VTSongLen;
+  song.LoadFName(file.view());
+
+  if (song.Status > kit::msFileTooShort) {
+    pc::write_line("\rFile format error in " + std::string(file.view()));
+  } else {
+    kit::FirstPattern = kit::VT1stPattern;
+    kit::RepStart = kit::VTRepStart;
+    kit::SongLen = kit::VTSongLen;
+    kit::PlayStart(song);
+    foreground();
+    kit::PlayStop();
+    kit::EndSampling();
+  }
+  song.Done();
+}
+}  // namespace
+
+void DoOneMOD2(std::string_view name, std::string_view inside, const std::function<void()>& foreground) {
+  run_module(name, inside, RunSettings{false, 3, 0}, foreground);
+}
+
+void DoOneMOD(std::string_view name, std::string_view inside, const std::function<void()>& foreground) {
+  run_module(name, inside, RunSettings{true, 1, 70}, foreground);
+}
+
+}  // namespace loader
