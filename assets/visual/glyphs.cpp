@@ -42,6 +42,10 @@ std::vector<P> reversed(std::vector<P> v) { return {v.rbegin(), v.rend()}; }
 
 Stroke blade(std::vector<P> pts, bool hilt = true, bool tip = true) { return {std::move(pts), hilt, tip, 5.4}; }
 Stroke bar(std::vector<P> pts, double width = 4.8) { return {std::move(pts), false, false, width + 0.8}; }
+Stroke wide(Stroke s, double width) {
+  s.width = width;
+  return s;
+}
 Stroke edge(std::vector<P> pts) { return {std::move(pts), false, true, 5.0}; }  // plain, pointed end
 
 // Baseline, top and the usual sides of a letter.
@@ -61,7 +65,7 @@ std::vector<Stroke> strokes_of(char c) {
     case 'G': return {blade(cat(arc(16.5, 9.5, 10.5, 7.5, 320, 50, 20), {{26.5, 16.5}, {26.5, 10.5}, {18, 10.5}}), false, true),
                       bar({{26.5, 17.0}, {26.5, 10.5}}, 3.8)};
     case 'H': return {blade({{L, B + 0.5}, {L, T - 0.5}}), blade({{R, B + 0.5}, {R, T - 0.5}}), bar({{L, M}, {R, M}}, 3.4)};
-    case 'I': return {blade({{15, B + 0.5}, {15, T - 1.0}})};
+    case 'I': return {wide(blade({{15, B + 0.5}, {15, T + 0.5}}, true, false), 7.6), edge({{15, T}, {8.5, T}}), edge({{15, T}, {21.5, T}})};
     case 'J': return {blade(cat({{21, T - 0.5}, {21, 11}}, arc(14, 11, 7.0, 6.0, 0, 170)), true, true)};
     case 'K': return {blade({{L, B + 0.5}, {L, T - 0.5}}), edge({{L + 1, 11}, {25, T - 0.5}}), edge({{11, 8.0}, {25.5, B + 0.5}})};
     case 'L': return {blade({{L, B}, {L, T - 0.5}}, true, true), edge({{L, B}, {26, B}})};
@@ -92,9 +96,9 @@ std::vector<Stroke> strokes_of(char c) {
     case '8': return {bar(arc(15, 5.6, 7.0, 3.7, 0, 360, 18), 3.8), bar(arc(15, 13.2, 8.5, 4.0, 0, 360, 20), 3.8)};
     case '9': return {bar(cat(arc(14.5, 6.5, 8.5, 4.8, 0, 360, 20), arc(14.5, 9, 8.5, 7.8, 0, 120, 10)))};
     case '0': return {bar(arc(15, 9.5, 8.5, 7.6, 0, 360, 28))};
-    case '.': return {bar({{14.0, 15.6}, {16.0, 15.6}}, 3.4)};
-    case ',': return {bar({{15.5, 15.2}, {15.5, 16.2}, {13.0, 19.0}}, 3.2)};
-    case '!': return {blade({{15, T - 1.0}, {15, 12.5}}, true, true), bar({{14.2, 16.2}, {15.8, 16.2}}, 3.2)};
+    case '.': return {bar({{13.6, 15.2}, {16.4, 15.2}}, 5.0)};
+    case ',': return {bar({{15.6, 14.6}, {15.6, 15.6}}, 5.0), bar({{15.6, 15.6}, {12.6, 18.6}}, 3.2)};
+    case '!': return {wide(blade({{15, T - 1.0}, {15, 12.2}}, true, true), 7.4), bar({{13.6, 16.0}, {16.4, 16.0}}, 4.4)};
     default: return {};
   }
 }

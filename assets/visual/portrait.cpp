@@ -33,28 +33,37 @@ Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 Rgb lerp(Rgb a, Rgb b, double t) { return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)}; }
 
-const V3 kKey = norm3({-0.45, -0.6, 0.72});
+const V3 kKey = norm3({-0.36, -0.56, 0.76});
 const V3 kFill = norm3({0.85, 0.05, 0.45});
 const V3 kView{0.0, 0.0, 1.0};
 const Rgb kKeyCol{1.0, 0.9, 0.8};
-const Rgb kFillCol{0.2, 0.2, 0.44};
+const Rgb kFillCol{0.3, 0.21, 0.3};
 const Rgb kRimCol{0.35, 0.65, 1.0};
 const Rgb kAmb{0.09, 0.07, 0.11};
+// Warm light bounced up from below, so undersides are shaded, not black.
+const V3 kBounce = norm3({0.1, 0.8, 0.6});
+const Rgb kBounceCol{0.2, 0.11, 0.1};
 
 // ---- outline ----------------------------------------------------------------
 
-// Half width of the face (skin) at height v.
+// Half width of the face (skin) at height v: an egg on top, straight cheeks,
+// a gentle taper to the jaw and a broad rounded chin.
+double smin(double a, double b, double k) {
+  const double h = clamp01(0.5 + 0.5 * (b - a) / k);
+  return mix(b, a, h) - k * h * (1.0 - h);
+}
 double face_half_width(double v) {
   double w;
   if (v < -40.0) {
     w = 56.0 * std::sqrt(std::max(0.0, 1.0 - std::pow((v + 40.0) / 74.0, 2)));
-  } else if (v < 12.0) {
-    w = 56.0;
   } else {
-    const double t = std::min(1.0, (v - 12.0) / 79.0);
-    w = 56.0 * std::pow(std::max(0.0, 1.0 - std::pow(t, 2.6)), 1.0 / 2.6) * (1.0 - 0.32 * t * t);
+    w = 56.0 - 27.0 * smoothstep(-5.0, 88.0, v);
+    // The chin's round, joined to the jaw without a corner.
+    const double t = clamp01((v - 57.0) / 34.0);
+    const double chin = 41.0 * std::sqrt(std::max(0.0, 1.0 - t * t)) + 2.0 * std::max(0.0, 57.0 - v);
+    w = smin(w, chin, 7.0);
   }
-  return w + 1.5 * gauss(v - 8.0, 0, 16.0, 1);
+  return std::max(0.0, w + 1.5 * gauss(v - 8.0, 0, 16.0, 1));
 }
 
 // A mirrored pair of bumps at u = -c and u = +c.
@@ -63,11 +72,11 @@ double pair(double u, double c, double v, double sx, double sy) { return gauss(u
 // Lowest point of the chin is at v = 91.
 constexpr double kChinV = 91.0;
 
-// Half width of the neck.
-double neck_half_width(double v) { return 26.5 + 0.05 * std::max(0.0, v - 60.0) + 0.0028 * std::pow(std::max(0.0, v - 96.0), 2); }
+// Half width of the neck: slim under the jaw, widening into the shoulders.
+double neck_half_width(double v) { return 22.5 - 1.2 * gauss(v - 100.0, 0, 14.0, 1) + 0.05 * std::max(0.0, v - 60.0) + 0.012 * std::pow(std::max(0.0, v - 98.0), 2); }
 
-// Outer half width of the hair mass, each side.
-double hair_half_width(double v, double side) {
+// Outer half width of the hair mass, each side, without the loose edge.
+double hair_body_width(double v, double side) {
   double w;
   if (v < -60.0) {
     const double t = (v + 60.0) / 68.0;
@@ -75,22 +84,58 @@ double hair_half_width(double v, double side) {
   } else {
     w = 88.0 + 0.18 * (v + 60.0) - 0.0004 * (v + 60.0) * (v + 60.0);
   }
-  w *= side < 0 ? 1.07 : 1.0;
-  // Loose waves and wisps along the edge.
-  w += 3.0 * std::sin(v * 0.075 + side * 1.3) + 4.0 * (value_noise(v * 0.09, side * 7.0, 11) - 0.5);
-  w += 7.0 * std::pow(value_noise(v * 0.11, side * 3.0 + 0.5, 12), 2.0);
+  return w * (side < 0 ? 1.07 : 1.0);
+}
+
+// The outer edge: irregular waves, wisps and locks standing out.
+double hair_half_width(double v, double side) {
+  double w = hair_body_width(v, side);
+  w += 2.0 * std::sin(v * 0.05 + side * 1.3 + 2.0 * value_noise(v * 0.02, side, 13)) + 5.0 * (value_noise(v * 0.07, side * 7.0, 11) - 0.5);
+  w += 8.0 * std::pow(value_noise(v * 0.1, side * 3.0 + 0.5, 12), 2.5);
+  w += 3.0 * std::pow(value_noise(v * 0.2, side * 5.0 + 40.0, 14), 3.0);
   return w;
 }
 
-// Hairline over the forehead (v of the hair's lower edge), centre part at u = -7.
+// Hairline over the forehead (v of the hair's lower edge), centre part at
+// u = -7, with locks of a swept fringe hanging over the forehead and temples.
 constexpr double kPartU = -7.0;
+struct Lock {
+  double c, half, len;  // centre column, half width, how far below the base line
+};
+constexpr Lock kFringe[] = {
+    {-38.0, 18.0, 21.0}, {-23.0, 10.0, 12.0}, {-52.0, 9.0, 26.0}, {-14.0, 6.0, 5.0},
+    {22.0, 16.0, 16.0},  {40.0, 12.0, 21.0},  {52.0, 8.0, 28.0},  {8.0, 7.0, 7.0},
+};
+double hairline_smooth(double u) {
+  const double d = std::abs(u - kPartU);
+  double v = -63.0 + 0.011 * d * d + 2.0 * gauss(d, 0, 5.0, 1);
+  double hang = 0.0;
+  for (const Lock& l : kFringe) hang = std::max(hang, l.len * std::pow(std::max(0.0, 1.0 - std::pow(std::abs(u - l.c) / l.half, 1.6)), 1.3));
+  return v + hang;
+}
 double hairline(double u) {
   const double d = std::abs(u - kPartU);
-  return -62.0 + 0.013 * d * d + 2.0 * gauss(d, 0, 5.0, 1);
+  double v = -63.0 + 0.011 * d * d + 2.0 * gauss(d, 0, 5.0, 1);
+  double hang = 0.0;
+  for (const Lock& l : kFringe) hang = std::max(hang, l.len * std::pow(std::max(0.0, 1.0 - std::pow(std::abs(u - l.c) / l.half, 1.6)), 1.3));
+  // Thin strands at the ends of the locks.
+  hang += 1.5 * std::pow(noise1(u * 0.45, 63), 2.0);
+  return v + hang;
 }
 
-// How far the side curtains of hair reach over the face edge.
-double curtain(double v) { return 7.0 * smoothstep(-60.0, -35.0, v) * (1.0 - smoothstep(25.0, 62.0, v)); }
+// The inner edge of the side curtains of hair (distance from the centre
+// line): they hang almost straight, covering the temples and the ears, and
+// the jaw curves in below them.
+double hair_inner(double v, double side) {
+  double e = 48.0 - 3.5 * gauss(v + 28.0 + 6.0 * side, 0, 22.0, 1);
+  e += 0.03 * std::max(0.0, v - 20.0) + (side < 0 ? -1.0 : 0.5);
+  return e;
+}
+
+// Where the hair's edge crosses the face, as a distance inside that edge.
+double inside_curtain(double u, double v, double fw, double side) {
+  return std::min(fw - 5.0 * (1.0 - smoothstep(-10.0, 30.0, v)), hair_inner(v, side)) - std::abs(u);
+}
 
 // ---- face height field --------------------------------------------------------
 
@@ -150,28 +195,39 @@ double face_features(double u, double v) {
   // Nose: a ridge that grows toward the tip, tip, wings, nostrils.
   {
     const double t = smoothstep(-10.0, 32.0, v);
-    const double w = 5.5 + 3.0 * t;
-    z += (1.5 + 9.0 * t * t) * std::exp(-(u * u) / (w * w)) * smoothstep(-16.0, -4.0, v) * (1.0 - smoothstep(31.0, 39.0, v));
+    const double w = 8.0 + 4.0 * t;
+    z += (1.0 + 6.5 * t * t) * std::exp(-(u * u) / (w * w)) * smoothstep(-16.0, -4.0, v) * (1.0 - smoothstep(31.0, 39.0, v));
     z += 5.0 * gauss(u, v - 31.5, 6.0, 5.0);
     z += 3.0 * pair(u, 8.2, v - 34.0, 4.2, 3.8);
-    z += -2.0 * pair(u, 5.0, v - 37.4, 2.0, 1.1);
+    z += -1.5 * pair(u, 5.0, v - 37.2, 2.0, 1.0);
   }
   z += 5.0 * pair(u, 33.0, v - 19.0, 15.0, 13.0);          // cheeks
-  z += -2.2 * pair(u, 40.0, v - 44.0, 10.0, 11.0);         // below the cheekbones
+  z += 2.5 * pair(u, 41.0, v - 11.0, 9.0, 6.0);            // cheekbones
+  z += -3.0 * pair(u, 40.0, v - 42.0, 10.0, 11.0);         // below the cheekbones
   z += -2.0 * pair(u, 52.0, v + 26.0, 8.0, 16.0);          // temples
   z += -0.7 * gauss(u, v - 44.5, 1.7, 3.5) + 0.5 * pair(u, 2.6, v - 44.5, 1.3, 3.5);  // philtrum
   z += 1.8 * gauss(u, v - 50.0, 17.0, 6.0);                // upper jaw under the lips
   z += -1.6 * gauss(u, v - 64.5, 10.0, 2.2);               // crease under the lower lip
-  z += 4.5 * gauss(u, v - 77.0, 13.0, 11.0);               // chin
+  z += 3.5 * gauss(u, v - 76.0, 18.0, 12.0);               // chin
   z += -1.2 * pair(u, 19.0, v - 55.0, 3.0, 4.0);           // mouth corners
   return z;
+}
+
+// Distance inside the outline, across the sides and up from the chin.
+double inside_outline(double u, double v) {
+  const double k = std::max(0.0, 1.0 - (u / 41.0) * (u / 41.0));
+  const double chin = 57.0 + 34.0 * std::sqrt(k) - v;
+  return smin(face_half_width(v) - std::abs(u), chin * 0.9, 8.0);
 }
 
 double face_base(double u, double v) {
   const double w = face_half_width(v) + 6.0;
   const double across = std::sqrt(std::max(0.0, 1.0 - (u / w) * (u / w)));
   const double along = std::sqrt(std::max(0.0, 1.0 - std::pow((v + 5.0) / 130.0, 2)));
-  return 52.0 * across * along;
+  // The skin turns away all round the edge: the temples, the jaw and under the chin.
+  const double d = clamp01(inside_outline(u, v) / 30.0);
+  const double roll = 16.0 * (std::sqrt(1.0 - (1.0 - d) * (1.0 - d)) - 1.0);
+  return 52.0 * across * along + roll * smoothstep(-50.0, -30.0, v);
 }
 
 // Lips as their own small height field: rolls for the upper and lower lip.
@@ -199,14 +255,15 @@ V3 normal_of(double (*h)(double, double), double u, double v) {
   return norm3({-dx, -dy, 1.0});
 }
 
-Rgb light(V3 n, Rgb albedo, double spec_amt, double shininess, double occl) {
+Rgb light(V3 n, Rgb albedo, double spec_amt, double shininess, double occl, double rim_amt = 0.55) {
   const double key = std::max(0.0, (dot3(n, kKey) + 0.12) / 1.12);
   const double fill = std::max(0.0, dot3(n, kFill));
   const double rim = std::pow(clamp01(1.0 - n.z), 2.5) * clamp01(n.x * 1.5 + 0.2);
   const V3 hv = norm3({kKey.x, kKey.y, kKey.z + 1.0});
   const double sp = spec_amt * std::pow(std::max(0.0, dot3(n, hv)), shininess);
-  Rgb c = albedo * (kKeyCol * (key * occl) + kFillCol * (fill * occl) + kAmb);
-  c = c + kRimCol * (rim * 0.55) + Rgb{1.0, 0.95, 0.9} * (sp * occl);
+  const double bounce = std::max(0.0, dot3(n, kBounce));
+  Rgb c = albedo * (kKeyCol * (key * occl) + kFillCol * (fill * occl) + kBounceCol * (bounce * occl) + kAmb);
+  c = c + kRimCol * (rim * rim_amt) + Rgb{1.0, 0.95, 0.9} * (sp * occl);
   return c;
 }
 
@@ -372,8 +429,8 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
 
   const V3 n = normal_of(skin_height, u, vs);
   double occl = 1.0;
-  occl -= 0.45 * pair(u, 5.0, vs - 37.3, 1.8, 1.1);             // nostrils
-  occl -= 0.12 * gauss(u, vs - 40.0, 7.0, 2.0);                  // under the nose
+  occl -= 0.35 * pair(u, 4.8, vs - 37.2, 1.6, 0.9);             // nostrils
+  occl -= 0.1 * gauss(u, vs - 40.0, 8.0, 2.0);                   // under the nose
   occl -= 0.25 * gauss(std::abs(u) - 17.5, vs - ml, 2.5, 2.0);   // mouth corners
   occl -= 0.2 * gauss(std::abs(u) - 13.0, vs - 6.0, 9.0, 4.0);   // under the eyes
   occl -= 0.12 * gauss(std::abs(u) - 12.0, vs + 3.0, 5.0, 6.0);  // inner eye corners
@@ -405,7 +462,7 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
   // The lips are lit with the face's normal under them; their shape is painted.
   const V3 nl = lipmask > 0.0 ? normal_of(skin_height_without_lips, u, vs) : n;
   const V3 nn = norm3({mix(n.x, nl.x, lipmask), mix(n.y, nl.y, lipmask), mix(n.z, nl.z, lipmask)});
-  Rgb c = light(nn, alb, 0.12 * (1.0 - lipmask), 18.0, occl);
+  Rgb c = light(nn, alb, 0.22 * (1.0 - lipmask), 12.0, occl);
   c = c + Rgb{1.0, 0.85, 0.9} * (gloss * lipmask);
   // The line between the lips and the shadow under the upper lip.
   if (lipmask > 0.0 || std::abs(u) < kMouthHalfW + 2.0) {
@@ -432,68 +489,114 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
   return c;
 }
 
-// Neck and the top of the chest, in the shadow of the jaw.
+// The neck as a height field: a cylinder with the two long neck muscles
+// running from behind the ears to the notch between the collarbones.
+double neck_height(double u, double v) {
+  const double w = neck_half_width(v) + 5.0;
+  double z = 30.0 * std::sqrt(std::max(0.0, 1.0 - (u / w) * (u / w)));
+  const double ridge = 19.0 - 14.0 * clamp01((v - 66.0) / 52.0);  // muscle centre line
+  z += 2.0 * gauss(std::abs(u) - ridge, 0, 5.0, 1) * smoothstep(62.0, 80.0, v);
+  z += -2.2 * gauss(u, v - 117.0, 5.0, 5.0);                         // the notch
+  z += -0.6 * gauss(u, v - 95.0, 7.0, 14.0);                         // the throat's hollow
+  z += 1.4 * gauss(std::abs(u) - 26.0, v - 119.0, 16.0, 2.2);        // collarbones
+  return z;
+}
+
 Rgb shade_neck(double u, double v) {
-  const double w = neck_half_width(v);
-  const double across = u / (w + 4.0);
-  const V3 n = norm3({across * 1.3, 0.15, std::sqrt(std::max(0.05, 1.0 - across * across))});
-  Rgb alb = Rgb{0.86, 0.6, 0.5} * (1.0 + 0.05 * (fbm(u * 0.15, v * 0.15, 6) - 0.5));
-  // Collarbones.
-  double occl = 1.0 - 0.15 * gauss(std::abs(u) - 30.0, v - 117.0, 18.0, 2.5);
-  Rgb c = light(n, alb, 0.08, 14.0, occl);
-  // Shadow cast by the jaw, and the tendons of the neck.
-  // The jaw line above this column: where the face outline reaches |u|.
-  double lo = 12.0, hi = kChinV;
-  for (int i = 0; i < 24; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    (face_half_width(mid) > std::abs(u) ? lo : hi) = mid;
-  }
-  c = c * (0.16 + 0.55 * smoothstep(lo, lo + 36.0, v));
-  c = c * (1.0 - 0.12 * gauss(std::abs(u) - 17.0, v - 100.0, 4.0, 14.0));
+  const double e = 0.4;
+  const double dx = (neck_height(u + e, v) - neck_height(u - e, v)) / (2 * e);
+  const double dy = (neck_height(u, v + e) - neck_height(u, v - e)) / (2 * e);
+  const V3 n = norm3({-dx, -dy, 1.0});
+  Rgb alb = Rgb{0.84, 0.58, 0.5} * (1.0 + 0.05 * (fbm(u * 0.15, v * 0.15, 6) - 0.5));
+  Rgb c = light(n, alb, 0.06, 14.0, 1.0, 0.12);
+  // The shadow the jaw casts: darkest right under the chin, its edge soft
+  // and following the jaw's curve.
+  const double k = std::max(0.0, 1.0 - (u / 41.0) * (u / 41.0));
+  const double jaw_v = 57.0 + 34.0 * std::sqrt(k);
+  const double below = v - jaw_v;
+  c = c * lerp(Rgb{0.12, 0.06, 0.09}, Rgb{0.7, 0.66, 0.68}, smoothstep(2.0, 30.0, below));
+  // The neck's sides turn away into shadow; the rim light catches the right.
+  const double side = std::abs(u) / neck_half_width(v);
+  c = c * (1.0 - 0.45 * smoothstep(0.6, 1.0, side));
+  c = c + kRimCol * (0.12 * smoothstep(0.75, 1.0, side) * (u > 0 ? 1.0 : 0.2));
   return c;
 }
 
-// A dark garment below the neckline.
-bool garment(double u, double v) { return v > 119.0 + 0.004 * u * u; }
+// A dark garment below a scooped neckline.
+bool garment(double u, double v) { return v > 121.0 + 0.0045 * u * u; }
 
 Rgb shade_garment(double u, double v) {
   const double fold = fbm(u * 0.05, v * 0.08, 7);
-  Rgb c = Rgb{0.10, 0.07, 0.16} * (0.7 + 0.6 * fold);
-  c = c + kRimCol * (0.12 * smoothstep(60.0, 150.0, u));
+  // Soft folds falling from the shoulders toward the middle.
+  const double drape = 0.5 + 0.5 * std::sin(u * 0.16 + 0.02 * v * (u < 0 ? -1.0 : 1.0) * v * 0.1 + 3.0 * fold);
+  Rgb c = Rgb{0.09, 0.06, 0.15} * (0.6 + 0.5 * fold + 0.3 * drape);
+  // A thin trim along the neckline.
+  const double d = v - (121.0 + 0.0045 * u * u);
+  c = c + Rgb{0.22, 0.16, 0.35} * (gauss(d - 2.0, 0, 1.2, 1) * (0.6 + 0.4 * smoothstep(40.0, -40.0, u)));
+  c = c * (1.0 - 0.4 * gauss(d - 4.5, 0, 1.5, 1));
+  c = c + kRimCol * (0.1 * smoothstep(60.0, 150.0, u));
   return c;
 }
 
-// Hair: strands follow the silhouette from the centre part; shaded as one
-// rounded mass with a cool sheen and a blue rim on the right.
+// Hair: locks of uneven width follow the silhouette from the centre part,
+// each a rounded clump with its own wave, dark gaps between them, a sheen
+// that follows the curve of the head and a blue rim on the right.
 Rgb shade_hair(double u, double v, double out_w, bool front) {
   const double side = u < kPartU ? -1.0 : 1.0;
-  const double q = (u - kPartU) / std::max(10.0, out_w);  // -1 .. 1 across the mass
-  const double wave = 0.018 * std::sin(v * 0.05 + q * 5.0) + 0.05 * (value_noise(q * 6.0, v * 0.02, 54) - 0.5);
-  const double qs = q + wave;
-  const double strands = 0.45 * noise1(qs * 60.0, 51) + 0.35 * noise1(qs * 140.0 + v * 0.01, 52) + 0.2 * noise1(qs * 300.0, 53);
+  // Strands run along the body of the mass, not its loose edge.
+  const double q = (u - kPartU) / std::max(10.0, hair_body_width(v, side));  // -1 .. 1 across the mass
+  const double q_edge = (u - kPartU) / std::max(10.0, out_w);
+  // Strands sweep out from the part over the crown and fringe, then fall.
+  const double sweep = 0.22 * side * (1.0 - smoothstep(-95.0, -30.0, v)) * (1.0 - std::abs(q));
+  // Uneven waves: slow bends of the whole mass and each region its own.
+  const double bend = 0.025 * std::sin(v * 0.035 + q * 3.0 + 4.0 * value_noise(q * 3.0, v * 0.012, 56))
+                      + 0.09 * (value_noise(q * 4.0, v * 0.016, 54) - 0.5)
+                      + 0.035 * smoothstep(-30.0, 50.0, v) * std::sin(v * 0.032 + q * 2.5 + 3.0 * value_noise(q * 2.0, v * 0.01, 68));
+  const double qs = q - sweep * (v + 30.0) / 70.0 + bend;
+  // Clumps: unevenly spaced (the coordinate is warped), rounded across.
+  const double cs = qs * 9.0 + 4.0 * value_noise(qs * 3.0, v * 0.005, 57);
+  const double cid = std::floor(cs), cf = cs - cid;
+  const double cwave = std::sin(v * (0.035 + 0.03 * hash2(static_cast<int>(cid), 0, 58)) + 6.3 * hash2(static_cast<int>(cid), 1, 58)
+                                 + 1.5 * value_noise(cid * 0.7, v * 0.02, 60));
+  const double round = std::pow(std::sin(kPi * cf), 0.8);
+  const double gap_depth = 0.2 + 0.6 * hash2(static_cast<int>(cid), 3, 58);
+  const double gap = 1.0 - gap_depth * (1.0 - smoothstep(0.0, 0.14, cf) * (1.0 - smoothstep(0.86, 1.0, cf)));
+  // Finer clumps on top, at another spacing, so locks split and merge.
+  const double fs = qs * 27.0 + 5.0 * value_noise(qs * 7.0, v * 0.012, 59);
+  const double ff = fs - std::floor(fs);
+  const double fine = 0.78 + 0.22 * std::pow(std::sin(kPi * ff), 0.5) * (0.5 + value_noise(fs * 0.5, v * 0.02, 67));
+  const double strands = 0.55 * noise1(qs * 170.0 + cid * 3.1, 52) + 0.45 * noise1(qs * 380.0, 53);
   // Rounded mass: across the mass and, on top, curving back.
-  const double nx = std::clamp(q, -0.98, 0.98);
-  const double ny = v < -60.0 ? -0.9 * (1.0 - std::sqrt(std::max(0.0, 1.0 - std::pow((v + 60.0) / 68.0, 2)))) - 0.1 : 0.08;
+  const double nx = std::clamp(q + 0.35 * (cf - 0.5), -0.98, 0.98);
+  const double ny = (v < -60.0 ? -0.9 * (1.0 - std::sqrt(std::max(0.0, 1.0 - std::pow((v + 60.0) / 68.0, 2)))) - 0.1 : 0.08)
+                    + 0.12 * cwave;
   V3 n = norm3({nx, ny, std::sqrt(std::max(0.05, 1.0 - nx * nx - ny * ny))});
-  const double key = std::max(0.0, (dot3(n, kKey) + 0.3) / 1.3);
-  // Broad locks of hair, each a little lighter or darker than the next.
-  const double locks = value_noise(qs * 16.0, v * 0.012, 55);
-  const double lock_shade = 0.55 + 0.75 * smoothstep(0.15, 0.85, locks);
-  Rgb base = lerp(Rgb{0.02, 0.02, 0.06}, Rgb{0.22, 0.21, 0.46}, clamp01(key * lock_shade * (0.5 + 0.75 * strands)));
-  // Sheen: a band where the strands catch the key light.
-  const double sheen_v = v + 48.0 + 18.0 * q * q * 0.0;
-  const double band = gauss(sheen_v, 0, 16.0, 1) * (1.0 - smoothstep(0.3, 0.95, std::abs(q)))
-                      + 0.7 * gauss(v - 40.0, q + 0.75, 40.0, 0.18) + 0.5 * gauss(v - 30.0, q - 0.78, 45.0, 0.16);
-  base = base + Rgb{0.42, 0.5, 0.85} * (band * std::pow(clamp01(strands), 2.0) * lock_shade * 0.85);
+  const double key = std::max(0.0, (dot3(n, kKey) + 0.35) / 1.35);
+  const double lock_shade = 0.6 + 0.6 * hash2(static_cast<int>(cid), 2, 55);
+  const double body = key * lock_shade * (0.35 + 0.65 * round) * gap * fine * (0.75 + 0.35 * strands);
+  Rgb base = lerp(Rgb{0.015, 0.015, 0.05}, Rgb{0.3, 0.26, 0.58}, clamp01(body * 1.15));
+  // Sheen: a ring round the crown following the head's curve, and on each
+  // clump where its wave turns toward the light.
+  const double ring_v = -84.0 + 34.0 * q * q;
+  const double ring = gauss(v - ring_v, 0, 9.0, 1) * (1.0 - smoothstep(0.55, 0.95, std::abs(q)));
+  const double crest = std::pow(clamp01(0.5 + 0.5 * cwave), 7.0) * smoothstep(-70.0, -40.0, v) * (0.3 + 0.7 * hash2(static_cast<int>(cid), 4, 58));
+  // Where the side curtains bend out over the shoulders.
+  const double aq = std::abs(q);
+  const double bend_v = 55.0 - 45.0 * (aq - 0.6);
+  const double shoulder = 0.6 * gauss(v - bend_v, aq - 0.72, 14.0, 0.16) * (side < 0 ? 1.0 : 0.7);
+  const double sheen = (0.9 * ring + shoulder + 0.55 * crest * (0.5 + 0.5 * key)) * round * gap * std::pow(clamp01(strands + 0.2), 1.5) * lock_shade;
+  base = base + Rgb{0.42, 0.52, 0.9} * (0.8 * sheen);
   // Rim light on the outer edge.
-  const double edge = smoothstep(0.78, 1.0, std::abs(q));
-  base = base + kRimCol * (edge * (side > 0 ? 0.45 : 0.18) * (0.5 + strands));
+  const double edge = smoothstep(0.8, 1.0, std::abs(q_edge));
+  base = base + kRimCol * (edge * (side > 0 ? 0.34 : 0.14) * (0.3 + 0.7 * strands) * gap * (0.4 + 0.6 * round));
   // Part line.
-  base = base * (1.0 - 0.6 * gauss(u - kPartU, 0, 1.2, 1) * smoothstep(-110.0, -90.0, v) * (1.0 - smoothstep(-75.0, -68.0, v)));
+  base = base * (1.0 - 0.6 * gauss(u - kPartU, 0, 1.4, 1) * smoothstep(-115.0, -95.0, v) * (1.0 - smoothstep(-82.0, -72.0, v)));
   // Shadow where hair falls behind the face and neck.
-  if (!front) base = base * 0.75;
+  if (!front) base = base * 0.72;
+  // Loose wisps beyond the body of the mass are thinner and darker.
+  base = base * (1.0 - 0.45 * smoothstep(0.97, 1.12, std::abs(q)));
   // Fade toward the bottom of the screen.
-  base = base * (1.0 - 0.45 * smoothstep(60.0, 130.0, v));
+  base = base * (1.0 - 0.5 * smoothstep(50.0, 130.0, v));
   return base;
 }
 
@@ -508,12 +611,21 @@ Pixel sample(double x, double y, const FaceParams& p) {
   const bool in_hair_mass = (side < 0 ? u > hair_outer : u < hair_outer) && v > -128.0;
 
   const bool face_here = std::abs(u) < fw && v < kChinV;
-  const double to_hairline = v - (hairline(u) + 3.0 * (value_noise(u * 0.15, 3.0, 61) - 0.5));
-  const double to_curtain = fw - curtain(v) + 2.0 * (value_noise(v * 0.12, side, 62) - 0.5) - std::abs(u);
+  const double fside = u < 0 ? -1.0 : 1.0;
+  const double to_hairline = v - (hairline(u) + 1.5 * (value_noise(u * 0.12, 3.0, 61) - 0.5));
+  const double to_curtain = inside_curtain(u, v, fw, fside) + 2.0 * (value_noise(v * 0.12, fside, 62) - 0.5)
+                            + 1.5 * (noise1(v * 0.25, fside > 0 ? 65 : 66) - 0.5);
   if (face_here && to_hairline > 0 && to_curtain > 0) {
-    // The hair casts a soft shadow on the skin next to it.
-    const double shade = 0.45 + 0.55 * smoothstep(0.0, 10.0, std::min(to_hairline, to_curtain * 1.3));
-    return {shade_face(u, v, p) * shade, 1.0};
+    // Soft shade where the skin turns under the hair: deep and warm at the
+    // hair, fading over a wide band; the jaw and chin darken as they turn away.
+    const double dh = std::min(to_hairline, to_curtain * 1.2);
+    const double dh_soft = std::min(v - hairline_smooth(u), inside_curtain(u, v, fw, fside) * 1.2);
+    const double ao = smoothstep(-2.0, 26.0, dh_soft);
+    const double close = smoothstep(0.0, 4.0, dh);
+    const Rgb shade = lerp(Rgb{0.2, 0.1, 0.13}, Rgb{1.0, 1.0, 1.0}, 0.15 + 0.3 * close + 0.55 * ao);
+    const double out = fw - std::abs(u);
+    const double jaw = 1.0 - 0.25 * smoothstep(20.0, 60.0, v) * (1.0 - smoothstep(0.0, 8.0, out));
+    return {shade_face(u, v, p) * shade * jaw, 1.0};
   }
   if (in_hair_mass && face_here) return {shade_hair(u, v, hw, true), 1.0};
   const bool neck_here = v > 40.0 && std::abs(u) < neck_half_width(v);

@@ -7,7 +7,7 @@ namespace visual {
 namespace {
 
 // Distances weigh green most and blue least, roughly as the eye does.
-constexpr double kWr = 2.0, kWg = 3.5, kWb = 1.5;
+constexpr double kWr = 2.0, kWg = 3.5, kWb = 1.5, kWc = 2.5;
 
 struct Col {
   double c[3];
@@ -15,7 +15,10 @@ struct Col {
 
 double dist2(const Col& a, const Col& b) {
   const double dr = a.c[0] - b.c[0], dg = a.c[1] - b.c[1], db = a.c[2] - b.c[2];
-  return kWr * dr * dr + kWg * dg * dg + kWb * db * db;
+  // Hue shifts show more than the same change in brightness: skin in shadow
+  // must not turn violet, so the difference of red and blue counts extra.
+  const double dc = dr - db;
+  return kWr * dr * dr + kWg * dg * dg + kWb * db * db + kWc * dc * dc;
 }
 
 struct Box {

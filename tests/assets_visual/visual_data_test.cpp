@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -164,6 +165,32 @@ TEST(VisualData, FontCellsUseSixIndicesAndNothingOutsideCells) {
     if (!in_cell[i]) {
       ASSERT_EQ(s.font[i], 0) << "offset " << i;
     }
+  }
+}
+
+// The narrow characters must carry the same weight as the other letters: a
+// single thin blade or a speck of a full stop is unreadable over the face.
+TEST(VisualData, NarrowCharactersAreNotThin) {
+  const visual::VisualSet& s = made();
+  struct Case {
+    char c;
+    int min_drawn;  // pixels drawn in the cell
+    int min_run;    // widest run of drawn pixels in one row
+  };
+  for (const Case& k : {Case{'I', 120, 8}, Case{'!', 100, 8}, Case{'.', 30, 7}, Case{',', 28, 5}}) {
+    const int origin = visual::font_cell_origin(k.c);
+    int drawn = 0, widest = 0;
+    for (int y = 1; y <= 19; ++y) {
+      int run = 0;
+      for (int x = 1; x <= 30; ++x) {
+        const bool on = s.font[origin + 320 * y + x] != 0;
+        drawn += on;
+        run = on ? run + 1 : 0;
+        widest = std::max(widest, run);
+      }
+    }
+    EXPECT_GE(drawn, k.min_drawn) << k.c;
+    EXPECT_GE(widest, k.min_run) << k.c;
   }
 }
 

@@ -73,77 +73,112 @@ struct Child {
   pid_t pid = -1;
   ~Child() {
     if (pid > 0) {
-      kill(pid, SIGKILL);
+      kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
   }
 };
 
-TEST(WindowBuild, OpensShowsThePictureAndEndsCleanlyWhenClosed) {
-  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
-  testing_support::ScratchDir dir;
-  const std::string display = ":" + std::to_string(70 + getpid() % 500);
-  Child xvfb;
-  xvfb.pid = spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
-  Display* d = nullptr;
-  for (int i = 0; i < 200 && !d; ++i) {
-    std::this_thread::sleep_for(25ms);
-    d = XOpenDisplay(display.c_str());
+// A virtual X server with the intro's window on it, run in a scratch folder.
+class WindowBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    display_ = ":" + std::to_string(70 + getpid() % 500);
+    xvfb_.pid = spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
+    for (int i = 0; i < 200 && !d_; ++i) {
+      std::this_thread::sleep_for(25ms);
+      d_ = XOpenDisplay(display_.c_str());
+    }
+    ASSERT_NE(d_, nullptr) << "Xvfb did not start on " << display_;
   }
-  ASSERT_NE(d, nullptr) << "Xvfb did not start on " << display;
-
-  Child loader;
-  loader.pid = spawn({LOADER_PROGRAM_FILE}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, dir.path.string());
-  Window w = 0;
-  for (int i = 0; i < 400 && !w; ++i) {
-    std::this_thread::sleep_for(25ms);
-    w = find_window(d, DefaultRootWindow(d), "NIGHTFALL BBS loader");
+  void TearDown() override {
+    if (d_) XCloseDisplay(d_);
   }
-  ASSERT_NE(w, 0u) << "no window appeared";
-  std::this_thread::sleep_for(300ms);
 
-  // F10 accepts the setup form; the picture fades in within about a second.
-  XSetInputFocus(d, w, RevertToParent, CurrentTime);
-  const KeyCode f10 = XKeysymToKeycode(d, XK_F10);
-  XTestFakeKeyEvent(d, f10, True, 0);
-  XTestFakeKeyEvent(d, f10, False, 20);
-  XSync(d, False);
+  void start_loader() {
+    loader_.pid = spawn({LOADER_PROGRAM_FILE}, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, dir_.path.string());
+    for (int i = 0; i < 400 && !w_; ++i) {
+      std::this_thread::sleep_for(25ms);
+      w_ = find_window(d_, DefaultRootWindow(d_), "NIGHTFALL BBS loader");
+    }
+    ASSERT_NE(w_, 0u) << "no window appeared";
+    std::this_thread::sleep_for(300ms);
+  }
+
+  void press(KeySym key) {
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(d_, key);
+    XTestFakeKeyEvent(d_, code, True, 0);
+    XTestFakeKeyEvent(d_, code, False, 20);
+    XSync(d_, False);
+  }
+
+  // The picture fills the window with many colours; text screens hold few.
+  bool shows_picture() {
+    XWindowAttributes a;
+    XGetWindowAttributes(d_, w_, &a);
+    XImage* img = XGetImage(d_, w_, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!img) return false;
+    std::set<unsigned long> colours;
+    for (int y = 0; y < a.height; y += 7)
+      for (int x = 0; x < a.width; x += 7) colours.insert(XGetPixel(img, x, y));
+    XDestroyImage(img);
+    return colours.size() > 20;
+  }
+
+  // Closes the window as a window manager does, and waits for the exit code.
+  int close_window() {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w_;
+    ev.xclient.message_type = XInternAtom(d_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d_, w_, False, NoEventMask, &ev);
+    XSync(d_, False);
+    const int code = wait_exit(loader_.pid, 5000ms);
+    if (code >= 0) loader_.pid = -1;
+    return code;
+  }
+
+  testing_support::ScratchDir dir_;
+  std::string display_;
+  Child xvfb_, loader_;
+  Display* d_ = nullptr;
+  Window w_ = 0;
+};
+
+TEST_F(WindowBuild, OpensShowsThePictureAndEndsCleanlyWhenClosed) {
+  start_loader();
+  press(XK_F10);  // accepts the setup form; the picture fades in within a second
   bool saw_picture = false, saw_module_file = false;
   const auto until = std::chrono::steady_clock::now() + 4s;
   while (std::chrono::steady_clock::now() < until && !(saw_picture && saw_module_file)) {
-    saw_module_file = saw_module_file || fs::exists(dir.file("shit.mod"));
-    XWindowAttributes a;
-    XGetWindowAttributes(d, w, &a);
-    if (XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap)) {
-      // The picture fills the window with many colours; text screens hold few.
-      std::set<unsigned long> colours;
-      for (int y = 0; y < a.height; y += 7)
-        for (int x = 0; x < a.width; x += 7) colours.insert(XGetPixel(img, x, y));
-      saw_picture = saw_picture || colours.size() > 20;
-      XDestroyImage(img);
-    }
+    saw_module_file = saw_module_file || fs::exists(dir_.file("shit.mod"));
+    saw_picture = saw_picture || shows_picture();
     std::this_thread::sleep_for(15ms);
   }
   EXPECT_TRUE(saw_picture) << "the picture never showed";
-
-  // Closing the window, as a window manager does it.
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &ev);
-  XSync(d, False);
-  const int code = wait_exit(loader.pid, 5000ms);
-  if (code >= 0) loader.pid = -1;
-  EXPECT_EQ(code, 0);
-  EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
-  XCloseDisplay(d);
+  EXPECT_TRUE(saw_module_file) << "the speech module was never extracted";
+  EXPECT_EQ(close_window(), 0);
+  EXPECT_FALSE(fs::exists(dir_.file("shit.mod")));
 }
 
-TEST(WindowBuild, WithoutADisplayItSaysSoAndExitsWith1) {
+TEST_F(WindowBuild, ClosingDuringTheShowWithMusicEndsAtOnce) {
+  fs::copy_file(fs::path(LOADER_PROGRAM_FILE).parent_path() / "apocalyp.669", dir_.file("apocalyp.669"));
+  start_loader();
+  press(XK_F10);
+  // The speech run takes about six seconds; then the main module plays.
+  std::this_thread::sleep_for(8500ms);
+  EXPECT_FALSE(fs::exists(dir_.file("shit.mod")));
+  EXPECT_TRUE(shows_picture());
+  EXPECT_EQ(close_window(), 0);
+  EXPECT_TRUE(fs::exists(dir_.file("apocalyp.669")));
+}
+
+TEST(WindowBuildNoDisplay, WithoutADisplayItSaysSoAndExitsWith1) {
   testing_support::ScratchDir dir;
   const std::string out = dir.file("stderr.txt");
   const std::string cmd = "cd '" + dir.path.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
