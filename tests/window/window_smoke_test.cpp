@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ using namespace std::chrono_literals;
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd) {
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
@@ -79,11 +81,15 @@ struct Child {
   }
 };
 
+// Windows come and go while the tree is walked; such errors are expected.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
 // A virtual X server with the intro's window on it, run in a scratch folder.
 class WindowBuild : public ::testing::Test {
  protected:
   void SetUp() override {
     if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    XSetErrorHandler(ignore_x_errors);
     display_ = ":" + std::to_string(70 + getpid() % 500);
     xvfb_.pid = spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
     for (int i = 0; i < 200 && !d_; ++i) {
