@@ -185,10 +185,9 @@ bool key_pressed() {
 void delay_ms(unsigned ms) { backend().advance_to(backend().now_ns() + int64_t{ms} * 1'000'000); }
 
 TimeOfDay time_of_day() {
-  // The run starts at noon of program time; the window backend adds nothing
-  // else, so two runs differ only by when their keys came.
+  // The clock of the day when the run began, plus the run's time so far.
   const int64_t day_ns = int64_t{86400} * kNsPerSecond;
-  const int64_t t = (int64_t{12} * 3600 * kNsPerSecond + backend().now_ns()) % day_ns;
+  const int64_t t = (machine().day_start_ns + backend().now_ns()) % day_ns;
   const int64_t hundredths = t / 10'000'000;
   return TimeOfDay{static_cast<uint8_t>(hundredths / 360000), static_cast<uint8_t>(hundredths / 6000 % 60),
                    static_cast<uint8_t>(hundredths / 100 % 60), static_cast<uint8_t>(hundredths % 100)};

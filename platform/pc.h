@@ -91,6 +91,9 @@ struct Machine {
 
   // Run-time random generator state; fixed at 0 until Randomize.
   uint32_t rand_seed = 0;
+  // Time of day when the run began, in ns after midnight: noon on the virtual
+  // clock, so recordings repeat; the window takes the real local time.
+  int64_t day_start_ns = int64_t{12} * 3600 * kNsPerSecond;
 
   // The heap's one block, and a switch for tests to make it unavailable.
   bool heap_exhausted = false;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <thread>
@@ -143,6 +144,14 @@ struct Presenter {
   }
 };
 
+int64_t local_time_of_day_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return (int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec) * kNsPerSecond + now.tv_nsec;
+}
+
 std::string own_program_file() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -202,6 +211,7 @@ int run_in_window(const std::function<void()>& program) {
 
   Machine m;
   m.program_file = own_program_file();
+  m.day_start_ns = local_time_of_day_ns();
   m.console = [](std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
