@@ -111,6 +111,21 @@ int native_height(int mode) {
   return t.rows * t.cell_h;
 }
 
+Image scale_nearest(const Image& src, int width, int height) {
+  Image out;
+  out.width = width;
+  out.height = height;
+  out.rgb.resize(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const int sy = static_cast<int>(static_cast<int64_t>(y) * src.height / height);
+    for (int x = 0; x < width; ++x) {
+      const int sx = static_cast<int>(static_cast<int64_t>(x) * src.width / width);
+      std::memcpy(&out.rgb[(static_cast<size_t>(y) * width + x) * 3], &src.rgb[(static_cast<size_t>(sy) * src.width + sx) * 3], 3);
+    }
+  }
+  return out;
+}
+
 Image render(const Screen& s, int64_t retrace_count, bool show_cursor) {
   Image img;
   img.width = native_width(s.mode);

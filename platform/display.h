@@ -40,8 +40,12 @@ int native_height(int mode);
 // With show_cursor false the cursor is never drawn.
 Image render(const Screen& s, int64_t retrace_count, bool show_cursor = true);
 
-// Writes a PNG file; the file appears whole or not at all. False with a
+// The picture resized to width x height, each pixel taken from the nearest
+// source pixel (sharp edges, no new colours).
+Image scale_nearest(const Image& src, int width, int height);
+
+// Writes a PNG file (fast: less compression, for video frames); the file appears whole or not at all. False with a
 // one-line reason in *error on failure.
-bool write_png(const std::string& path, const Image& img, std::string* error);
+bool write_png(const std::string& path, const Image& img, std::string* error, bool fast = false);
 
 }  // namespace pc

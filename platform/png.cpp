@@ -29,7 +29,7 @@ bool fail(const std::string& path, const std::string& why, std::string* error) {
 
 }  // namespace
 
-bool write_png(const std::string& path, const Image& img, std::string* error) {
+bool write_png(const std::string& path, const Image& img, std::string* error, bool fast) {
   if (img.width <= 0 || img.height <= 0 || img.rgb.size() != static_cast<size_t>(img.width) * img.height * 3)
     return fail(path, "image has no pixels or the wrong number of them", error);
 
@@ -45,6 +45,7 @@ bool write_png(const std::string& path, const Image& img, std::string* error) {
   }
 
   png_image image{};
+  if (fast) image.flags |= PNG_IMAGE_FLAG_FAST;
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(img.width);
   image.height = static_cast<png_uint_32>(img.height);

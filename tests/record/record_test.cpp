@@ -239,4 +239,25 @@ TEST(Recorder, AWholeRunSpeaksPlaysTheShowAndEndsOnTheEndScreen) {
   EXPECT_LT(peak, 32767);
 }
 
+TEST(Recorder, FramesAreEveryRetraceAt640x480) {
+  ScratchDir dir;
+  const auto r = record("--dir '" + dir.path.string() + "' --keys ESC@0.3 --frames '" + dir.file("frames") + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  // Retraces begin at 0, 14.27 ms, ... 299.6 ms before ESC ends the run.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.file("frames"))) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 22u);
+  EXPECT_EQ(names.front(), "000000.png");
+  EXPECT_EQ(names.back(), "000021.png");
+  unsigned w = 0, h = 0;
+  const auto first = read_png_rgb(dir.file("frames/000000.png"), &w, &h);
+  EXPECT_EQ(w * 1000 + h, 640480u);
+  // The start screen stands still, so later frames show it too; the cursor
+  // blinks every 8 retraces.
+  EXPECT_EQ(read_png_rgb(dir.file("frames/000001.png"), &w, &h), first);
+  EXPECT_NE(read_png_rgb(dir.file("frames/000008.png"), &w, &h), first);
+  EXPECT_EQ(read_png_rgb(dir.file("frames/000016.png"), &w, &h), first);
+}
+
 }  // namespace

@@ -156,6 +156,40 @@ int record(const RecordOptions& o) {
     }
   };
 
+  // Video frames: the display at every retrace, at 640x480 as a 4:3 monitor
+  // shows every mode, numbered by retrace from 000000.
+  int64_t next_frame = 0;
+  bool frames_ok = !o.frames.empty();
+  if (frames_ok) {
+    std::filesystem::create_directories(o.frames, ec);
+    if (!std::filesystem::is_directory(o.frames)) {
+      std::fprintf(stderr, "loader-record: cannot make the frames folder %s\n", o.frames.c_str());
+      return 2;
+    }
+  }
+  pc::Image last_frame;
+  std::string last_frame_file;
+  auto frame = [&](int64_t t) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(t / pc::kFrameNs));
+    const std::string file = o.frames + name;
+    auto img = pc::scale_nearest(pc::render(pc::snapshot(m), pc::retraces_by(t)), 640, 480);
+    // A frame like the one before is the same file under a second name.
+    std::error_code link_ec;
+    std::filesystem::remove(file, link_ec);
+    if (!last_frame_file.empty() && img.rgb == last_frame.rgb) {
+      std::filesystem::create_hard_link(last_frame_file, file, link_ec);
+      if (!link_ec) return;
+    }
+    std::string why;
+    last_frame = std::move(img);
+    last_frame_file = file;
+    if (!pc::write_png(file, last_frame, &why, true)) {
+      std::fprintf(stderr, "loader-record: %s\n", why.c_str());
+      frames_ok = files_ok = false;
+    }
+  };
+
   // Each span's sound is rendered as the clock passes it.
   SoundRecording sound;
   backend.on_span = [&](int64_t from, int64_t to) {
@@ -164,6 +198,8 @@ int record(const RecordOptions& o) {
       else take(shots[next_shot], from);
       ++next_shot;
     }
+    for (; frames_ok && next_frame < to; next_frame += pc::kFrameNs)
+      if (next_frame >= from) frame(next_frame);
     if (!o.wav.empty()) sound.record_until(to);
     if (const int sig = g_signal.load()) throw pc::Exit{128 + sig};
   };

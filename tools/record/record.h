@@ -20,6 +20,7 @@ struct RecordOptions {
   std::vector<Shot> shots;
   std::string wav;       // empty: no sound file
   std::string trace;     // empty: no trace file
+  std::string frames;    // empty: no frames; else a folder for one PNG a retrace
   double max_seconds = 600;
 };
 
