@@ -33,11 +33,11 @@ Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 Rgb lerp(Rgb a, Rgb b, double t) { return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)}; }
 
-const V3 kKey = norm3({-0.36, -0.56, 0.76});
+const V3 kKey = norm3({-0.5, -0.55, 0.67});
 const V3 kFill = norm3({0.85, 0.05, 0.45});
 const V3 kView{0.0, 0.0, 1.0};
-const Rgb kKeyCol{1.0, 0.9, 0.8};
-const Rgb kFillCol{0.3, 0.21, 0.3};
+const Rgb kKeyCol{1.08, 0.95, 0.82};
+const Rgb kFillCol{0.2, 0.15, 0.26};
 const Rgb kRimCol{0.35, 0.65, 1.0};
 const Rgb kAmb{0.09, 0.07, 0.11};
 // Warm light bounced up from below, so undersides are shaded, not black.
@@ -106,21 +106,40 @@ constexpr Lock kFringe[] = {
     {-38.0, 18.0, 21.0}, {-23.0, 10.0, 12.0}, {-52.0, 9.0, 26.0}, {-14.0, 6.0, 5.0},
     {22.0, 16.0, 16.0},  {40.0, 12.0, 21.0},  {52.0, 8.0, 28.0},  {8.0, 7.0, 7.0},
 };
+// The fringe's outline: the locks hang in rounded lobes.
 double hairline_smooth(double u) {
   const double d = std::abs(u - kPartU);
   double v = -63.0 + 0.011 * d * d + 2.0 * gauss(d, 0, 5.0, 1);
   double hang = 0.0;
-  for (const Lock& l : kFringe) hang = std::max(hang, l.len * std::pow(std::max(0.0, 1.0 - std::pow(std::abs(u - l.c) / l.half, 1.6)), 1.3));
+  for (const Lock& l : kFringe) {
+    const double k = std::max(0.0, 1.0 - std::pow((u - l.c) / l.half, 2.0));
+    hang = std::max(hang, l.len * std::pow(k, 0.8));
+  }
   return v + hang;
 }
-double hairline(double u) {
-  const double d = std::abs(u - kPartU);
-  double v = -63.0 + 0.011 * d * d + 2.0 * gauss(d, 0, 5.0, 1);
-  double hang = 0.0;
-  for (const Lock& l : kFringe) hang = std::max(hang, l.len * std::pow(std::max(0.0, 1.0 - std::pow(std::abs(u - l.c) / l.half, 1.6)), 1.3));
-  // Thin strands at the ends of the locks.
-  hang += 1.5 * std::pow(noise1(u * 0.45, 63), 2.0);
-  return v + hang;
+
+// Coverage of the fringe's hair at (u, v): thin strands sweep out from the
+// part and end in tapered tips of uneven length below the lobes, so the edge
+// over the skin is a comb of fine points, not a cut line.
+double fringe_cover(double u, double v, double* tip = nullptr) {
+  const double base = hairline_smooth(u) - 4.0;
+  const double depth = v - base;
+  if (tip) *tip = 0.0;
+  if (depth <= 0.0) return 1.0;
+  if (depth > 20.0) return 0.0;
+  const double side = u < kPartU ? -1.0 : 1.0;
+  // The strands fall outward from the part, a little steeper than the lobes.
+  const double slope = side * 0.7 * smoothstep(2.0, 20.0, std::abs(u - kPartU));
+  const double s = (u - kPartU - slope * depth) / 2.1;
+  const double cid = std::floor(s), f = s - cid;
+  const int ci = static_cast<int>(cid);
+  const double len = 3.0 + 9.0 * std::pow(hash2(ci, 0, 71), 1.3) + 5.0 * value_noise(cid * 0.3, 0.5, 72);
+  const double t = depth / len;
+  if (t >= 1.0) return 0.0;
+  if (tip) *tip = t;
+  const double half = 0.6 * std::pow(1.0 - t, 0.7);
+  const double a = 1.0 - smoothstep(half - 0.15, half + 0.15, std::abs(f - 0.5));
+  return a * (1.0 - 0.45 * smoothstep(0.35, 1.0, t));  // the tips thin out and let skin through
 }
 
 // The inner edge of the side curtains of hair (distance from the centre
@@ -270,9 +289,9 @@ Rgb light(V3 n, Rgb albedo, double spec_amt, double shininess, double occl, doub
 Rgb skin_albedo(double u, double v) {
   Rgb a{0.93, 0.66, 0.53};
   // Blush on the cheeks, warmer nose tip, a little shade at the jaw.
-  a = lerp(a, Rgb{0.93, 0.45, 0.45}, 0.35 * pair(u, 33.0, v - 30.0, 13.0, 10.0));
+  a = lerp(a, Rgb{0.95, 0.45, 0.43}, 0.45 * pair(u, 31.0, v - 26.0, 12.0, 10.0));
   a = lerp(a, Rgb{0.92, 0.52, 0.48}, 0.25 * gauss(u, v - 31.0, 6.0, 5.0));
-  a = lerp(a, Rgb{0.75, 0.5, 0.48}, 0.3 * smoothstep(55.0, 90.0, v));
+  a = lerp(a, Rgb{0.7, 0.5, 0.56}, 0.35 * smoothstep(50.0, 90.0, v) * (0.5 + 0.5 * smoothstep(10.0, 35.0, std::abs(u))));
   const double n = fbm(u * 0.18, v * 0.18, 5) - 0.5;
   return a * (1.0 + 0.06 * n);
 }
@@ -429,7 +448,7 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
 
   const V3 n = normal_of(skin_height, u, vs);
   double occl = 1.0;
-  occl -= 0.35 * pair(u, 4.8, vs - 37.2, 1.6, 0.9);             // nostrils
+  occl -= 0.45 * pair(u, 4.8, vs - 37.2, 1.7, 0.9);             // nostrils
   occl -= 0.1 * gauss(u, vs - 40.0, 8.0, 2.0);                   // under the nose
   occl -= 0.25 * gauss(std::abs(u) - 17.5, vs - ml, 2.5, 2.0);   // mouth corners
   occl -= 0.2 * gauss(std::abs(u) - 13.0, vs - 6.0, 9.0, 4.0);   // under the eyes
@@ -452,6 +471,7 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
     if (vs < ml) {
       const double t = clamp01((vs - ut) / std::max(0.5, ml - ut));
       lip = lip * (0.95 - 0.4 * t);
+      gloss = 0.18 * gauss(u + 5.0, t - 0.35, 3.5, 0.2);
     } else {
       const double t = clamp01((vs - ml) / std::max(0.5, lb - ml));
       lip = lip * (0.8 + 0.35 * std::sin(kPi * std::min(1.0, t * 1.25)) - 0.3 * smoothstep(0.7, 1.0, t));
@@ -463,6 +483,38 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
   const V3 nl = lipmask > 0.0 ? normal_of(skin_height_without_lips, u, vs) : n;
   const V3 nn = norm3({mix(n.x, nl.x, lipmask), mix(n.y, nl.y, lipmask), mix(n.z, nl.z, lipmask)});
   Rgb c = light(nn, alb, 0.22 * (1.0 - lipmask), 12.0, occl);
+  // Painted modelling over the lit form, as an artist would lay it: soft
+  // highlights where the key light meets the planes that face it, and the
+  // folds from the nose wings toward the mouth corners.
+  {
+    const double key_vis = clamp01((dot3(nn, kKey) + 0.1) / 0.9);
+    double hi = 0.16 * gauss(u + 9.0, vs + 40.0, 15.0, 9.0)          // forehead
+                + 0.08 * gauss(u + 1.5, vs - 17.0, 1.4, 8.0)          // nose bridge
+                + 0.26 * gauss(u + 1.8, vs - 30.0, 2.4, 2.0)          // nose tip
+                + 0.15 * gauss(u + 34.0, vs - 12.0, 7.0, 4.0)         // cheekbone, lit side
+                + 0.06 * gauss(u - 34.0, vs - 12.0, 6.0, 3.5)         // cheekbone, far side
+                + 0.09 * gauss(u + 4.0, vs - 77.0, 7.0, 4.0);         // chin
+    hi *= 1.0 - lipmask;
+    c = c + Rgb{1.0, 0.88, 0.76} * (hi * key_vis * occl);
+    // Nasolabial folds: a soft shade line from each nose wing to past the
+    // mouth corner, deeper on the side away from the light.
+    for (double sd : {-1.0, 1.0}) {
+      const double au = u * sd;
+      const double t = clamp01((vs - 37.0) / 16.0);
+      const double line_u = mix(11.0, 19.5, t);
+      const double fade = std::sin(kPi * clamp01((vs - 34.0) / 20.0)) * (1.0 - lipmask);
+      const double fold = gauss(au - line_u, 0, 1.6, 1) * fade;
+      c = c * (1.0 - (sd > 0 ? 0.13 : 0.07) * fold);
+      c = c + Rgb{1.0, 0.85, 0.75} * (0.05 * gauss(au - line_u + 2.5, 0, 1.6, 1) * fade * key_vis);
+    }
+    // Light bounced up from the upper lip into the underside of the nose,
+    // so it reads as a form in shade, not a dark patch; the nostrils stay dark.
+    const double under = gauss(u + 0.5, vs - 36.5, 8.5, 2.6) * (1.0 - 0.8 * pair(u, 4.8, vs - 37.2, 1.8, 1.0));
+    c = c + alb * Rgb{0.55, 0.32, 0.26} * (0.85 * under);
+    // Warm light scattered in the skin where the light turns to shadow.
+    const double term = key_vis * (1.0 - key_vis) * 4.0;
+    c = c + Rgb{0.16, 0.04, 0.02} * (term * (1.0 - lipmask) * 0.6);
+  }
   c = c + Rgb{1.0, 0.85, 0.9} * (gloss * lipmask);
   // The line between the lips and the shadow under the upper lip.
   if (lipmask > 0.0 || std::abs(u) < kMouthHalfW + 2.0) {
@@ -471,7 +523,7 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
     if (open > 0.0) c = c * (1.0 - 0.35 * gauss(v - ml - open, 0, 1.3, 1) * (vs > ml ? 1.0 : 0.0));
   }
   // Shadow under the lower lip.
-  c = c * (1.0 - 0.25 * gauss(vs - lb - 1.6, u, 1.5, 12.0));
+  c = c * (1.0 - 0.42 * gauss(vs - lb - 1.8, u + 1.5, 1.8, 11.0));
 
   // Brows.
   for (const Eye& e : kEyes) {
@@ -600,6 +652,35 @@ Rgb shade_hair(double u, double v, double out_w, bool front) {
   return base;
 }
 
+// The curtain's inner edge swings in and out in slow lobes: locks lying
+// over the cheek in places.
+double curtain_wave(double v, double fside) {
+  return 7.0 * (value_noise(v * 0.035 + 0.4, fside * 3.0, 62) - 0.5) + 0.6 * (noise1(v * 0.3, fside > 0 ? 65 : 66) - 0.5);
+}
+
+// Loose strands from the curtains lying over the sides of the face: thin
+// curves that start in the hair, cross the skin and end in a taper.
+double stray_cover(double u, double v, double fw, double fside) {
+  struct Stray {
+    double v0, v1, in, amp, freq, phase;
+  };
+  static constexpr Stray kStrays[2][3] = {
+      {{-42.0, 14.0, 8.0, 2.0, 0.06, 0.3}, {0.0, 50.0, 7.0, 1.5, 0.08, 2.0}, {32.0, 72.0, 5.0, 1.2, 0.07, 4.1}},
+      {{-34.0, 22.0, 7.0, 1.8, 0.07, 1.1}, {14.0, 60.0, 6.0, 1.6, 0.05, 3.3}, {-56.0, -24.0, 5.0, 1.0, 0.09, 5.0}},
+  };
+  const double edge = std::min(fw - 5.0 * (1.0 - smoothstep(-10.0, 30.0, v)), hair_inner(v, fside)) + curtain_wave(v, fside);
+  double a = 0.0;
+  for (const Stray& s : kStrays[fside > 0 ? 1 : 0]) {
+    if (v < s.v0 || v > s.v1) continue;
+    const double t = (v - s.v0) / (s.v1 - s.v0);
+    // Leaves the hair at the top, swings in over the skin, back at the end.
+    const double d = edge - s.in * std::sin(kPi * t) - s.amp * std::sin(v * s.freq + s.phase) * std::sin(kPi * t);
+    const double w = 0.6 * (1.0 - 0.5 * t);
+    a = std::max(a, (1.0 - smoothstep(w - 0.3, w + 0.3, std::abs(std::abs(u) - d))) * (1.0 - smoothstep(0.75, 1.0, t)) * 0.95);
+  }
+  return a;
+}
+
 // One sample of the portrait at continuous screen position (x, y).
 Pixel sample(double x, double y, const FaceParams& p) {
   const double u = x - kCx;
@@ -612,20 +693,40 @@ Pixel sample(double x, double y, const FaceParams& p) {
 
   const bool face_here = std::abs(u) < fw && v < kChinV;
   const double fside = u < 0 ? -1.0 : 1.0;
-  const double to_hairline = v - (hairline(u) + 1.5 * (value_noise(u * 0.12, 3.0, 61) - 0.5));
-  const double to_curtain = inside_curtain(u, v, fw, fside) + 2.0 * (value_noise(v * 0.12, fside, 62) - 0.5)
-                            + 1.5 * (noise1(v * 0.25, fside > 0 ? 65 : 66) - 0.5);
-  if (face_here && to_hairline > 0 && to_curtain > 0) {
-    // Soft shade where the skin turns under the hair: deep and warm at the
-    // hair, fading over a wide band; the jaw and chin darken as they turn away.
-    const double dh = std::min(to_hairline, to_curtain * 1.2);
-    const double dh_soft = std::min(v - hairline_smooth(u), inside_curtain(u, v, fw, fside) * 1.2);
-    const double ao = smoothstep(-2.0, 26.0, dh_soft);
-    const double close = smoothstep(0.0, 4.0, dh);
-    const Rgb shade = lerp(Rgb{0.2, 0.1, 0.13}, Rgb{1.0, 1.0, 1.0}, 0.15 + 0.3 * close + 0.55 * ao);
-    const double out = fw - std::abs(u);
-    const double jaw = 1.0 - 0.25 * smoothstep(20.0, 60.0, v) * (1.0 - smoothstep(0.0, 8.0, out));
-    return {shade_face(u, v, p) * shade * jaw, 1.0};
+  const double to_curtain = inside_curtain(u, v, fw, fside) + curtain_wave(v, fside);
+  double tip = 0.0;
+  const double fc = fringe_cover(u, v, &tip);
+  if (face_here && fc < 1.0 && to_curtain > -2.0) {
+    const double sc = stray_cover(u, v, fw, fside);
+    const double curtain_a = 1.0 - smoothstep(-0.5, 0.5, to_curtain);
+    const double hair_a = std::max({fc, sc, curtain_a});
+    Rgb c{0, 0, 0};
+    if (hair_a < 1.0) {
+      // Soft shade where the skin turns under the hair: deep and warm at the
+      // hair, fading over a wide band; the strands cast soft shadows down and
+      // to the right, away from the key light; the sides of the face turn
+      // away, cool, under the curtains; the jaw darkens as it turns.
+      const double dh_soft = std::min(v - hairline_smooth(u), inside_curtain(u, v, fw, fside) * 1.2);
+      const double ao = smoothstep(-2.0, 26.0, dh_soft);
+      const double close = smoothstep(-3.0, 5.0, std::min(v - hairline_smooth(u), to_curtain * 1.2));
+      const Rgb shade = lerp(Rgb{0.2, 0.1, 0.13}, Rgb{1.0, 1.0, 1.0}, 0.15 + 0.3 * close + 0.55 * ao);
+      const double cast = 0.6 * fringe_cover(u - 1.2, v - 3.6) + 0.4 * fringe_cover(u - 0.6, v - 1.8);
+      const double cast_s = stray_cover(u - 1.5 * fside, v - 1.5, fw, fside);
+      const double turn = 1.0 - smoothstep(0.0, 9.0, to_curtain);
+      const double out = fw - std::abs(u);
+      const double jaw = 1.0 - 0.25 * smoothstep(20.0, 60.0, v) * (1.0 - smoothstep(0.0, 8.0, out));
+      c = shade_face(u, v, p) * shade * (jaw * (1.0 - 0.5 * clamp01(cast)) * (1.0 - 0.45 * cast_s));
+      c = c * lerp(Rgb{1.0, 1.0, 1.0}, Rgb{0.62, 0.5, 0.62}, turn);
+    }
+    if (hair_a > 0.0) {
+      Rgb h = shade_hair(u, v, hw, true);
+      // Loose strands lie in front, in the light: brighter than the mass.
+      if (sc > std::max(fc, curtain_a)) h = h * 1.35 + Rgb{0.08, 0.09, 0.2};
+      // The fringe's tips over the forehead are thin: lit, and warmed by the skin through them.
+      if (fc > std::max(sc, curtain_a)) h = h * (1.0 + 0.5 * tip) + Rgb{0.1, 0.07, 0.12} * tip;
+      c = lerp(c, h, hair_a);
+    }
+    return {c, 1.0};
   }
   if (in_hair_mass && face_here) return {shade_hair(u, v, hw, true), 1.0};
   const bool neck_here = v > 40.0 && std::abs(u) < neck_half_width(v);
