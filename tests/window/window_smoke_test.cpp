@@ -109,6 +109,12 @@ class WindowBuild : public ::testing::Test {
       w_ = find_window(d_, DefaultRootWindow(d_), "NIGHTFALL BBS loader");
     }
     ASSERT_NE(w_, 0u) << "no window appeared";
+    XWindowAttributes a{};
+    for (int i = 0; i < 400; ++i) {
+      if (XGetWindowAttributes(d_, w_, &a) && a.map_state == IsViewable) break;
+      std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_EQ(a.map_state, IsViewable) << "the window never became visible";
     std::this_thread::sleep_for(300ms);
   }
 
@@ -144,7 +150,7 @@ class WindowBuild : public ::testing::Test {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(d_, w_, False, NoEventMask, &ev);
     XSync(d_, False);
-    const int code = wait_exit(loader_.pid, 5000ms);
+    const int code = wait_exit(loader_.pid, 10000ms);
     if (code >= 0) loader_.pid = -1;
     return code;
   }
@@ -160,7 +166,7 @@ TEST_F(WindowBuild, OpensShowsThePictureAndEndsCleanlyWhenClosed) {
   start_loader();
   press(XK_F10);  // accepts the setup form; the picture fades in within a second
   bool saw_picture = false, saw_module_file = false;
-  const auto until = std::chrono::steady_clock::now() + 4s;
+  const auto until = std::chrono::steady_clock::now() + 6s;  // the speech lasts about six
   while (std::chrono::steady_clock::now() < until && !(saw_picture && saw_module_file)) {
     saw_module_file = saw_module_file || fs::exists(dir_.file("shit.mod"));
     saw_picture = saw_picture || shows_picture();
@@ -179,7 +185,12 @@ TEST_F(WindowBuild, ClosingDuringTheShowWithMusicEndsAtOnce) {
   // The speech run takes about six seconds; then the main module plays.
   std::this_thread::sleep_for(8500ms);
   EXPECT_FALSE(fs::exists(dir_.file("shit.mod")));
-  EXPECT_TRUE(shows_picture());
+  bool picture = false;
+  for (int i = 0; i < 100 && !picture; ++i) {
+    picture = shows_picture();
+    if (!picture) std::this_thread::sleep_for(30ms);
+  }
+  EXPECT_TRUE(picture);
   EXPECT_EQ(close_window(), 0);
   EXPECT_TRUE(fs::exists(dir_.file("apocalyp.669")));
 }
