@@ -36,19 +36,28 @@ struct ProgramFile {
   }
 };
 
+// A machine in the scratch folder whose program file is its "prog".
+struct ProgramRig : Rig {
+  explicit ProgramRig(const ScratchDir& dir) : Rig(dir.path.string()) { m.program_file = dir.file("prog"); }
+};
+
 class Payload : public ::testing::Test {
  protected:
   void SetUp() override { show::reset_payload(); }
+  // Writes "prog": `head` bytes of program, then the payload.
+  ProgramFile program(size_t head) {
+    ProgramFile pf(head);
+    write_file(dir.file("prog"), pf.bytes);
+    return pf;
+  }
   ScratchDir dir;
 };
 
 TEST_F(Payload, OnlyTheLastBytesCountWhateverComesBefore) {
   for (size_t head : {size_t{0}, size_t{1}, size_t{5000}, size_t{200000}}) {
     SCOPED_TRACE(head);
-    ProgramFile pf(head);
-    write_file(dir.file("prog"), pf.bytes);
-    Rig r(dir.path.string());
-    r.m.program_file = dir.file("prog");
+    const ProgramFile pf = program(head);
+    ProgramRig r(dir);
     show::VideoMode(0x13);
     show::affpic();
     ASSERT_NE(show::pp, nullptr);
@@ -65,10 +74,8 @@ TEST_F(Payload, OnlyTheLastBytesCountWhateverComesBefore) {
 }
 
 TEST_F(Payload, InitloadFadesThePictureInAfterBlackingThePalette) {
-  ProgramFile pf(100);
-  write_file(dir.file("prog"), pf.bytes);
-  Rig r(dir.path.string());
-  r.m.program_file = dir.file("prog");
+  const ProgramFile pf = program(100);
+  ProgramRig r(dir);
   std::vector<std::string> events;
   r.m.trace = [&](std::string_view e) { events.emplace_back(e); };
   show::initload();
@@ -80,11 +87,9 @@ TEST_F(Payload, InitloadFadesThePictureInAfterBlackingThePalette) {
 }
 
 TEST_F(Payload, LeftoverModuleFileIsOverwrittenAndDeleted) {
-  ProgramFile pf(10);
-  write_file(dir.file("prog"), pf.bytes);
+  const ProgramFile pf = program(10);
   write_file(dir.file("shit.mod"), std::vector<uint8_t>(200000, 0xEE));
-  Rig r(dir.path.string());
-  r.m.program_file = dir.file("prog");
+  ProgramRig r(dir);
   show::xtrakmod();
   EXPECT_EQ(read_file(dir.file("shit.mod")), pf.module);
   show::delmod();
@@ -99,11 +104,9 @@ TEST_F(Payload, DelmodWithoutTheFileDoesNothing) {
 }
 
 TEST_F(Payload, NamesMatchWithoutRegardToCase) {
-  ProgramFile pf(10);
-  write_file(dir.file("prog"), pf.bytes);
+  const ProgramFile pf = program(10);
   write_file(dir.file("SHIT.Mod"), {9, 9, 9});
-  Rig r(dir.path.string());
-  r.m.program_file = dir.file("prog");
+  ProgramRig r(dir);
   show::xtrakmod();  // reaches the existing file whatever its spelling
   EXPECT_EQ(read_file(dir.file("SHIT.Mod")), pf.module);
   const int h = pc::dos_open_read("shit.MOD");
@@ -134,12 +137,10 @@ TEST_F(Payload, ShortOrMissingProgramFileGivesABlackPictureAndAnEmptyModule) {
 }
 
 TEST_F(Payload, TheModuleFileIsNeverWrittenOrDeletedThroughALink) {
-  ProgramFile pf(10);
-  write_file(dir.file("prog"), pf.bytes);
+  const ProgramFile pf = program(10);
   write_file(dir.file("victim"), {1, 2, 3});
   fs::create_symlink(dir.file("victim"), dir.file("shit.mod"));
-  Rig r(dir.path.string());
-  r.m.program_file = dir.file("prog");
+  ProgramRig r(dir);
   show::xtrakmod();
   show::delmod();
   EXPECT_EQ(read_file(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3}));
@@ -147,11 +148,9 @@ TEST_F(Payload, TheModuleFileIsNeverWrittenOrDeletedThroughALink) {
 }
 
 TEST_F(Payload, AModuleFolderOfThatNameIsLeftAlone) {
-  ProgramFile pf(10);
-  write_file(dir.file("prog"), pf.bytes);
+  const ProgramFile pf = program(10);
   fs::create_directory(dir.file("shit.mod"));
-  Rig r(dir.path.string());
-  r.m.program_file = dir.file("prog");
+  ProgramRig r(dir);
   show::xtrakmod();
   show::delmod();
   EXPECT_TRUE(fs::is_directory(dir.file("shit.mod")));
@@ -159,19 +158,16 @@ TEST_F(Payload, AModuleFolderOfThatNameIsLeftAlone) {
 
 TEST_F(Payload, UnwritableFolderLeavesNoModuleFileAndGoesOn) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  ProgramFile pf(10);
-  write_file(dir.file("prog"), pf.bytes);
+  const ProgramFile pf = program(10);
   fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
-  Rig r(dir.path.string());
-  r.m.program_file = dir.file("prog");
+  ProgramRig r(dir);
   show::xtrakmod();
   show::delmod();
   EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
 }
 
 TEST_F(Payload, NoMemoryForThePictureCopyStopsWith203InGraphicsMode) {
-  ProgramFile pf(10);
-  write_file(dir.file("prog"), pf.bytes);
+  const ProgramFile pf = program(10);
   pc::Machine m;
   pc::Headless clock(m, {}, 60 * pc::kNsPerSecond);
   m.backend = &clock;
@@ -184,8 +180,7 @@ TEST_F(Payload, NoMemoryForThePictureCopyStopsWith203InGraphicsMode) {
 }
 
 TEST_F(Payload, ARunThatEndsEarlyRemovesTheModuleFileItMade) {
-  ProgramFile pf(10);
-  write_file(dir.file("prog"), pf.bytes);
+  const ProgramFile pf = program(10);
   pc::Machine m;
   pc::Headless clock(m, {}, 60 * pc::kNsPerSecond);
   m.backend = &clock;
