@@ -157,13 +157,16 @@ TEST_F(Payload, AModuleFolderOfThatNameIsLeftAlone) {
 }
 
 TEST_F(Payload, UnwritableFolderLeavesNoModuleFileAndGoesOn) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const ProgramFile pf = program(10);
-  fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
   ProgramRig r(dir);
+  // Root writes into read-only folders; a folder that is gone refuses anyone.
+  if (geteuid() == 0) r.m.current_dir = dir.file("gone");
+  else fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
   show::xtrakmod();
   show::delmod();
   EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
+  EXPECT_FALSE(fs::exists(dir.file("gone")));
+  EXPECT_TRUE(r.m.created_files.empty());
 }
 
 TEST_F(Payload, NoMemoryForThePictureCopyStopsWith203InGraphicsMode) {
