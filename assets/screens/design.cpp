@@ -437,7 +437,7 @@ screen::Cells end_screen() {
 bool save(const std::string& path, screen::Cells cells) {
   settle_unseen_colours(&cells);
   std::string error;
-  if (!screen::write_file(path, screen::write_ans(cells), &error)) {
+  if (!pc::write_whole_file(path, screen::write_ans(cells), &error)) {
     std::fprintf(stderr, "screen_design: %s\n", error.c_str());
     return false;
   }

@@ -78,7 +78,7 @@ Font ansilove_font(const std::string& dir) {
   const std::string path = dir + "/font.ans", png = dir + "/font.png";
   std::string error;
   Font font;
-  if (!screen::write_file(path, std::span(reinterpret_cast<const uint8_t*>(ans.data()), ans.size()), &error)) return font;
+  if (!pc::write_whole_file(path, std::span(reinterpret_cast<const uint8_t*>(ans.data()), ans.size()), &error)) return font;
   if (test_util::run("ansilove -q -o " + png + " " + path).exit_code != 0) return font;
   const auto img = test_util::read_png(png);
   if (!img || img->height < 8 * 16) return font;
@@ -116,7 +116,7 @@ TEST(Ansilove, RendersOurFixturesAsWeParseThem) {
     const std::string path = (dir / (std::string(f.name) + ".ans")).string();
     const std::vector<uint8_t> data(f.text.begin(), f.text.end());
     std::string error;
-    ASSERT_TRUE(screen::write_file(path, data, &error)) << error;
+    ASSERT_TRUE(pc::write_whole_file(path, data, &error)) << error;
     check_file(path, data, 25, dir.path().string());
   }
 }

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/run.h"
+#include "platform/whole_file.h"
 #include "tools/record/wav.h"
 
 namespace loader {
@@ -44,30 +44,6 @@ std::string seconds_text(int64_t ns) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(ns) / pc::kNsPerSecond);
   return buf;
-}
-
-// Writes text to path through a temporary file beside it.
-bool write_whole(const std::string& path, const std::string& text, std::string* error) {
-  const std::string tmp = path + ".part";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      *error = "cannot write " + path;
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
 }
 
 std::string default_run_folder() {
@@ -211,7 +187,7 @@ int record(const RecordOptions& o) {
   }
   // Shots after the end show the last display.
   for (; next_shot < shots.size(); ++next_shot) take(shots[next_shot], std::max(shots[next_shot].t_ns, backend.now_ns()));
-  if (!o.trace.empty() && !write_whole(o.trace, trace_text, &error)) {
+  if (!o.trace.empty() && !pc::write_whole_file(o.trace, trace_text, &error)) {
     std::fprintf(stderr, "loader-record: %s\n", error.c_str());
     files_ok = false;
   }

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/audio.h"
+#include "platform/whole_file.h"
 
 namespace loader {
 
@@ -65,42 +64,22 @@ bool SoundRecording::write(const std::string& path, std::string* error) {
   take_format(kDefaultRate, 1);
   const uint32_t data_bytes = static_cast<uint32_t>(samples_.size() * 2);
   const uint32_t channels = static_cast<uint32_t>(channels_), rate = static_cast<uint32_t>(rate_);
-  std::string header = "RIFF";
-  put32(header, 36 + data_bytes);
-  header += "WAVEfmt ";
-  put32(header, 16);
-  put16(header, 1);  // PCM
-  put16(header, static_cast<uint16_t>(channels));
-  put32(header, rate);
-  put32(header, rate * channels * 2);
-  put16(header, static_cast<uint16_t>(channels * 2));
-  put16(header, 16);
-  header += "data";
-  put32(header, data_bytes);
+  std::string bytes = "RIFF";  // header, then the samples
+  put32(bytes, 36 + data_bytes);
+  bytes += "WAVEfmt ";
+  put32(bytes, 16);
+  put16(bytes, 1);  // PCM
+  put16(bytes, static_cast<uint16_t>(channels));
+  put32(bytes, rate);
+  put32(bytes, rate * channels * 2);
+  put16(bytes, static_cast<uint16_t>(channels * 2));
+  put16(bytes, 16);
+  bytes += "data";
+  put32(bytes, data_bytes);
 
-  const std::string tmp = path + ".part";
-  std::error_code ec;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    std::string body;
-    body.reserve(samples_.size() * 2);
-    for (int16_t v : samples_) put16(body, static_cast<uint16_t>(v));
-    out.write(body.data(), static_cast<std::streamsize>(body.size()));
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(tmp, ec);
-      *error = "cannot write " + path;
-      return false;
-    }
-  }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  bytes.reserve(bytes.size() + samples_.size() * 2);
+  for (int16_t v : samples_) put16(bytes, static_cast<uint16_t>(v));
+  return pc::write_whole_file(path, bytes, error);
 }
 
 }  // namespace loader

@@ -37,7 +37,7 @@ std::vector<uint8_t> read(const std::string& path) {
 
 void write(const std::string& path, std::span<const uint8_t> data) {
   std::string error;
-  if (!screen::write_file(path, data, &error)) throw Failure{error};
+  if (!pc::write_whole_file(path, data, &error)) throw Failure{error};
 }
 
 void write(const std::string& path, const std::string& text) {

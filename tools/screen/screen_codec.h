@@ -2,6 +2,8 @@
 // raw .bin cell dumps, .ans files, crunched blocks and their source exports.
 #pragma once
 
+#include "platform/whole_file.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -64,8 +66,7 @@ std::string export_c(std::span<const uint8_t> block, int depth);
 // standard text colours, blinking cells in their visible phase.
 pc::Image render(const Cells& cells);
 
-// Whole-file reading, and writing through a temporary file and a rename.
+// Whole-file reading (writing: pc::write_whole_file).
 std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error);
-bool write_file(const std::string& path, std::span<const uint8_t> data, std::string* error);
 
 }  // namespace screen
