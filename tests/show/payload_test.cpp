@@ -171,11 +171,8 @@ TEST_F(Payload, UnwritableFolderLeavesNoModuleFileAndGoesOn) {
 
 TEST_F(Payload, NoMemoryForThePictureCopyStopsWith203InGraphicsMode) {
   const ProgramFile pf = program(10);
-  pc::Machine m;
-  pc::Headless clock(m, {}, 60 * pc::kNsPerSecond);
-  m.backend = &clock;
-  m.current_dir = dir.path.string();
-  m.program_file = dir.file("prog");
+  ProgramRig r(dir);
+  pc::Machine& m = r.m;
   m.heap_exhausted = true;
   const int code = pc::run_program(m, [] { show::initload(); });
   EXPECT_EQ(code, 203);
@@ -184,11 +181,8 @@ TEST_F(Payload, NoMemoryForThePictureCopyStopsWith203InGraphicsMode) {
 
 TEST_F(Payload, ARunThatEndsEarlyRemovesTheModuleFileItMade) {
   const ProgramFile pf = program(10);
-  pc::Machine m;
-  pc::Headless clock(m, {}, 60 * pc::kNsPerSecond);
-  m.backend = &clock;
-  m.current_dir = dir.path.string();
-  m.program_file = dir.file("prog");
+  ProgramRig r(dir);
+  pc::Machine& m = r.m;
   const int code = pc::run_program(m, [] {
     show::xtrakmod();
     pc::halt(7);
