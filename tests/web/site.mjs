@@ -46,7 +46,7 @@ export function chromiumPath() {
 export async function launch() {
   const profile = await mkdtemp(path.join(tmpdir(), "loader-web-profile-"));
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`, "--window-size=1000,800"];
+    "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args, pipe: true });
   return {
