@@ -15,7 +15,7 @@ LOADER_WEB_PACKAGES=1 scripts/setup.sh >/dev/null
 NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 export NODE_PATH
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 xmp_src=$(cmake/web/libxmp-source.sh build/web-deps)
 if [ ! -f build/web-cmake/CMakeCache.txt ]; then
   emcmake cmake -S cmake/web -B build/web-cmake -DCMAKE_BUILD_TYPE=Release \

@@ -19,7 +19,7 @@
   // Keys the page itself would act on (scrolling, focus moves, find, help)
   // go to the program only.
   const keptFromBrowser = new Set(["Tab", "Space", "Backspace", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight",
-    "PageUp", "PageDown", "Home", "End", "Enter", "Escape", "F1", "F3", "F5", "F6", "F7", "F10", "F11", "F12"]);
+    "PageUp", "PageDown", "Home", "End", "Enter", "Escape", "F1", "F3", "F6", "F7", "F10"]);
   const keys = [];
 
   // ---- sound: one AudioContext per stream, at the stream's rate, created
@@ -56,6 +56,15 @@
 
   function onKey(e, down) {
     firstGesture();
+    // Alt+Enter toggles full screen, as in the window.
+    if (e.code === "Enter" && e.altKey) {
+      e.preventDefault();
+      if (down && !e.repeat) {
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+        else canvas.requestFullscreen().catch(() => {});
+      }
+      return;
+    }
     if (keptFromBrowser.has(e.code) || e.code.startsWith("Key") || e.code.startsWith("Digit")) {
       if (!(e.ctrlKey || e.metaKey) || e.code === "Tab") e.preventDefault();
     }
@@ -70,6 +79,11 @@
   window.addEventListener("pointerdown", () => { firstGesture(); canvas.focus(); });
 
   let image = null;
+
+  function status(line) {
+    statusLine.removeAttribute("data-loading");
+    statusLine.textContent = line;
+  }
 
   const page = {
     audio: null,
@@ -90,7 +104,7 @@
       page.retraces = retraces;
       if (page.frames++ === 0) {
         page.firstFrameMs = performance.now();
-        statusLine.textContent = "";
+        if (statusLine.hasAttribute("data-loading")) status("");
       }
     },
 
@@ -143,11 +157,11 @@
 
     consoleLine(line) { console.log(line); },
     traceEvent(event, t) { page.events.push({ t, event }); },
-    status(line) { statusLine.textContent = line; },
+    status,
     finished(code) {
       page.exitCode = code;
       stopAudio();
-      statusLine.textContent = "The intro has ended. Reload the page to run it again.";
+      status("The intro has ended. Reload the page to run it again.");
     },
   };
 
@@ -156,7 +170,7 @@
     canvas,
     print: (s) => console.log(s),
     printErr: (s) => console.warn(s),
-    onAbort: (what) => { statusLine.textContent = "The intro stopped: " + what; },
+    onAbort: (what) => status("The intro stopped: " + what),
   };
   window.loaderPage = page;
 })();

@@ -211,3 +211,29 @@ test("a key typed in the page is the first gesture and reaches the form", async 
   assert.deepEqual(errors, [], "no error in the page's console");
   await page.close();
 });
+
+test("a page with a bad key script or without its files says so and still runs", async () => {
+  const { mkdtemp, symlink, readdir, rm } = await import("node:fs/promises");
+  const partial = await mkdtemp(path.join(work, "partial-"));
+  for (const name of await readdir(siteDir))
+    if (name !== "apocalyp.669") await symlink(path.join(siteDir, name), path.join(partial, name));
+  const partialSite = await serve(partial);
+  const cases = [
+    { what: "an unknown key", url: site.url + "index.html#keys=F99@1", status: /key script .*unknown key 'F99'/ },
+    { what: "a bad time", url: site.url + "index.html#keys=F10@soon", status: /key script .*bad time/ },
+    { what: "no main module", url: partialSite.url + "index.html", status: /files could not be loaded \(apocalyp\.669: HTTP 404\)/ },
+  ];
+  try {
+    for (const c of cases) {
+      const page = await chromium.browser.newPage();
+      await page.goto(c.url, { waitUntil: "load" });
+      await waitFor(page, () => window.loaderPage.retraces >= 10, null, 10000, `the start screen (${c.what})`);
+      assert.match(await page.$eval("#status", (e) => e.textContent), c.status, c.what);
+      assert.equal(await page.evaluate(() => window.loaderPage.exitCode), null, `${c.what}: the program runs on`);
+      await page.close();
+    }
+  } finally {
+    await partialSite.close();
+    await rm(partial, { recursive: true, force: true });
+  }
+});
