@@ -19,8 +19,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/run.h"
+#include "platform/self.h"
 #include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -152,12 +154,6 @@ int64_t local_time_of_day_ns() {
   return (int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec) * kNsPerSecond + now.tv_nsec;
 }
 
-std::string own_program_file() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("/proc/self/exe");
-}
-
 }  // namespace
 
 namespace {
@@ -212,11 +208,7 @@ int run_in_window(const std::function<void()>& program) {
   Machine m;
   m.program_file = own_program_file();
   m.day_start_ns = local_time_of_day_ns();
-  m.console = [](std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  };
+  m.console = console_to_stdout;
   SdlShared shared;
   SdlBackend backend(m, shared);
   m.backend = &backend;
