@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 
 #include "platform/keys.h"
 
@@ -15,9 +16,25 @@ struct HostKey {
   bool shift, ctrl, alt, caps, num;
 };
 
-// The scan code and BIOS word a PC gives for the key with these modifiers;
-// none for keys the PC's keyboard BIOS ignores (modifiers alone, Alt with a key
-// it has no code for, keys a PC keyboard lacks).
+// The scan code and the BIOS word a PC gives for the key with these modifiers,
+// as the standard keyboard BIOS translates them (Ctrl+A = 1, Alt+letter = 0 and
+// the letter's scan code, the keypad by NumLock, Shift turning NumLock over).
+// A bios of 0: the keyboard reports the key but the BIOS queues nothing (Alt
+// with a cursor key, keypad 5 without NumLock). None for keys a PC keyboard
+// has no code for here (modifiers alone, system keys, media keys).
 std::optional<pc::KeyCode> pc_key_for(const HostKey&);
+
+// Lets through what a PC keyboard sends: one make when a key goes down and one
+// break when it comes up. The host's auto-repeat never reaches the program, so
+// a key held through the end of one screen does not answer the next.
+class KeyRepeatFilter {
+ public:
+  // True when the event goes to the program.
+  bool accept(int usage, bool down, bool host_repeat);
+  void clear() { held_.clear(); }
+
+ private:
+  std::set<int> held_;
+};
 
 }  // namespace pc
