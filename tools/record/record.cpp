@@ -19,6 +19,7 @@
 #include "platform/run.h"
 #include "platform/self.h"
 #include "platform/whole_file.h"
+#include "tools/record/frame_hash.h"
 #include "tools/record/frames.h"
 #include "tools/record/run_folder.h"
 #include "tools/record/signals.h"
@@ -148,6 +149,31 @@ bool make_frames_folder(const std::string& folder, std::string* error) {
   return pc::check_output(folder + "/" + FrameWriter::file_name(0), error);
 }
 
+// Frame hashes: a line "RETRACE HASH" for every retrace whose display
+// differs from the one before, so runs of still frames take one line.
+class FrameHashes {
+ public:
+  bool open(const std::string& path, std::string* error) { return out_.open(path, error); }
+  bool is_open() const { return out_.is_open(); }
+  void add(int64_t n, const pc::Screen& screen) {
+    const uint64_t h = frame_hash(screen);
+    if (n != 0 && h == last_) return;
+    char line[48];
+    std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(n), static_cast<unsigned long long>(h));
+    text_ += line;
+    last_ = h;
+  }
+  bool finish(std::string* error) {
+    return out_.write(std::span(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()), error) &&
+           out_.commit(error);
+  }
+
+ private:
+  pc::OutputFile out_;
+  std::string text_;
+  uint64_t last_ = 0;
+};
+
 int encoder_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
 
 // Everything a run writes, opened before it starts and fed span by span.
@@ -162,6 +188,7 @@ class Recording {
     wav_.stop_on(stop);
     if (!shots_.check(&error) || (!o_.trace.empty() && !trace_.open(o_.trace, &error)) ||
         (!o_.wav.empty() && !wav_.open(o_.wav, &error)) ||
+        (!o_.frame_hashes.empty() && !hashes_.open(o_.frame_hashes, &error)) ||
         (!o_.frames.empty() && !make_frames_folder(o_.frames, &error))) {
       if (!StopSignals::caught()) say(error);
       return false;
@@ -192,6 +219,7 @@ class Recording {
     std::string error;
     if (frames_ && !frames_->finish(&error)) ok = report(error, false);
     if (trace_.is_open() && !trace_.finish(&error)) ok = report(error, trace_.interrupted());
+    if (hashes_.is_open() && !hashes_.finish(&error)) ok = report(error, false);
     if (!wav_failed_ && wav_.is_open()) {
       sound_.finish_format();
       start_wav();
@@ -222,6 +250,7 @@ class Recording {
     stop_if_signalled();
     shots_.take_due(*m_, from, to);
     take_frames(from, to);
+    take_hashes(from, to);
     take_sound(to);
     stop_if_signalled();
     progress_.show(to, plan_.end_ns, frames_ ? frames_->written() : -1);
@@ -239,6 +268,15 @@ class Recording {
                                                                  FrameWriter::kWidth, FrameWriter::kHeight));
       progress_.show(next_frame_, plan_.end_ns, frames_->written());
     }
+  }
+
+  void take_hashes(int64_t from, int64_t to) {
+    if (!hashes_.is_open()) return;
+    while (next_hash_ < from) next_hash_ += pc::kFrameNs;
+    if (next_hash_ >= to) return;
+    // The display holds still over a span: only its first retrace can differ.
+    hashes_.add(next_hash_ / pc::kFrameNs, pc::snapshot(*m_));
+    next_hash_ += (to - next_hash_ + pc::kFrameNs - 1) / pc::kFrameNs * pc::kFrameNs;
   }
 
   // Each span's sound is rendered as the clock passes it.
@@ -286,6 +324,8 @@ class Recording {
   SoundRecording sound_{[this](std::span<const int16_t> s) { on_samples(s); }};
   std::unique_ptr<FrameWriter> frames_;
   int64_t next_frame_ = 0;
+  FrameHashes hashes_;
+  int64_t next_hash_ = 0;
 };
 
 }  // namespace
