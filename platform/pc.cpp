@@ -87,14 +87,15 @@ uint8_t port_in(uint16_t port) {
   Machine& m = machine();
   switch (port) {
     case 0x3DA: {
-      // A program polls this bit in a loop; reading the same value again at
-      // the same moment means it is waiting for the next change, so let time
-      // pass up to it. A read after time has passed sees the bit as it is.
-      int64_t t = backend().now_ns();
+      // A program polls this bit in a loop; reading the same value again
+      // (as the backend judges it) means it is waiting for the next change,
+      // so let time pass up to it. Woken late, the read still sees the change
+      // it waited for, as a poll at the edge would have.
+      const int64_t t = backend().now_ns();
       bool bit = in_retrace(t);
-      if (bit == m.last_status_bit && t == m.last_status_ns) {
+      if (bit == m.last_status_bit && backend().status_unchanged_waits(m.last_status_ns, t)) {
         backend().advance_to(next_retrace_edge(t));
-        bit = in_retrace(backend().now_ns());
+        bit = !bit;
       }
       m.last_status_bit = bit;
       m.last_status_ns = backend().now_ns();

@@ -133,6 +133,11 @@ struct Backend {
   virtual void await_input() = 0;
   // Hand over inputs that are due now, without letting time pass.
   virtual void poll_input() = 0;
+  // A read of the input status register found the bit as the read at last_ns
+  // did: true when that means the program is polling for a change, so time
+  // passes to the next edge. On a virtual clock that is a read at the same
+  // moment; where real time passes between reads, it is any repeated value.
+  virtual bool status_unchanged_waits(int64_t last_ns, int64_t now_ns) { return last_ns == now_ns; }
 };
 
 // The program ends: thrown by halt(), caught by the runner.

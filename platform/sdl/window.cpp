@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +155,53 @@ int no_display(const char* why) {
 }
 }  // namespace
 
+namespace {
+// Writes img to a new file, never over an existing one: written under a
+// private name, then linked to the first free name.
+bool save_new_png(const std::string& stem, const Image& img, std::string* name) {
+  const std::string tmp = stem + "." + std::to_string(getpid()) + ".part.png";
+  std::string why;
+  if (!write_png(tmp, img, &why)) {
+    std::fprintf(stderr, "loader: cannot save the screenshot (%s)\n", why.c_str());
+    return false;
+  }
+  bool ok = false;
+  for (int n = 1; n < 10000 && !ok; ++n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "-%03d.png", n);
+    *name = stem + buf;
+    if (::link(tmp.c_str(), name->c_str()) == 0) ok = true;
+    else if (errno != EEXIST) break;
+  }
+  ::unlink(tmp.c_str());
+  if (!ok) std::fprintf(stderr, "loader: cannot save the screenshot as %s (%s)\n", name->c_str(), std::strerror(errno));
+  return ok;
+}
+
+// Ctrl+F5: the native picture, and the same at 4:3 as a monitor shows it,
+// in the folder the window was started from.
+void save_screenshot(const Image& native) {
+  std::string name;
+  if (!save_new_png("loader-shot", native, &name)) return;
+  const int w = native.width == 320 ? 640 : native.width;
+  std::string name43;
+  if (!save_new_png("loader-shot-4x3", scale_nearest(native, w, w * 3 / 4), &name43)) return;
+  std::fprintf(stderr, "loader: screenshot saved as %s and %s\n", name.c_str(), name43.c_str());
+}
+
+// Whether two frames give the same picture: the mode's memory and colours,
+// and in text modes the cursor and the blink phases.
+bool same_picture(const Frame& a, const Frame& b) {
+  const Screen &x = a.screen, &y = b.screen;
+  if (x.mode != y.mode || x.dac != y.dac) return false;
+  if (x.mode == kModeVga) return x.vga == y.vga;
+  return x.text == y.text && x.cursor_col == y.cursor_col && x.cursor_row == y.cursor_row &&
+         x.cursor_top == y.cursor_top && x.cursor_bottom == y.cursor_bottom &&
+         (last_retrace(a) / 8) % 2 == (last_retrace(b) / 8) % 2 &&
+         (last_retrace(a) / 16) % 2 == (last_retrace(b) / 16) % 2;
+}
+}  // namespace
+
 int run_in_window(const std::function<void()>& program) {
   if (!display_named()) return no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
   // Without a Wayland session, ask X11 only, so a dead X display fails quietly.
@@ -183,33 +231,42 @@ int run_in_window(const std::function<void()>& program) {
   m.day_start_ns = local_time_of_day_ns();
   m.console = console_to_stdout;
   SdlShared shared;
+  const Uint32 frame_event = SDL_RegisterEvents(1);
+  shared.frame_ready = [frame_event] {
+    SDL_Event e{};
+    e.type = frame_event;
+    SDL_PushEvent(&e);
+  };
   SdlBackend backend(m, shared);
   m.backend = &backend;
 
   int code = 0;
   std::thread worker([&] {
     code = run_program(m, program);
-    std::lock_guard lock(shared.mu);
-    shared.program_done = true;
+    {
+      std::lock_guard lock(shared.mu);
+      shared.program_done = true;
+    }
+    shared.frame_ready();
   });
 
-  Screen frame;
-  int64_t frame_retraces = 0;
   KeyRepeatFilter keys;
+  Frame shown, next;
+  bool have_shown = false;
   for (;;) {
-    bool have_frame = false;
+    bool present = false;
     {
       std::lock_guard lock(shared.mu);
       if (shared.program_done) break;
-      if (shared.frame_new) {
-        frame = shared.frame;
-        frame_retraces = shared.frame_retraces;
-        shared.frame_new = false;
-        have_frame = true;
+      // The newest frame handed over is what the monitor shows next.
+      while (take_frame_locked(shared, &next)) {
+        if (!have_shown || !same_picture(next, shown)) present = true;
+        std::swap(shown, next);
+        have_shown = true;
       }
     }
     SDL_Event ev;
-    bool got = have_frame ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, 4);
+    bool got = present ? SDL_PollEvent(&ev) : SDL_WaitEvent(&ev);
     while (got) {
       if (ev.type == SDL_QUIT) {
         std::lock_guard lock(shared.mu);
@@ -217,22 +274,26 @@ int run_in_window(const std::function<void()>& program) {
         shared.wake.notify_all();
       } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
         const SDL_Keysym& k = ev.key.keysym;
+        const bool down = ev.type == SDL_KEYDOWN, fresh = down && !ev.key.repeat;
         const bool alt_enter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
-        if (alt_enter) {
-          if (ev.type == SDL_KEYDOWN && !ev.key.repeat) presenter.toggle_fullscreen();
-        } else if (const auto key = pc_key_for(host_key(k));
-                   key && keys.accept(k.scancode, ev.type == SDL_KEYDOWN, ev.key.repeat != 0)) {
+        const bool ctrl_f5 = k.scancode == SDL_SCANCODE_F5 && (k.mod & KMOD_CTRL) != 0;
+        if (alt_enter || k.scancode == SDL_SCANCODE_F11) {
+          if (fresh) presenter.toggle_fullscreen();
+        } else if (ctrl_f5) {
+          if (fresh && have_shown) save_screenshot(render(shown.screen, last_retrace(shown)));
+        } else if (const auto key = pc_key_for(host_key(k)); key && keys.accept(k.scancode, down, ev.key.repeat != 0)) {
           std::lock_guard lock(shared.mu);
-          shared.inbox.push_back(KeyEvent{key->scan, ev.type == SDL_KEYDOWN, ev.type == SDL_KEYDOWN ? key->bios
-                                                                                                   : uint16_t{0}});
+          shared.inbox.push_back(KeyEvent{key->scan, down, down ? key->bios : uint16_t{0}});
           shared.wake.notify_all();
         }
-      } else if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        have_frame = true;
+      } else if (ev.type == SDL_WINDOWEVENT) {
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          present = have_shown;
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.clear();
       }
       got = SDL_PollEvent(&ev);
     }
-    if (have_frame) presenter.show(render(frame, frame_retraces));
+    if (present) presenter.show(render(shown.screen, last_retrace(shown)));
   }
   worker.join();
   audio.reset();
