@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/keys.h"
+#include "platform/host_keys.h"
 #include "platform/run.h"
 #include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/sdl_backend.h"
@@ -28,39 +28,12 @@ namespace pc {
 
 namespace {
 
-// Keys the program can read, by SDL scan code; printable keys go by character.
-std::optional<KeyCode> pc_key(const SDL_Keysym& k) {
-  const bool shift = (k.mod & KMOD_SHIFT) != 0;
-  switch (k.scancode) {
-    case SDL_SCANCODE_ESCAPE: return key_by_name("ESC");
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return key_by_name("ENTER");
-    case SDL_SCANCODE_TAB: return key_by_name(shift ? "SHIFT+TAB" : "TAB");
-    case SDL_SCANCODE_BACKSPACE: return key_by_name("BKSP");
-    case SDL_SCANCODE_UP: return key_by_name("UP");
-    case SDL_SCANCODE_DOWN: return key_by_name("DOWN");
-    case SDL_SCANCODE_LEFT: return key_by_name("LEFT");
-    case SDL_SCANCODE_RIGHT: return key_by_name("RIGHT");
-    case SDL_SCANCODE_HOME: return key_by_name("HOME");
-    case SDL_SCANCODE_END: return key_by_name("END");
-    case SDL_SCANCODE_PAGEUP: return key_by_name("PGUP");
-    case SDL_SCANCODE_PAGEDOWN: return key_by_name("PGDN");
-    case SDL_SCANCODE_INSERT: return key_by_name("INS");
-    case SDL_SCANCODE_DELETE: return key_by_name("DEL");
-    default: break;
-  }
-  if (k.scancode >= SDL_SCANCODE_F1 && k.scancode <= SDL_SCANCODE_F12)
-    return key_by_name("F" + std::to_string(k.scancode - SDL_SCANCODE_F1 + 1));
-  const SDL_Keycode sym = k.sym;
-  if (sym < 32 || sym > 126) return std::nullopt;
-  char c = static_cast<char>(sym);
-  const bool caps = (k.mod & KMOD_CAPS) != 0;
-  if (c >= 'a' && c <= 'z') {
-    if (shift != caps) c = static_cast<char>(c - 'a' + 'A');
-  } else if (shift) {
-    c = shifted_char(c);
-  }
-  return key_for_char(c);
+// What SDL says about a key, host-neutrally: SDL's scan codes are the USB
+// usage ids, and its key code for a printable key is the layout's character.
+HostKey host_key(const SDL_Keysym& k) {
+  const char32_t ch = (k.sym & SDLK_SCANCODE_MASK) == 0 && k.sym >= 32 ? static_cast<char32_t>(k.sym) : 0;
+  return HostKey{static_cast<int>(k.scancode), ch, (k.mod & KMOD_SHIFT) != 0, (k.mod & KMOD_CTRL) != 0,
+                 (k.mod & KMOD_ALT) != 0, (k.mod & KMOD_CAPS) != 0, (k.mod & KMOD_NUM) != 0};
 }
 
 // The largest 4:3 rectangle centred in a w x h output.
@@ -230,6 +203,7 @@ int run_in_window(const std::function<void()>& program) {
 
   Screen frame;
   int64_t frame_retraces = 0;
+  KeyRepeatFilter keys;
   for (;;) {
     bool have_frame = false;
     {
@@ -254,7 +228,8 @@ int run_in_window(const std::function<void()>& program) {
         const bool alt_enter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
         if (alt_enter) {
           if (ev.type == SDL_KEYDOWN && !ev.key.repeat) presenter.toggle_fullscreen();
-        } else if (const auto key = pc_key(k)) {
+        } else if (const auto key = pc_key_for(host_key(k));
+                   key && keys.accept(k.scancode, ev.type == SDL_KEYDOWN, ev.key.repeat != 0)) {
           std::lock_guard lock(shared.mu);
           shared.inbox.push_back(KeyEvent{key->scan, ev.type == SDL_KEYDOWN, ev.type == SDL_KEYDOWN ? key->bios
                                                                                                    : uint16_t{0}});

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   app.add_option("--shot", shots, "SECONDS:FILE.png, what the screen shows at that time (repeatable)");
   app.add_option("--wav", o.wav, "the sound, as 16-bit PCM WAV at the output's rate and channel count");
   app.add_option("--frames", o.frames, "folder for a 640x480 PNG of every retrace (70.086 a second), for video");
+  app.add_option("--frame-hashes", o.frame_hashes,
+                 "a line RETRACE HASH for every retrace whose display differs from the one before");
   app.add_option("--trace", o.trace, "a line per event: SECONDS EVENT ... retrace=N");
   app.add_option("--max-seconds", o.max_seconds, "end the run at this virtual time, exit code 124")
       ->capture_default_str();

@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/run.h"
 #include "platform/whole_file.h"
+#include "tools/record/frame_hash.h"
 #include "tools/record/wav.h"
 
 namespace loader {
@@ -166,6 +167,21 @@ int record(const RecordOptions& o) {
     }
   };
 
+  // Frame hashes: a line for every retrace whose display differs from the one
+  // before, so runs of still frames take one line.
+  std::string hash_text;
+  int64_t next_hash = 0;
+  uint64_t last_hash = 0;
+  auto hash_frame = [&](int64_t t) {
+    const uint64_t h = frame_hash(pc::snapshot(m));
+    if (t != 0 && h == last_hash) return;
+    char line[48];
+    std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(t / pc::kFrameNs),
+                  static_cast<unsigned long long>(h));
+    hash_text += line;
+    last_hash = h;
+  };
+
   // Each span's sound is rendered as the clock passes it.
   SoundRecording sound;
   backend.on_span = [&](int64_t from, int64_t to) {
@@ -176,6 +192,8 @@ int record(const RecordOptions& o) {
     }
     for (; frames_ok && next_frame < to; next_frame += pc::kFrameNs)
       if (next_frame >= from) frame(next_frame);
+    for (; !o.frame_hashes.empty() && next_hash < to; next_hash += pc::kFrameNs)
+      if (next_hash >= from) hash_frame(next_hash);
     if (!o.wav.empty()) sound.record_until(to);
     if (const int sig = g_signal.load()) throw pc::Exit{128 + sig};
   };
@@ -188,6 +206,10 @@ int record(const RecordOptions& o) {
   // Shots after the end show the last display.
   for (; next_shot < shots.size(); ++next_shot) take(shots[next_shot], std::max(shots[next_shot].t_ns, backend.now_ns()));
   if (!o.trace.empty() && !pc::write_whole_file(o.trace, trace_text, &error)) {
+    std::fprintf(stderr, "loader-record: %s\n", error.c_str());
+    files_ok = false;
+  }
+  if (!o.frame_hashes.empty() && !pc::write_whole_file(o.frame_hashes, hash_text, &error)) {
     std::fprintf(stderr, "loader-record: %s\n", error.c_str());
     files_ok = false;
   }

@@ -21,6 +21,7 @@ struct RecordOptions {
   std::string wav;       // empty: no sound file
   std::string trace;     // empty: no trace file
   std::string frames;    // empty: no frames; else a folder for one PNG a retrace
+  std::string frame_hashes;  // empty: none; else a file of "RETRACE HASH" lines
   double max_seconds = 600;
 };
 
