@@ -24,6 +24,8 @@ if [ -n "$missing" ]; then
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
 fi
 
+# LOADER_SETUP_ONLY=1: packages only, no build (for the CI scripts' own builds).
+[ "${LOADER_SETUP_ONLY:-0}" = 1 ] && exit 0
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
