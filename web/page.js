@@ -68,9 +68,8 @@
     if (keptFromBrowser.has(e.code) || e.code.startsWith("Key") || e.code.startsWith("Digit")) {
       if (!(e.ctrlKey || e.metaKey) || e.code === "Tab") e.preventDefault();
     }
-    if (e.repeat) return; // a PC keyboard sends one make; the host's repeat never reaches the program
     keys.push({
-      code: e.code, key: e.key, down, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
+      code: e.code, key: e.key, down, repeat: e.repeat, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
       caps: e.getModifierState("CapsLock"), num: e.getModifierState("NumLock"),
     });
   }

@@ -19,7 +19,7 @@ EM_JS(int, js_take_key, (char* code, int code_cap, char* key, int key_cap, int* 
   stringToUTF8(e.code, code, code_cap);
   stringToUTF8(e.key, key, key_cap);
   HEAP32[bits >> 2] = (e.down ? 1 : 0) | (e.shift ? 2 : 0) | (e.ctrl ? 4 : 0) | (e.alt ? 8 : 0) |
-                      (e.caps ? 16 : 0) | (e.num ? 32 : 0);
+                      (e.caps ? 16 : 0) | (e.num ? 32 : 0) | (e.repeat ? 64 : 0);
   return 1;
 });
 EM_JS(void, js_audio_open, (int rate, int channels), { Module.page.audioOpen(rate, channels); });
@@ -71,6 +71,7 @@ bool take_key(DomKeyEvent* out) {
   out->code = code;
   out->key = key;
   out->down = (bits & 1) != 0;
+  out->repeat = (bits & 64) != 0;
   out->mods = DomModifiers{(bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0, (bits & 32) != 0};
   return true;
 }

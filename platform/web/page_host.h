@@ -21,6 +21,7 @@ void sleep_ms(int ms);
 struct DomKeyEvent {
   std::string code, key;
   bool down = true;
+  bool repeat = false;  // the browser's auto-repeat
   DomModifiers mods;
 };
 // The oldest key event the page has not handed over yet.

@@ -106,8 +106,6 @@ function differingCells(a, png, cw, ch) {
     }
   return [...cells];
 }
-// Cell size by picture size: 80x25 text, 80x50 text, 320x200 (one pixel a cell).
-const cellOf = (c) => (c.w === 720 ? [9, 16] : c.w === 640 ? [8, 8] : [1, 1]);
 
 function pixelsDiffering(a, b) {
   let n = 0;
@@ -170,13 +168,14 @@ test("a whole run from the address's key script: form, face, show with sound, en
   const shots = await recorderShots(keys, [form, ...face, end], "run");
   assert.deepEqual(differingCells(form, shots[0], 9, 16), [], "the form equals the recorder's start screen");
   face.forEach((c, i) => {
-    const [cw, ch] = cellOf(c);
+    // The fade-in may still show the form: compare text by cells, the picture by pixels.
+    const [cw, ch] = c.w === 320 ? [1, 1] : [9, 16];
     assert.deepEqual(differingCells(c, shots[1 + i], cw, ch), [], `face picture at retrace ${c.retraces}`);
   });
   const mouths = new Set(face.filter((c) => c.w === 320).map((c) => c.rgb.toString("base64")));
   assert.ok(mouths.size >= 3, `the mouth moves (${mouths.size} different face pictures)`);
-  assert.equal(end.w, 640, "the end screen is in 80x50 text");
-  assert.deepEqual(differingCells(end, shots.at(-1), 8, 8), [], "the end screen equals the recorder's");
+  assert.equal(await page.evaluate(() => window.loaderPage.events.filter((x) => x.event.startsWith("mode ")).at(-1).event), "mode 259", "the end screen is in 80x50 text");
+  assert.deepEqual(differingCells(end, shots.at(-1), 9, 8), [], "the end screen equals the recorder's, cell for cell");
 
   const lastFace = face.at(-1);
   const lettered = show.filter((c) => c.w === 320 && pixelsDiffering(c, lastFace) > 300);
