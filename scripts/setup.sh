@@ -10,6 +10,11 @@ libpng-dev libfreetype-dev zlib1g-dev libcli11-dev libxxhash-dev console-data fo
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
     PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove"
 fi
+# The page (scripts/build-web.sh) and its browser test; npm comes with some nodejs builds.
+if [ "${LOADER_WEB_PACKAGES:-0}" = 1 ]; then
+    PACKAGES="$PACKAGES emscripten node-acorn dpkg-dev make chromium python3"
+    command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
+fi
 
 missing=""
 for p in $PACKAGES; do
