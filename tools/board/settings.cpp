@@ -1,6 +1,5 @@
 #include "tools/board/settings.h"
 
-#define TOML_EXCEPTIONS 0
 #include <toml++/toml.h>
 
 #include <cstdio>
@@ -8,14 +7,14 @@
 namespace board {
 
 std::optional<Settings> read_settings(const std::string& text, const std::string& file, Problems* problems) {
-  toml::parse_result parsed = toml::parse(text, file);
-  if (!parsed) {
-    const toml::parse_error& e = parsed.error();
+  toml::table t;
+  try {
+    t = toml::parse(text, file);
+  } catch (const toml::parse_error& e) {
     problems->push_back({file, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column),
                          std::string(e.description())});
     return std::nullopt;
   }
-  const toml::table& t = parsed.table();
   const size_t before = problems->size();
   for (const auto& [key, node] : t)
     if (key.str() != "name")
