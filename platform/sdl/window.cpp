@@ -64,7 +64,7 @@ struct Presenter {
   }
 
   bool open(std::string* error) {
-    window = SDL_CreateWindow("NIGHTFALL BBS loader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+    window = SDL_CreateWindow(LOADER_WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
       *error = SDL_GetError();
