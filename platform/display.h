@@ -1,6 +1,6 @@
 // What the monitor shows: a snapshot of the display state taken at a retrace,
 // turned into RGB pixels at the mode's native size (320x200 in mode 13h,
-// 720x400 with 9x16 cells in 80x25 text, 640x400 with 8x8 cells in 80x50).
+// 720x400 with 9x16 cells in 80x25 text and with 9x8 cells in 80x50).
 #pragma once
 
 #include <array>
@@ -28,7 +28,11 @@ struct Image {
   std::vector<uint8_t> rgb;  // three bytes a pixel, rows from the top
 };
 
-// Six-bit DAC value to eight bits: (v << 2) | (v >> 4).
+// Six-bit DAC value to eight bits: (v << 2) | (v >> 4), the top bits repeated
+// below. The DAC's output is linear, v/63 of full scale, so the exact value is
+// (v*255+31)/63; this is within 1 of it everywhere and differs at ten values
+// (11..15 one lower, 48..52 one higher). Kept because every recorded frame is
+// defined by it, and 0, 21, 42 and 63, the standard text colours, agree.
 constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); }
 
 // Native size of a mode's picture.
@@ -43,6 +47,11 @@ Image render(const Screen& s, int64_t retrace_count, bool show_cursor = true);
 // The picture resized to width x height, each pixel taken from the nearest
 // source pixel (sharp edges, no new colours).
 Image scale_nearest(const Image& src, int width, int height);
+
+// The PNG file's bytes, compressed once (fast: less compression, for video
+// frames). False with a one-line reason naming what on failure.
+bool encode_png(const Image& img, bool fast, std::vector<uint8_t>* bytes, std::string* error,
+                const std::string& what = "the picture");
 
 // Writes a PNG file (fast: less compression, for video frames); the file appears whole or not at all. False with a
 // one-line reason in *error on failure.

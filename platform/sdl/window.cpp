@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +20,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/keys.h"
+#include "platform/console.h"
+#include "platform/host_keys.h"
 #include "platform/run.h"
+#include "platform/self.h"
 #include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -28,39 +31,12 @@ namespace pc {
 
 namespace {
 
-// Keys the program can read, by SDL scan code; printable keys go by character.
-std::optional<KeyCode> pc_key(const SDL_Keysym& k) {
-  const bool shift = (k.mod & KMOD_SHIFT) != 0;
-  switch (k.scancode) {
-    case SDL_SCANCODE_ESCAPE: return key_by_name("ESC");
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return key_by_name("ENTER");
-    case SDL_SCANCODE_TAB: return key_by_name(shift ? "SHIFT+TAB" : "TAB");
-    case SDL_SCANCODE_BACKSPACE: return key_by_name("BKSP");
-    case SDL_SCANCODE_UP: return key_by_name("UP");
-    case SDL_SCANCODE_DOWN: return key_by_name("DOWN");
-    case SDL_SCANCODE_LEFT: return key_by_name("LEFT");
-    case SDL_SCANCODE_RIGHT: return key_by_name("RIGHT");
-    case SDL_SCANCODE_HOME: return key_by_name("HOME");
-    case SDL_SCANCODE_END: return key_by_name("END");
-    case SDL_SCANCODE_PAGEUP: return key_by_name("PGUP");
-    case SDL_SCANCODE_PAGEDOWN: return key_by_name("PGDN");
-    case SDL_SCANCODE_INSERT: return key_by_name("INS");
-    case SDL_SCANCODE_DELETE: return key_by_name("DEL");
-    default: break;
-  }
-  if (k.scancode >= SDL_SCANCODE_F1 && k.scancode <= SDL_SCANCODE_F12)
-    return key_by_name("F" + std::to_string(k.scancode - SDL_SCANCODE_F1 + 1));
-  const SDL_Keycode sym = k.sym;
-  if (sym < 32 || sym > 126) return std::nullopt;
-  char c = static_cast<char>(sym);
-  const bool caps = (k.mod & KMOD_CAPS) != 0;
-  if (c >= 'a' && c <= 'z') {
-    if (shift != caps) c = static_cast<char>(c - 'a' + 'A');
-  } else if (shift) {
-    c = shifted_char(c);
-  }
-  return key_for_char(c);
+// What SDL says about a key, host-neutrally: SDL's scan codes are the USB
+// usage ids, and its key code for a printable key is the layout's character.
+HostKey host_key(const SDL_Keysym& k) {
+  const char32_t ch = (k.sym & SDLK_SCANCODE_MASK) == 0 && k.sym >= 32 ? static_cast<char32_t>(k.sym) : 0;
+  return HostKey{static_cast<int>(k.scancode), ch, (k.mod & KMOD_SHIFT) != 0, (k.mod & KMOD_CTRL) != 0,
+                 (k.mod & KMOD_ALT) != 0, (k.mod & KMOD_CAPS) != 0, (k.mod & KMOD_NUM) != 0};
 }
 
 // The largest 4:3 rectangle centred in a w x h output.
@@ -152,12 +128,6 @@ int64_t local_time_of_day_ns() {
   return (int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec) * kNsPerSecond + now.tv_nsec;
 }
 
-std::string own_program_file() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("/proc/self/exe");
-}
-
 }  // namespace
 
 namespace {
@@ -182,6 +152,53 @@ int no_display(const char* why) {
                "(for example: loader-record --keys F10@1,ESC@40+3,ENTER@45 --shot 5:face.png)\n",
                why);
   return 1;
+}
+}  // namespace
+
+namespace {
+// Writes img to a new file, never over an existing one: written under a
+// private name, then linked to the first free name.
+bool save_new_png(const std::string& stem, const Image& img, std::string* name) {
+  const std::string tmp = stem + "." + std::to_string(getpid()) + ".part.png";
+  std::string why;
+  if (!write_png(tmp, img, &why)) {
+    std::fprintf(stderr, "loader: cannot save the screenshot (%s)\n", why.c_str());
+    return false;
+  }
+  bool ok = false;
+  for (int n = 1; n < 10000 && !ok; ++n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "-%03d.png", n);
+    *name = stem + buf;
+    if (::link(tmp.c_str(), name->c_str()) == 0) ok = true;
+    else if (errno != EEXIST) break;
+  }
+  ::unlink(tmp.c_str());
+  if (!ok) std::fprintf(stderr, "loader: cannot save the screenshot as %s (%s)\n", name->c_str(), std::strerror(errno));
+  return ok;
+}
+
+// Ctrl+F5: the native picture, and the same at 4:3 as a monitor shows it,
+// in the folder the window was started from.
+void save_screenshot(const Image& native) {
+  std::string name;
+  if (!save_new_png("loader-shot", native, &name)) return;
+  const int w = native.width == 320 ? 640 : native.width;
+  std::string name43;
+  if (!save_new_png("loader-shot-4x3", scale_nearest(native, w, w * 3 / 4), &name43)) return;
+  std::fprintf(stderr, "loader: screenshot saved as %s and %s\n", name.c_str(), name43.c_str());
+}
+
+// Whether two frames give the same picture: the mode's memory and colours,
+// and in text modes the cursor and the blink phases.
+bool same_picture(const Frame& a, const Frame& b) {
+  const Screen &x = a.screen, &y = b.screen;
+  if (x.mode != y.mode || x.dac != y.dac) return false;
+  if (x.mode == kModeVga) return x.vga == y.vga;
+  return x.text == y.text && x.cursor_col == y.cursor_col && x.cursor_row == y.cursor_row &&
+         x.cursor_top == y.cursor_top && x.cursor_bottom == y.cursor_bottom &&
+         (last_retrace(a) / 8) % 2 == (last_retrace(b) / 8) % 2 &&
+         (last_retrace(a) / 16) % 2 == (last_retrace(b) / 16) % 2;
 }
 }  // namespace
 
@@ -212,38 +229,44 @@ int run_in_window(const std::function<void()>& program) {
   Machine m;
   m.program_file = own_program_file();
   m.day_start_ns = local_time_of_day_ns();
-  m.console = [](std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  };
+  m.console = console_to_stdout;
   SdlShared shared;
+  const Uint32 frame_event = SDL_RegisterEvents(1);
+  shared.frame_ready = [frame_event] {
+    SDL_Event e{};
+    e.type = frame_event;
+    SDL_PushEvent(&e);
+  };
   SdlBackend backend(m, shared);
   m.backend = &backend;
 
   int code = 0;
   std::thread worker([&] {
     code = run_program(m, program);
-    std::lock_guard lock(shared.mu);
-    shared.program_done = true;
+    {
+      std::lock_guard lock(shared.mu);
+      shared.program_done = true;
+    }
+    shared.frame_ready();
   });
 
-  Screen frame;
-  int64_t frame_retraces = 0;
+  KeyRepeatFilter keys;
+  Frame shown, next;
+  bool have_shown = false;
   for (;;) {
-    bool have_frame = false;
+    bool present = false;
     {
       std::lock_guard lock(shared.mu);
       if (shared.program_done) break;
-      if (shared.frame_new) {
-        frame = shared.frame;
-        frame_retraces = shared.frame_retraces;
-        shared.frame_new = false;
-        have_frame = true;
+      // The newest frame handed over is what the monitor shows next.
+      while (take_frame_locked(shared, &next)) {
+        if (!have_shown || !same_picture(next, shown)) present = true;
+        std::swap(shown, next);
+        have_shown = true;
       }
     }
     SDL_Event ev;
-    bool got = have_frame ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, 4);
+    bool got = present ? SDL_PollEvent(&ev) : SDL_WaitEvent(&ev);
     while (got) {
       if (ev.type == SDL_QUIT) {
         std::lock_guard lock(shared.mu);
@@ -251,21 +274,26 @@ int run_in_window(const std::function<void()>& program) {
         shared.wake.notify_all();
       } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
         const SDL_Keysym& k = ev.key.keysym;
+        const bool down = ev.type == SDL_KEYDOWN, fresh = down && !ev.key.repeat;
         const bool alt_enter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
-        if (alt_enter) {
-          if (ev.type == SDL_KEYDOWN && !ev.key.repeat) presenter.toggle_fullscreen();
-        } else if (const auto key = pc_key(k)) {
+        const bool ctrl_f5 = k.scancode == SDL_SCANCODE_F5 && (k.mod & KMOD_CTRL) != 0;
+        if (alt_enter || k.scancode == SDL_SCANCODE_F11) {
+          if (fresh) presenter.toggle_fullscreen();
+        } else if (ctrl_f5) {
+          if (fresh && have_shown) save_screenshot(render(shown.screen, last_retrace(shown)));
+        } else if (const auto key = pc_key_for(host_key(k)); key && keys.accept(k.scancode, down, ev.key.repeat != 0)) {
           std::lock_guard lock(shared.mu);
-          shared.inbox.push_back(KeyEvent{key->scan, ev.type == SDL_KEYDOWN, ev.type == SDL_KEYDOWN ? key->bios
-                                                                                                   : uint16_t{0}});
+          shared.inbox.push_back(KeyEvent{key->scan, down, down ? key->bios : uint16_t{0}});
           shared.wake.notify_all();
         }
-      } else if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        have_frame = true;
+      } else if (ev.type == SDL_WINDOWEVENT) {
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          present = have_shown;
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.clear();
       }
       got = SDL_PollEvent(&ev);
     }
-    if (have_frame) presenter.show(render(frame, frame_retraces));
+    if (present) presenter.show(render(shown.screen, last_retrace(shown)));
   }
   worker.join();
   audio.reset();

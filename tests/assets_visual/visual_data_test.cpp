@@ -82,7 +82,7 @@ TEST(VisualData, PictureIndicesStayInRangeAndAreVaried) {
 }
 
 TEST(VisualData, LayoutTablesMatchTheShow) {
-  for (int k = 1; k <= 10; ++k) EXPECT_EQ(show::destx[k], visual::kDestx[k]) << "cell " << k;
+  for (int k = 1; k <= 10; ++k) EXPECT_EQ(show::destx_cells[k], visual::kDestx[k]) << "cell " << k;
   for (int f = 1; f <= 3; ++f) {
     EXPECT_EQ(show::posieyes[f], visual::kEyeFrameCol[f]);
     EXPECT_EQ(show::posimouth[f], visual::kMouthSheetRow * 320 + visual::kMouthFrameCol[f]);
