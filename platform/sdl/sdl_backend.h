@@ -82,6 +82,7 @@ class SdlBackend final : public Backend {
   SdlShared& shared_;
   Clock::time_point start_;
   int64_t handed_retraces_ = 0;
+  Screen last_screen_;  // the picture last handed over as new
 };
 
 }  // namespace pc

@@ -47,12 +47,28 @@ SDL_Rect letterbox(int w, int h) {
   return SDL_Rect{(w - dw) / 2, (h - dh) / 2, dw, dh};
 }
 
+// An OpenGL renderer drawn by the CPU (Mesa's llvmpipe and the like): SDL's
+// own software renderer does the same job at a fraction of the cost.
+bool drawn_by_cpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || !std::strstr(info.name, "opengl")) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const auto* name = get ? reinterpret_cast<const char*>(get(0x1F01 /* GL_RENDERER */)) : nullptr;
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software", "swrast", "SWR"})
+    if (std::strstr(name, soft)) return true;
+  return false;
+}
+
 struct Presenter {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* native = nullptr;   // the mode's picture, streamed
   SDL_Texture* enlarged = nullptr; // a whole multiple of it
   int native_w = 0, native_h = 0, factor = 0;
+  bool software = false;           // no GPU: one nearest-pixel pass
+  int64_t presents = 0;
 
   ~Presenter() {
     if (enlarged) SDL_DestroyTexture(enlarged);
@@ -70,10 +86,20 @@ struct Presenter {
     }
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+    if (renderer && !(chosen && *chosen) && drawn_by_cpu(renderer)) {
+      SDL_DestroyRenderer(renderer);
+      // Straight to the window system's shared memory, not back through GL.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
       *error = SDL_GetError();
       return false;
     }
+    SDL_RendererInfo info{};
+    software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     return true;
   }
 
@@ -94,27 +120,38 @@ struct Presenter {
       native_h = img.height;
       factor = 0;
     }
-    const int want = std::clamp((dst.h + native_h - 1) / std::max(native_h, 1), 1, 8);
-    if (want != factor) {
+    SDL_UpdateTexture(native, nullptr, img.rgb.data(), img.width * 3);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    // A whole multiple of the picture is sharp in one pass; otherwise, with a
+    // GPU, enlarge by a whole factor first and smooth only the last step.
+    const bool whole = dst.w % native_w == 0 && dst.h % native_h == 0;
+    if (software || whole || !enlarge()) {
+      SDL_RenderCopy(renderer, native, nullptr, &dst);
+    } else {
+      SDL_SetRenderTarget(renderer, enlarged);
+      SDL_RenderCopy(renderer, native, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer, nullptr);
+      SDL_RenderCopy(renderer, enlarged, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer);
+    ++presents;
+  }
+
+  // The whole-factor enlargement for the output's size; false when the
+  // renderer cannot draw into a texture.
+  bool enlarge() {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    const int want = std::clamp((letterbox(out_w, out_h).h + native_h - 1) / std::max(native_h, 1), 1, 8);
+    if (want != factor || !enlarged) {
       if (enlarged) SDL_DestroyTexture(enlarged);
       enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, native_w * want,
                                    native_h * want);
-      SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
+      if (enlarged) SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
       factor = want;
     }
-    SDL_UpdateTexture(native, nullptr, img.rgb.data(), img.width * 3);
-    if (enlarged && SDL_SetRenderTarget(renderer, enlarged) == 0) {
-      SDL_RenderCopy(renderer, native, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, enlarged, nullptr, &dst);
-    } else {
-      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, native, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer);
+    return enlarged != nullptr;
   }
 };
 
@@ -192,18 +229,6 @@ void save_screenshot(const Image& native) {
   if (!save_new_png("loader-shot-4x3", scale_nearest(native, w, w * 3 / 4), &name43)) return;
   std::fprintf(stderr, "loader: screenshot saved as %s and %s\n", name.c_str(), name43.c_str());
 }
-
-// Whether two frames give the same picture: the mode's memory and colours,
-// and in text modes the cursor and the blink phases.
-bool same_picture(const Frame& a, const Frame& b) {
-  const Screen &x = a.screen, &y = b.screen;
-  if (x.mode != y.mode || x.dac != y.dac) return false;
-  if (x.mode == kModeVga) return x.vga == y.vga;
-  return x.text == y.text && x.cursor_col == y.cursor_col && x.cursor_row == y.cursor_row &&
-         x.cursor_top == y.cursor_top && x.cursor_bottom == y.cursor_bottom &&
-         (last_retrace(a) / 8) % 2 == (last_retrace(b) / 8) % 2 &&
-         (last_retrace(a) / 16) % 2 == (last_retrace(b) / 16) % 2;
-}
 }  // namespace
 
 int run_in_window(const std::function<void()>& program) {
@@ -224,6 +249,7 @@ int run_in_window(const std::function<void()>& program) {
     SDL_Quit();
     return 1;
   }
+  SDL_ShowCursor(SDL_DISABLE);  // the PC had no pointer over its screen
   std::optional<SdlAudio> audio;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     std::fprintf(stderr, "loader: no audio device (%s); going on without sound\n", SDL_GetError());
@@ -268,7 +294,7 @@ int run_in_window(const std::function<void()>& program) {
       if (shared.program_done) break;
       // The newest frame handed over is what the monitor shows next.
       while (take_frame_locked(shared, &next)) {
-        if (!have_shown || !same_picture(next, shown)) present = true;
+        if (!have_shown || !same_picture(next.screen, last_retrace(next), shown.screen, last_retrace(shown))) present = true;
         std::swap(shown, next);
         have_shown = true;
       }
@@ -304,6 +330,12 @@ int run_in_window(const std::function<void()>& program) {
     if (present) presenter.show(render(shown.screen, last_retrace(shown)));
   }
   worker.join();
+  if (const char* v = std::getenv("LOADER_WINDOW_STATS"); v && *v == '1') {
+    std::lock_guard lock(shared.mu);
+    std::fprintf(stderr, "loader: window stats: %lld presents, %lld retraces handed over, %lld late, %lld dropped\n",
+                 static_cast<long long>(presenter.presents), static_cast<long long>(shared.handed),
+                 static_cast<long long>(shared.late), static_cast<long long>(shared.dropped));
+  }
   audio.reset();
   SDL_Quit();
   return code;
