@@ -136,6 +136,7 @@ void set_video_mode(int mode) {
     m.cursor_bottom = mode == kModeText50 ? 7 : 14;
   }
   m.cursor_col = m.cursor_row = 0;
+  m.text_since_mode = false;
   trace("mode " + (mode == kModeVga ? hex(mode, 2) : std::to_string(mode)));
 }
 
@@ -272,6 +273,7 @@ void write_line(std::string_view line) {
   for (const char c : line) teletype(m, static_cast<uint8_t>(c));
   teletype(m, '\r');
   teletype(m, '\n');
+  m.text_since_mode = true;
   if (m.console) m.console(line);
 }
 

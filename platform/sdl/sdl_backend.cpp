@@ -20,7 +20,7 @@ int64_t SdlBackend::now_ns() {
 }
 
 bool SdlBackend::deliver_locked() {
-  if (shared_.quit) throw Exit{0};
+  if (shared_.quit) throw Exit{shared_.quit_code};
   const bool any = !shared_.inbox.empty();
   while (!shared_.inbox.empty()) {
     key_event(m_, shared_.inbox.front());
