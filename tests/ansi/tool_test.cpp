@@ -237,7 +237,7 @@ TEST_F(Tool, PngShowsNineDotLinesAndBlinkOn) {
   ASSERT_EQ(tool(std::string("png ") + END_SCREEN_BLOCK + " --depth 50 -o " + path("e.png")).exit_code, 0);
   const auto e = test_util::read_png(path("e.png"));
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->width, 720);
+  EXPECT_EQ(e->width, 720);  // 80x50: the 8x8 font in nine-dot cells
   EXPECT_EQ(e->height, 400);
 
   // A blinking full block shows its foreground.
