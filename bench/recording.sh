@@ -21,5 +21,7 @@ rm -rf "$work/frames"
 
 /usr/bin/time -f "%M %e" -o "$work/time" "$rec" --dir "$work" --keys $keys --max-seconds "$wav_seconds" \
     --wav "$work/long.wav" >/dev/null 2>&1 || true
-read -r kb secs < "$work/time"
+read -r kb secs <<EOF
+$(tail -n 1 "$work/time")
+EOF
 echo "wav: $wav_seconds s shown, $(stat -c %s "$work/long.wav") bytes in $secs s, peak RSS $kb KB"
