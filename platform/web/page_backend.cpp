@@ -118,6 +118,7 @@ void PageBackend::present_due_frame() {
   const int64_t due = retraces_by(clock_.now_ns());
   if (due <= presented_retraces_) return;
   presented_retraces_ = due;
+  page::retrace_begun(due);
   Screen s = snapshot(m_);
   const int64_t phase = blink_phase(s.mode, due);
   if (shown_ && same_screen(*shown_, s) && phase == shown_phase_) return;

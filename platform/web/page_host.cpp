@@ -13,6 +13,7 @@ namespace {
 EM_JS(void, js_present, (const uint8_t* rgba, int w, int h, double retraces), {
   Module.page.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, retraces);
 });
+EM_JS(void, js_retrace_begun, (double retraces), { Module.page.retraceBegun(retraces); });
 EM_JS(int, js_take_key, (char* code, int code_cap, char* key, int key_cap, int* bits), {
   const e = Module.page.takeKey();
   if (!e) return 0;
@@ -79,6 +80,7 @@ bool take_key(DomKeyEvent* out) {
 void present(const uint8_t* rgba, int w, int h, int64_t retraces) {
   js_present(rgba, w, h, static_cast<double>(retraces));
 }
+void retrace_begun(int64_t retraces) { js_retrace_begun(static_cast<double>(retraces)); }
 void audio_open(int rate_hz, int channels) { js_audio_open(rate_hz, channels); }
 void audio_push(const int16_t* frames, int count, int channels) { js_audio_push(frames, count, channels); }
 void audio_close() { js_audio_close(); }

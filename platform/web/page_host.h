@@ -31,6 +31,9 @@ bool take_key(DomKeyEvent* out);
 // given retrace count.
 void present(const uint8_t* rgba, int w, int h, int64_t retraces);
 
+// Program time reached the start of this retrace (counted from 1).
+void retrace_begun(int64_t retraces);
+
 // Sound: a stream of the given format starts or stops; a block of
 // interleaved frames is to be played after the ones before it.
 void audio_open(int rate_hz, int channels);

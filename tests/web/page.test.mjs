@@ -151,6 +151,8 @@ test("a whole run from the address's key script: form, face, show with sound, en
   await eventSeen(page, "irqmask 0x7A", 15000);
   const show = [];
   let loudest = 0, state = "none";
+  const pace = () => page.evaluate(() => ({ ms: performance.now(), retraces: window.loaderPage.clockRetraces }));
+  const paceFrom = await pace();
   for (let i = 0; i < 20; i++) {
     await sleep(250);
     show.push(await capture(page));
@@ -158,6 +160,8 @@ test("a whole run from the address's key script: form, face, show with sound, en
     loudest = Math.max(loudest, level.peak);
     state = level.state;
   }
+  const paceTo = await pace();
+  const rateHz = ((paceTo.retraces - paceFrom.retraces) * 1000) / (paceTo.ms - paceFrom.ms);
   if (process.env.LOADER_WEB_SCREENSHOT) await page.screenshot({ path: process.env.LOADER_WEB_SCREENSHOT });
 
   // ESC held between passes ends the show on the end screen.
@@ -182,11 +186,14 @@ test("a whole run from the address's key script: form, face, show with sound, en
   assert.ok(lettered.length >= 5, `the show draws letters over the picture (${lettered.length} of ${show.length})`);
   assert.ok(new Set(lettered.map((c) => c.rgb.toString("base64"))).size >= 3, "the letters move");
 
+  // The browser's clock paces the retrace, not the display's refresh.
+  assert.ok(Math.abs(rateHz - 70.086) < 2, `the show runs at 70.086 retraces a second (${rateHz.toFixed(2)})`);
   assert.equal(state, "running", "the audio context runs");
   assert.ok(Math.max(loudest, speaking.peak) > 0.01, `the sound is not silent (peak ${loudest})`);
   assert.deepEqual(errors, [], "no error in the page's console");
   t.diagnostic(`form at retrace ${form.retraces}, ${face.length} face pictures (${mouths.size} different), ` +
-    `${lettered.length} of ${show.length} show pictures with letters, sound peak ${Math.max(loudest, speaking.peak).toFixed(3)}`);
+    `${lettered.length} of ${show.length} show pictures with letters, sound peak ${Math.max(loudest, speaking.peak).toFixed(3)}, ` +
+    `${rateHz.toFixed(2)} retraces a second`);
   await page.close();
 });
 
@@ -235,4 +242,37 @@ test("a page with a bad key script or without its files says so and still runs",
     await partialSite.close();
     await rm(partial, { recursive: true, force: true });
   }
+});
+
+test("a browser whose Web Audio takes no 4000 Hz plays the stream at a multiple of its rate", async () => {
+  const page = await chromium.browser.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  // As some browsers are: contexts and buffers from 8000 Hz only.
+  await page.evaluateOnNewDocument(() => {
+    const Native = window.AudioContext;
+    window.AudioContext = class extends Native {
+      constructor(options) {
+        if (options?.sampleRate < 8000) throw new DOMException("rate not supported", "NotSupportedError");
+        super(options);
+      }
+      createBuffer(channels, length, rate) {
+        if (rate < 8000) throw new DOMException("rate not supported", "NotSupportedError");
+        return super.createBuffer(channels, length, rate);
+      }
+    };
+  });
+  await page.goto(site.url + "index.html#keys=F10@0.3", { waitUntil: "load" });
+  await page.mouse.click(480, 300);
+  await eventSeen(page, "create shit.mod", 10000);
+  let peak = 0;
+  for (let i = 0; i < 20 && peak <= 0.01; i++) {
+    await sleep(100);
+    peak = Math.max(peak, (await audioLevel(page)).peak);
+  }
+  const how = await page.evaluate(() => ({ repeat: window.loaderPage.audio?.repeat, rate: window.loaderPage.audio?.context.sampleRate }));
+  assert.equal(how.repeat, 2, `each 4000 Hz sample is played twice (context at ${how.rate} Hz)`);
+  assert.ok(peak > 0.01, `the speech is heard (peak ${peak})`);
+  assert.deepEqual(errors, []);
+  await page.close();
 });
