@@ -77,7 +77,7 @@ TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
     int line, column;
     const char* says;
   } cases[] = {
-      {"NIGHTfALL\nBBS\n", 1, 6, "'f' is lower case"},
+      {"NIGHTfALL\nBBS\n", 1, 6, "lower case; the font has capitals only: write 'NIGHTFALL'"},
       {"ABCDEFGHIJK\nBBS\n", 1, 11, "11 characters; at most 10"},
       {"CAF\xC3\x89\nBBS\n", 1, 4, "'\xC3\x89' is not in the font"},
       {"A?B\nBBS\n", 1, 2, "'?' is not in the font"},
@@ -101,8 +101,7 @@ TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
 TEST(Pages, EveryProblemOfTheFileIsReportedAtOnce) {
   Problems p;
   board::read_pages(pages_with("lower\nTOO LONG ROW\n", 23), "pages.txt", &p);
-  EXPECT_TRUE(has(p, "pages.txt", 1, 1, "lower case")) << all(p);
-  EXPECT_TRUE(has(p, "pages.txt", 1, 5, "lower case")) << all(p);
+  EXPECT_TRUE(has(p, "pages.txt", 1, 1, "write 'LOWER'")) << all(p);
   EXPECT_TRUE(has(p, "pages.txt", 2, 11, "12 characters")) << all(p);
   EXPECT_TRUE(has(p, "pages.txt", 0, 0, "23 pages")) << all(p);
 }
@@ -378,7 +377,7 @@ TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
   Problems p;
   EXPECT_FALSE(board::read_board(d.path.string(), &p));
   EXPECT_TRUE(has(p, d.file("board.toml"), 2, 1, "unknown key 'nodes'")) << all(p);
-  EXPECT_TRUE(has(p, d.file("pages.txt"), 1, 2, "'u' is lower case")) << all(p);
+  EXPECT_TRUE(has(p, d.file("pages.txt"), 1, 2, "write 'RUST'")) << all(p);
   EXPECT_TRUE(has(p, d.file("start.ans"), 0, 0, "row 16, column 6")) << all(p);
   EXPECT_TRUE(has(p, d.file("mouth-open.png"), 0, 0, "missing; an own face needs all five")) << all(p);
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "more than one music file: music.mod music.xm")) << all(p);
@@ -419,8 +418,9 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumn) {
   EXPECT_NE(std::system((tool + " check " + d.path.string() + " 2> " + log).c_str()), 0);
   std::ifstream in(log);
   const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(out.find(d.file("pages.txt") + ":2:1: 'b' is lower case"), std::string::npos) << out;
-  EXPECT_NE(out.find("3 problems"), std::string::npos) << out;
+  EXPECT_NE(out.find(d.file("pages.txt") + ":2:1: lower case; the font has capitals only: write 'BAD'"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("1 problem in"), std::string::npos) << out;
   EXPECT_NE(std::system((tool + " make " + d.path.string() + " " + d.file("out") + " 2>/dev/null").c_str()), 0);
   EXPECT_FALSE(fs::exists(d.path / "out"));
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nFINE\n"), &error));
