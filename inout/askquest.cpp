@@ -18,7 +18,7 @@ void set_choice_field(un_cham& fld, const char* value, uint8_t x, uint8_t y, int
   fld.x = x;
   fld.y = y;
   fld.lon = lon;
-  fld.typ = 3;
+  fld.typ = kFieldChoice;
   fld.aide = "";
   fld.nbmulti = static_cast<uint8_t>(N);
   for (size_t i = 0; i < N; ++i) fld.multi[i + 1] = choices[i];

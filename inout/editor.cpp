@@ -48,7 +48,7 @@ int16_t edit_text(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::p
   // The buffer is a string[80]; a width outside 1..80 is taken as the nearest.
   const int n = std::clamp<int>(lon, 1, kBufferMax);
   bool ins = true;
-  if (typ == 2) {
+  if (typ == kFieldYesNo) {
     ins = false;
     scur(13, 14);
   }
@@ -112,9 +112,9 @@ int16_t edit_text(int16_t x, int16_t y, int16_t b, int16_t f, int16_t lon, pc::p
       if (upcha) c = upcase(static_cast<uint8_t>(c & 0xFF));
       const auto low = static_cast<uint8_t>(c & 0xFF);
       bool accepted = false;
-      if (typ == 0) accepted = c > 31;
-      else if (typ == 1) accepted = c >= '0' && c <= '9';
-      else if (typ == 2) accepted = upcase(low) == 'Y' || upcase(low) == 'N';
+      if (typ == kFieldText) accepted = c > 31;
+      else if (typ == kFieldNumber) accepted = c >= '0' && c <= '9';
+      else if (typ == kFieldYesNo) accepted = upcase(low) == 'Y' || upcase(low) == 'N';
       if (accepted && p <= n) {
         if (!ins) {
           buf[p++] = low;
@@ -260,16 +260,16 @@ bool edi_champs(uint8_t b1, uint8_t f1, uint8_t b2, uint8_t f2) {
     aff_champs(b1, f1);
     un_cham& fld = uc[static_cast<size_t>(curch)];
     switch (fld.typ) {
-      case 1:
+      case kFieldNumber:
         sta = edit_number(fld, b2, f2);
         break;
-      case 2:
+      case kFieldYesNo:
         fld.multi[1] = "Y";
         fld.multi[2] = "N";
         fld.nbmulti = multimax;
         sta = edit_multi(fld, b2, f2, 1);
         break;
-      case 3:
+      case kFieldChoice:
         sta = edit_multi(fld, b2, f2, fld.lon);
         break;
       default:  // text; an unknown kind edits like text but takes no typing

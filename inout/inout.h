@@ -68,10 +68,13 @@ inline constexpr ScreenType Screen{};
 
 // ---- the form ------------------------------------------------------------------
 
+// Values of `typ`, the kind of a field.
+constexpr uint8_t kFieldText = 0, kFieldNumber = 1, kFieldYesNo = 2, kFieldChoice = 3;
+
 struct un_cham {
   pc::pstr<20> champ;  // the value as text
   int16_t lon = 0;     // width in cells
-  uint8_t typ = 0;     // 0 text, 1 number, 2 yes/no, 3 choice
+  uint8_t typ = kFieldText;  // one of the kinds above
   uint8_t x = 0, y = 0;
   int32_t min = 0, max = 0;          // range of a number field
   pc::pstr<1> aide;                  // help mark, never read by the editor

@@ -20,24 +20,40 @@ const TSoundDevice kDevices[5] = {
     {"AdLib", 1, 44000},   {"DAC-Mono", 1, 44000},
 };
 
-bool Debug = true;
-pc::pstr<20> DevID = "Speaker";
+// The kit's start-up state, one name each: the globals start at these and
+// reset_kit puts them back.
+namespace start {
+constexpr bool kDebug = true;
+constexpr const char* kDevID = "Speaker";
+constexpr uint16_t kShellHz = 12000;
+constexpr uint16_t kDesiredHz = 16000;
+constexpr uint16_t kMaxOutputFreq = 44000;
+constexpr uint8_t kVTVolume = 127;
+constexpr uint8_t kMixGain = 1;
+constexpr uint8_t kMixSeparation = 70;
+}  // namespace start
+
+bool Debug = start::kDebug;
+pc::pstr<20> DevID = start::kDevID;
 const TSoundDevice* DevPtr = nullptr;
-uint16_t ShellHz = 12000;
-uint16_t DesiredHz = 16000;
-uint16_t MaxOutputFreq = 44000;
+uint16_t ShellHz = start::kShellHz;
+uint16_t DesiredHz = start::kDesiredHz;
+uint16_t MaxOutputFreq = start::kMaxOutputFreq;
 std::array<uint8_t, 16> UserVols{};
-uint8_t VTVolume = 127;
+uint8_t VTVolume = start::kVTVolume;
 bool ForceLoopMod = false;
 uint16_t FirstPattern = 0, RepStart = 0, SongLen = 0;
 uint16_t VT1stPattern = 0, VTRepStart = 0, VTSongLen = 0;
-uint8_t MixGain = 1;
-uint8_t MixSeparation = 70;
+uint8_t MixGain = start::kMixGain;
+uint8_t MixSeparation = start::kMixSeparation;
 
 namespace {
 constexpr uint16_t kMinHz = 4000;
 // Larger files than this are more than the kit can hold.
 constexpr int64_t kMaxModuleBytes = 64 << 20;
+// The first bytes of a file, in which the formats the kit reads are told
+// apart (the signature of a 31-instrument module ends at byte 1084).
+constexpr size_t kFormatProbeBytes = 1084;
 
 const TSoundDevice* g_active = &kDevices[0];
 
@@ -53,11 +69,21 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
 }
 
 // What the header of a 31-instrument or a Composer 669 module says about the
-// file: the size its data need and whether its restart position lies within
-// its order list. Nothing for other files.
+// file: the size its data need, its restart position and whether that lies
+// within its order list, and how a file cut short is completed: its first
+// `keep` bytes stay, and from each fill's offset on the format's silence
+// follows. Nothing for other files.
+struct Fill {
+  int64_t from;
+  uint8_t byte;
+};
 struct Layout {
   int64_t size = 0;
+  bool damaged = false;  // the header cannot be what it claims to be
+  int restart = 0;
   bool restart_valid = false;
+  int64_t keep = 0;
+  std::vector<Fill> fills;
 };
 
 std::optional<Layout> mk_layout(const std::vector<uint8_t>& b) {
@@ -69,24 +95,56 @@ std::optional<Layout> mk_layout(const std::vector<uint8_t>& b) {
   Layout l;
   l.size = 1084 + int64_t{patterns} * 1024;
   for (int i = 0; i < 31; ++i) l.size += int64_t{be16(b, 20 + i * 30 + 22)} * 2;
+  l.restart = static_cast<int>(restart);
   l.restart_valid = restart < song_len;
+  // Empty pattern cells and signed samples: zero is silence throughout.
+  l.keep = static_cast<int64_t>(b.size());
+  l.fills = {{0, 0x00}};
   return l;
 }
 
 std::optional<Layout> composer_layout(const std::vector<uint8_t>& b) {
   constexpr size_t kHeader = 0x1F1, kSample = 25, kPattern = 0x600;
-  if (b.size() < kHeader || !((b[0] == 'i' && b[1] == 'f') || (b[0] == 'J' && b[1] == 'N'))) return std::nullopt;
+  if (b.size() < 2 || !((b[0] == 'i' && b[1] == 'f') || (b[0] == 'J' && b[1] == 'N'))) return std::nullopt;
+  Layout l;
+  // The signature with a header that is cut off or holds more samples or
+  // patterns than the format has room for.
+  if (b.size() < kHeader || b[0x6E] > 64 || b[0x6F] > 128) {
+    l.damaged = true;
+    return l;
+  }
   const unsigned samples = b[0x6E], patterns = b[0x6F], loop_order = b[0x70];
-  if (samples > 64 || patterns > 128) return std::nullopt;
   unsigned orders = 0;
   while (orders < 128 && b[0x71 + orders] != 0xFF) ++orders;
-  Layout l;
-  l.size = int64_t{kHeader} + samples * kSample + int64_t{patterns} * kPattern;
-  // Sample records cut off by the file's end count as empty.
-  for (unsigned i = 0; i < samples; ++i)
-    if (const size_t at = kHeader + i * kSample + 13; at + 4 <= b.size()) l.size += le32(b, at);
+  const int64_t records_end = int64_t{kHeader} + samples * kSample;
+  const int64_t patterns_end = records_end + int64_t{patterns} * kPattern;
+  l.size = patterns_end;
+  l.keep = static_cast<int64_t>(b.size());
+  // Sample records cut off by the file's end count as empty: what there is of
+  // the first one cut is dropped, and the rest are zero.
+  for (unsigned i = 0; i < samples; ++i) {
+    const size_t at = kHeader + i * kSample;
+    if (at + kSample <= b.size()) {
+      l.size += le32(b, at + 13);
+    } else {
+      l.keep = std::min<int64_t>(l.keep, static_cast<int64_t>(at));
+      break;
+    }
+  }
+  l.restart = static_cast<int>(loop_order);
   l.restart_valid = loop_order < orders;
+  // Cells with no note and no command, and unsigned samples at their middle.
+  l.fills = {{0, 0x00}, {records_end, 0xFF}, {patterns_end, 0x80}};
   return l;
+}
+
+// The file completed to the size its layout needs.
+void complete(std::vector<uint8_t>& bytes, const Layout& l) {
+  bytes.resize(static_cast<size_t>(l.keep));
+  for (size_t f = 0; f < l.fills.size(); ++f) {
+    const int64_t to = f + 1 < l.fills.size() ? l.fills[f + 1].from : l.size;
+    if (to > static_cast<int64_t>(bytes.size())) bytes.resize(static_cast<size_t>(to), l.fills[f].byte);
+  }
 }
 
 // The player: the song that plays and how, shared with the sound output's
@@ -137,7 +195,14 @@ const TSoundDevice& ActiveDevice() { return *g_active; }
 
 void InitHeapVariables() {}
 void InitUmbHeap() {}
-void InitSoundDevices() {}
+// The output stops however the program ends: on the exit chain once, as the
+// kit's set-up.
+void InitSoundDevices() {
+  pc::add_exit_hook([] {
+    PlayStop();
+    EndSampling();
+  });
+}
 void InitModUnit() {}
 
 void SetVTDevice() {
@@ -191,13 +256,13 @@ void TSong::LoadFName(std::string_view name) {
   if (!layout) layout = composer_layout(bytes);
   bool short_file = false;
   if (layout) {
-    if (layout->size > kMaxModuleBytes) {
+    if (layout->damaged || layout->size > kMaxModuleBytes) {
       Status = msFileDamaged;
       return;
     }
     // What the file lacks is read as silence.
     if (static_cast<int64_t>(bytes.size()) < layout->size) {
-      bytes.resize(static_cast<size_t>(layout->size), 0);
+      complete(bytes, *layout);
       short_file = true;
     }
   }
@@ -207,16 +272,23 @@ void TSong::LoadFName(std::string_view name) {
   switch (r) {
     case 0: break;
     case -XMP_ERROR_FORMAT:
-    case -XMP_ERROR_INVALID: Status = msNotLoaded; return;
+    case -XMP_ERROR_INVALID:
+      // A file too short to hold the bytes that tell the formats apart cannot
+      // be read at all; a longer one simply is no module the kit knows.
+      Status = bytes.size() < kFormatProbeBytes ? msFileDamaged : msNotLoaded;
+      return;
     case -XMP_ERROR_SYSTEM: Status = msOutOfMemory; return;
     default: Status = msFileDamaged; return;
   }
   song->loaded = true;
+  xmp_module_info info;
+  xmp_get_module_info(song->ctx, &info);
   if (layout) {
+    // The player goes on at the module's own restart position; the library
+    // does not take it from every format.
     song->restart_valid = layout->restart_valid;
+    if (layout->restart_valid) info.mod->rst = layout->restart;
   } else {
-    xmp_module_info info;
-    xmp_get_module_info(song->ctx, &info);
     song->restart_valid = info.mod->rst > 0 && info.mod->rst < info.mod->len;
   }
   data = std::move(song);
@@ -262,10 +334,6 @@ void PlayStart(TSong& song) {
       p.ctx = ctx;
     }
   }
-  pc::machine().exit_hooks.push_back([] {
-    PlayStop();
-    EndSampling();
-  });
   pc::audio_start(device.id, pc::AudioFormat{rate, device.channels}, mix);
 }
 
@@ -281,20 +349,20 @@ void EndSampling() { pc::audio_stop(); }
 
 void reset_kit() {
   PlayStop();
-  Debug = true;
-  DevID = "Speaker";
+  Debug = start::kDebug;
+  DevID = start::kDevID;
   DevPtr = nullptr;
   g_active = &kDevices[0];
-  ShellHz = 12000;
-  DesiredHz = 16000;
-  MaxOutputFreq = 44000;
+  ShellHz = start::kShellHz;
+  DesiredHz = start::kDesiredHz;
+  MaxOutputFreq = start::kMaxOutputFreq;
   UserVols.fill(0);
-  VTVolume = 127;
+  VTVolume = start::kVTVolume;
   ForceLoopMod = false;
   FirstPattern = RepStart = SongLen = 0;
   VT1stPattern = VTRepStart = VTSongLen = 0;
-  MixGain = 1;
-  MixSeparation = 70;
+  MixGain = start::kMixGain;
+  MixSeparation = start::kMixSeparation;
 }
 
 }  // namespace kit

@@ -125,12 +125,20 @@ Image scale_nearest(const Image& src, int width, int height) {
   out.width = width;
   out.height = height;
   out.rgb.resize(static_cast<size_t>(width) * height * 3);
+  std::vector<int> from_x(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) from_x[x] = static_cast<int>(static_cast<int64_t>(x) * src.width / width);
+  const size_t row_bytes = static_cast<size_t>(width) * 3;
+  int made_from = -1;  // the source row of the row made last
   for (int y = 0; y < height; ++y) {
     const int sy = static_cast<int>(static_cast<int64_t>(y) * src.height / height);
-    for (int x = 0; x < width; ++x) {
-      const int sx = static_cast<int>(static_cast<int64_t>(x) * src.width / width);
-      std::memcpy(&out.rgb[(static_cast<size_t>(y) * width + x) * 3], &src.rgb[(static_cast<size_t>(sy) * src.width + sx) * 3], 3);
+    uint8_t* row = &out.rgb[static_cast<size_t>(y) * row_bytes];
+    if (sy == made_from) {  // a repeated source row: copy the row made from it
+      std::memcpy(row, row - row_bytes, row_bytes);
+      continue;
     }
+    const uint8_t* in = &src.rgb[static_cast<size_t>(sy) * src.width * 3];
+    for (int x = 0; x < width; ++x) std::memcpy(row + x * 3, in + from_x[x] * 3, 3);
+    made_from = sy;
   }
   return out;
 }

@@ -287,19 +287,46 @@ std::string resolve_name(const Machine& m, std::string_view name) {
   const std::string wanted(name);
   const std::string dir = m.current_dir.empty() ? "." : m.current_dir;
   if (wanted.find('/') == std::string::npos) {
+    // The file this run created under any spelling of the name.
+    for (const std::string& path : m.created_files)
+      if (path.size() > dir.size() && path.compare(0, dir.size() + 1, dir + "/") == 0 &&
+          strcasecmp(path.c_str() + dir.size() + 1, wanted.c_str()) == 0)
+        return path;
+    // Else the exact spelling, else the byte-wise smallest of the other
+    // spellings: the same file whatever order the folder lists them in.
     if (DIR* d = opendir(dir.c_str())) {
       std::string found;
       while (const dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, wanted.c_str()) == 0) {
+        if (strcasecmp(e->d_name, wanted.c_str()) != 0) continue;
+        if (wanted == e->d_name) {
           found = e->d_name;
-          if (found == wanted) break;  // an exact spelling wins over another case
+          break;
         }
+        if (found.empty() || std::strcmp(e->d_name, found.c_str()) < 0) found = e->d_name;
       }
       closedir(d);
       if (!found.empty()) return dir + "/" + found;
     }
   }
   return wanted.starts_with('/') ? wanted : dir + "/" + wanted;
+}
+
+void add_exit_hook(std::function<void()> hook) { machine().exit_hooks.push_back(std::move(hook)); }
+
+namespace {
+// A file the program may empty, overwrite or delete: a regular file with one
+// name and its write permission; a link of either kind, a read-only file,
+// a device, FIFO or folder is left alone.
+bool is_plain_file(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 && (st.st_mode & S_IWUSR) != 0;
+}
+}  // namespace
+
+bool remove_plain_file(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !is_plain_file(st) || ::unlink(path.c_str()) != 0) return false;
+  trace("delete " + base_name(path));
+  return true;
 }
 
 namespace {
@@ -332,12 +359,14 @@ int dos_open_read(std::string_view name) {
 int dos_create(std::string_view name) {
   Machine& m = machine();
   const std::string path = resolve_name(m, name);
-  // Never through a link, never onto a device or pipe: only a regular file is
-  // created or emptied.
+  // Never through a link, never onto a device or pipe, never over a file
+  // with other names or a read-only one: only a plain file is emptied.
+  struct stat before {};
+  if (lstat(path.c_str(), &before) == 0 && !is_plain_file(before)) return -1;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || ftruncate(fd, 0) != 0) {
     ::close(fd);
     return -1;
   }
@@ -395,11 +424,8 @@ void dos_close(int handle) {
 bool dos_delete(std::string_view name) {
   Machine& m = machine();
   const std::string path = resolve_name(m, name);
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (::unlink(path.c_str()) != 0) return false;
+  if (!remove_plain_file(path)) return false;
   std::erase(m.created_files, path);
-  trace("delete " + base_name(path));
   return true;
 }
 

@@ -214,11 +214,16 @@ void write_line(std::string_view line);
 // Program end with an exit code.
 [[noreturn]] void halt(int code);
 
+// The run time's exit chain: hooks run when the program ends, whichever way,
+// in the order they were added.
+void add_exit_hook(std::function<void()> hook);
+
 // ---- DOS files ----------------------------------------------------------------
 // Names are resolved in the current directory without regard to case. A file
-// opened for reading must be a regular file. Creating never follows a symbolic
-// link and only ever truncates a regular file; deleting only removes a regular
-// file that is not a link. Calls return -1 (or false) on failure.
+// opened for reading must be a regular file. Creating and deleting only touch
+// a plain file: a regular file with one name that is not read-only; never a
+// symbolic link, a hard-linked file, a device, FIFO or folder. Calls return
+// -1 (or false) on failure.
 
 std::string program_path();
 int dos_open_read(std::string_view name);
@@ -230,9 +235,16 @@ int dos_write(int handle, const void* buf, int n);
 void dos_close(int handle);
 bool dos_delete(std::string_view name);
 
-// Host path a DOS name resolves to in the current directory (the existing
-// entry that matches without regard to case, or the name as given).
+// Host path a DOS name resolves to in the current directory. Every spelling
+// reaches one file: the one this run created under that name, else the
+// exact spelling, else the byte-wise smallest entry that matches without
+// regard to case, else the name as given.
 std::string resolve_name(const Machine& m, std::string_view name);
+
+// Removes the file at a host path if it is a plain file (as above) and
+// reports the deletion to the recording; the runner uses it for the files a
+// run leaves behind.
+bool remove_plain_file(const std::string& path);
 
 // Standard colours each mode loads into the DAC (six-bit values).
 const std::array<uint8_t, 768>& standard_vga_palette();

@@ -1,9 +1,6 @@
 // The runner: the one place that catches the program's end.
 #include "platform/run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,13 +9,7 @@ namespace pc {
 
 namespace {
 void remove_leftovers(Machine& m) {
-  for (const std::string& path : m.created_files) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) {
-      const auto slash = path.rfind('/');
-      trace("delete " + (slash == std::string::npos ? path : path.substr(slash + 1)));
-    }
-  }
+  for (const std::string& path : m.created_files) remove_plain_file(path);
   m.created_files.clear();
 }
 }  // namespace

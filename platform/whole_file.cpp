@@ -1,49 +1,189 @@
 #include "platform/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace pc {
 
-bool write_whole_file(const std::string& path, std::span<const uint8_t> data, std::string* error) {
-  std::string tmp;
+namespace {
+
+// A target that is a link to a regular file keeps its link: the file it
+// names is the one replaced.
+std::string through_links(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+bool in_place_kind(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode); }
+
+std::string message(const std::string& name, const std::string& why) { return "cannot write " + name + ": " + why; }
+
+// Creates a fresh file beside target; its name in *fresh.
+int open_fresh(const std::string& target, std::string* fresh) {
   int fd = -1;
   for (int n = 0; n < 100 && fd < 0; ++n) {
-    tmp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(n);
-    fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    *fresh = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(n);
+    fd = ::open(fresh->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  auto fail = [&](int err) {
-    *error = "cannot write " + path + ": " + std::strerror(err);
-    if (fd >= 0) close(fd);
-    if (!tmp.empty()) unlink(tmp.c_str());
+  if (fd < 0) fresh->clear();
+  return fd;
+}
+
+}  // namespace
+
+bool OutputFile::fail(int err, std::string* error) {
+  *error = message(name_, std::strerror(err));
+  discard();
+  return false;
+}
+
+bool OutputFile::open(const std::string& path, std::string* error) {
+  discard();
+  name_ = path;
+  interrupted_ = false;
+  target_ = through_links(path);
+  struct stat st {};
+  if (stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
+      *error = message(path, "it is a folder");
+      return false;
+    }
+    if (!in_place_kind(st.st_mode)) {
+      *error = message(path, "not a regular file, device or FIFO");
+      return false;
+    }
+    for (;;) {
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd_ >= 0 || errno != EINTR || (stop_ && stop_->load())) break;
+    }
+    if (fd_ < 0) return fail(errno, error);
+    own_fd_ = true;
+    return true;
+  }
+  fd_ = open_fresh(target_, &fresh_);
+  if (fd_ < 0) return fail(errno, error);
+  own_fd_ = true;
+  rewrite_base_ = 0;
+  return true;
+}
+
+void OutputFile::open_stdout() {
+  discard();
+  name_ = "standard output";
+  interrupted_ = false;
+  fd_ = STDOUT_FILENO;
+  own_fd_ = false;
+  struct stat st {};
+  if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && lseek(fd_, 0, SEEK_CUR) == 0) rewrite_base_ = 0;
+}
+
+bool OutputFile::write(std::span<const uint8_t> data, std::string* error) {
+  if (fd_ < 0) {
+    *error = message(name_, "not open");
     return false;
-  };
-  if (fd < 0) {
-    const int err = errno;
-    tmp.clear();
-    return fail(err);
   }
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+    const ssize_t w = ::write(fd_, data.data() + done, data.size() - done);
     if (w < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
+      if (errno == EINTR && !(stop_ && stop_->load())) continue;
+      if (errno == EINTR) interrupted_ = true;
+      return fail(errno, error);
     }
     done += static_cast<size_t>(w);
   }
-  if (close(fd) != 0) {
-    fd = -1;
-    return fail(errno);
-  }
-  fd = -1;
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
   return true;
+}
+
+bool OutputFile::rewrite(uint64_t offset, std::span<const uint8_t> data, std::string* error) {
+  if (fd_ < 0 || rewrite_base_ < 0) {
+    *error = message(name_, "cannot go back in it");
+    return false;
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t w = ::pwrite(fd_, data.data() + done, data.size() - done,
+                               static_cast<off_t>(rewrite_base_ + offset + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return fail(errno, error);
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool OutputFile::commit(std::string* error) {
+  if (fd_ < 0) {
+    *error = message(name_, "not open");
+    return false;
+  }
+  if (!own_fd_) {
+    fd_ = -1;
+    return true;
+  }
+  // Linux closes the descriptor even when close reports EINTR.
+  if (::close(fd_) != 0 && errno != EINTR) {
+    fd_ = -1;
+    return fail(errno, error);
+  }
+  fd_ = -1;
+  if (!fresh_.empty()) {
+    if (std::rename(fresh_.c_str(), target_.c_str()) != 0) return fail(errno, error);
+    fresh_.clear();
+  }
+  return true;
+}
+
+void OutputFile::discard() {
+  if (fd_ >= 0 && own_fd_) ::close(fd_);
+  fd_ = -1;
+  own_fd_ = false;
+  rewrite_base_ = -1;
+  if (!fresh_.empty()) ::unlink(fresh_.c_str());
+  fresh_.clear();
+}
+
+bool check_output(const std::string& path, std::string* error) {
+  const std::string target = through_links(path);
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
+      *error = message(path, "it is a folder");
+      return false;
+    }
+    if (!in_place_kind(st.st_mode)) {
+      *error = message(path, "not a regular file, device or FIFO");
+      return false;
+    }
+    if (access(target.c_str(), W_OK) != 0) {
+      *error = message(path, std::strerror(errno));
+      return false;
+    }
+    return true;
+  }
+  std::string fresh;
+  const int fd = open_fresh(target, &fresh);
+  if (fd < 0) {
+    *error = message(path, std::strerror(errno));
+    return false;
+  }
+  ::close(fd);
+  ::unlink(fresh.c_str());
+  return true;
+}
+
+bool write_whole_file(const std::string& path, std::span<const uint8_t> data, std::string* error) {
+  OutputFile out;
+  return out.open(path, error) && out.write(data, error) && out.commit(error);
 }
 
 }  // namespace pc

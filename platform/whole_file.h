@@ -1,13 +1,68 @@
-// Writing a file whole or not at all: the bytes go to a fresh file beside the
-// target, which is renamed over it only when every byte is written.
+// Writing outputs safely. A regular file (or a new name) is written to a fresh
+// file beside it, renamed over the target only when every byte is written, so
+// a reader never sees half a file. A device, FIFO or terminal cannot be
+// replaced: it is written in place. Standard output is written in place too.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace pc {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { discard(); }
+
+  // Opens path for writing; a FIFO blocks here until it has a reader. False
+  // with "cannot write PATH: reason" on failure (a folder, a missing folder,
+  // no permission).
+  bool open(const std::string& path, std::string* error);
+  // Standard output, written in place.
+  void open_stdout();
+
+  // While *flag is non-zero, a write that a signal interrupts gives up instead
+  // of waiting on (a FIFO nobody reads); interrupted() then says so.
+  void stop_on(const std::atomic<int>* flag) { stop_ = flag; }
+
+  bool write(std::span<const uint8_t> data, std::string* error);
+  // Overwrites bytes written before, at an offset from the file's start; only
+  // where can_rewrite() says so (a file being replaced, or standard output
+  // redirected to the start of a regular file).
+  bool can_rewrite() const { return rewrite_base_ >= 0; }
+  bool rewrite(uint64_t offset, std::span<const uint8_t> data, std::string* error);
+
+  // Finishes the file: the fresh file takes the target's name. False with a
+  // reason; nothing is then left beside the target.
+  bool commit(std::string* error);
+  // Gives up: the target keeps what it had and nothing is left beside it.
+  void discard();
+
+  bool is_open() const { return fd_ >= 0; }
+  bool interrupted() const { return interrupted_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  bool fail(int err, std::string* error);
+
+  std::string name_;    // as the user wrote it, for messages
+  std::string target_;  // what the fresh file is renamed to
+  std::string fresh_;   // the fresh file beside the target; empty when in place
+  int fd_ = -1;
+  bool own_fd_ = false;
+  int64_t rewrite_base_ = -1;
+  bool interrupted_ = false;
+  const std::atomic<int>* stop_ = nullptr;
+};
+
+// Whether path can take an output: a new name in a folder that takes files, a
+// regular file there, or a writable device or FIFO. Leaves nothing behind.
+bool check_output(const std::string& path, std::string* error);
 
 // False with "cannot write PATH: reason" in *error on failure; the target is
 // then untouched and no temporary file is left.

@@ -17,8 +17,8 @@ extern const pc::pstr<10> texte[nbline + 1];
 
 // Origin offsets in the font sheet of the cell for each character 32..94.
 extern const uint16_t posifnt[63];
-// Column just left of each letter cell 1..10 (index 0 unused).
-extern const uint16_t destx[11];
+// `destx`: the column just left of each letter cell 1..10 (index 0 unused).
+extern const uint16_t destx_cells[11];
 // First sheet column of eye frames 1..3 and sheet offset of mouth frames 1..3.
 extern const uint16_t posieyes[4];
 extern const uint16_t posimouth[4];

@@ -32,7 +32,7 @@ int open_tail(int64_t from_end) {
 void reset_payload() { pp = nullptr; }
 
 void initload() {
-  VideoMode(19);
+  VideoMode(pc::kModeVga);
   setpalz();
   affpic();
   fadein();

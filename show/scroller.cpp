@@ -65,8 +65,8 @@ void prepare_let() {
     int i = 1;
     for (uint16_t y = 1; y <= lon; ++y)
       for (uint16_t x = 1; x <= lar; ++x, ++i) {
-        am.destx[i] = static_cast<uint16_t>(destx[curlet] + x);
-        am.desty[i] = static_cast<uint8_t>(desty + y + (curlin == 2 ? kLowerRowDrop : 0));
+        am.destx[i] = static_cast<uint16_t>(destx_cells[curlet] + x);
+        am.desty[i] = static_cast<uint8_t>(desty_base + y + (curlin == 2 ? kLowerRowDrop : 0));
       }
     const uint32_t p = pc::random(5);
     for (int nbleft = kGlyphPixels; nbleft >= 1; --nbleft) {
@@ -77,7 +77,7 @@ void prepare_let() {
     for (uint16_t y = 1; y <= lon; ++y)
       for (uint16_t x = 1; x <= lar; ++x, ++i) am.lettre[i] = fnt2::font[posifnt[c - 32] + 320 * y + x];
   }
-  status = 2;
+  status = kLetterFlies;
   ++curlet;
   if (curlet == 11) {
     curlet = 1;
@@ -86,7 +86,7 @@ void prepare_let() {
     } else {
       curlin = 1;
       cont = 1;
-      status = 3;
+      status = kLastLetterFlies;
     }
     ++lintxt;
     if (lintxt == nbline + 1) lintxt = curlin = curlet = 1;
@@ -115,10 +115,10 @@ void aff_lettre() {
       }
     }
   }
-  if (status == 3 && !chg) {
-    status = 4;
+  if (status == kLastLetterFlies && !chg) {
+    status = kPagePause;
   } else if (!chg) {
-    status = 1;
+    status = kPrepareLetter;
   }
   if (SPAC) {
     SPAC = false;
@@ -148,7 +148,7 @@ void efface_let() {
     rasta();
     hired(static_cast<uint16_t>(p));
   }
-  status = 1;
+  status = kPrepareLetter;
 }
 
 }  // namespace show

@@ -16,23 +16,23 @@ void doloader() {
   lintxt = 1;
   curlin = 1;
   curlet = 1;
-  status = 1;
+  status = kPrepareLetter;
   pc::port_out(0x21, kShowIrqMask);
   for (;;) {
     switch (status) {
-      case 1:
+      case kPrepareLetter:
         prepare_let();
         break;
-      case 2:
-      case 3:
+      case kLetterFlies:
+      case kLastLetterFlies:
         aff_lettre();
         break;
-      case 4:
+      case kPagePause:
         ++cont;
         rasta();
-        if (cont == kPagePauseEnd) status = 5;
+        if (cont == kPagePauseEnd) status = kBlinkAndWipe;
         break;
-      case 5:
+      case kBlinkAndWipe:
         affyeux(2);
         affyeux(3);
         efface_let();
@@ -46,7 +46,7 @@ void doloader() {
   }
   pc::port_out(0x21, 0);
   fadeout();
-  VideoMode(3);
+  VideoMode(pc::kModeText25);
   pc::goto_xy(1, 23);
   if (pp != nullptr) {
     pc::free_mem(reinterpret_cast<uint8_t*>(pp));

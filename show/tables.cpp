@@ -7,7 +7,7 @@ namespace {
 constexpr uint16_t A = 0, K = 6720, U = 13440, F5 = 20160;
 }
 
-const uint16_t destx[11] = {0, 0, 31, 61, 92, 123, 154, 185, 216, 247, 278};
+const uint16_t destx_cells[11] = {0, 0, 31, 61, 92, 123, 154, 185, 216, 247, 278};
 
 // Characters 32..94. Letters and digits have their own cells; 91..94 reuse the
 // digits 1..4; every other mark without a cell takes the cell of A.

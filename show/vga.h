@@ -7,14 +7,23 @@ namespace show {
 
 constexpr uint16_t VGA_Segment = 0xA000;
 
+// Pixel at screen offset ou (y * 320 + x) set to colour cou, or read.
 void putpix(uint16_t ou, uint8_t cou);
 uint8_t getpix(uint16_t ou);
+// Video BIOS mode set: pc::kModeVga (0x13) or a text mode; loads its colours.
 void VideoMode(uint8_t Mode);
+// One DAC entry, six-bit red, green and blue.
 void Setpal(uint8_t Color, uint8_t Red, uint8_t Green, uint8_t Blue);
+// Waits for the start of the next vertical retrace: the show's one pace.
 void rasta();
+// After a retrace wait, all 256 DAC entries black.
 void setpalz();
+// From black to `pal` in 64 retrace-paced steps of one six-bit unit.
 void fadein();
+// From `pal` to black in 64 retrace-paced steps.
 void fadeout();
+// Red-out step p (0..64): every entry's red raised by p towards 63, green and
+// blue lowered by p towards 0, from `pal`.
 void hired(uint16_t p);
 
 }  // namespace show

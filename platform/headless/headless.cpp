@@ -9,7 +9,6 @@
 
 namespace pc {
 
-namespace {
 std::optional<int64_t> parse_seconds(std::string_view s) {
   if (s.empty()) return std::nullopt;
   const std::string text(s);
@@ -18,7 +17,6 @@ std::optional<int64_t> parse_seconds(std::string_view s) {
   if (end != text.c_str() + text.size() || !std::isfinite(v) || v < 0 || v > 1e6) return std::nullopt;
   return static_cast<int64_t>(std::llround(v * kNsPerSecond));
 }
-}  // namespace
 
 std::optional<std::vector<ScriptedKey>> parse_key_script(std::string_view script, std::string* error) {
   std::vector<ScriptedKey> out;
@@ -83,6 +81,7 @@ void Headless::await_input() {
   if (next_key_ < keys_.size()) {
     advance_to(std::max(now_, keys_[next_key_].t_ns));
   } else {
+    if (on_wait_without_keys) on_wait_without_keys(now_);
     advance_to(end_ns_);
   }
 }

@@ -19,6 +19,10 @@ struct ScriptedKey {
   KeyEvent event;
 };
 
+// A decimal number of seconds from 0 to 1e6 as nanoseconds, rounded to the
+// nearest; nullopt for anything else (signs, units, blanks, inf, nan).
+std::optional<int64_t> parse_seconds(std::string_view text);
+
 // "KEY@SECONDS[+HOLD],...": a make at SECONDS and a break HOLD seconds later
 // (0.05 by default). Events come back in time order. On a bad script: nullopt
 // and a one-line reason.
@@ -37,6 +41,9 @@ class Headless final : public Backend {
   // Called before the clock moves over [from, to): the machine holds still for
   // that span. Recordings take their shots and render their sound here.
   std::function<void(int64_t from, int64_t to)> on_span;
+  // Called when the program waits for a key and the script has none left, at
+  // that time, before the clock runs on to the end.
+  std::function<void(int64_t now)> on_wait_without_keys;
 
  private:
   void move_to(int64_t t_ns);

@@ -23,8 +23,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/host_keys.h"
 #include "platform/run.h"
+#include "platform/self.h"
 #include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/signals.h"
@@ -82,7 +84,7 @@ struct Presenter {
   }
 
   bool open(std::string* error) {
-    window = SDL_CreateWindow("NIGHTFALL BBS loader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+    window = SDL_CreateWindow(LOADER_WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
       *error = SDL_GetError();
@@ -165,12 +167,6 @@ int64_t local_time_of_day_ns() {
   tm local{};
   localtime_r(&now.tv_sec, &local);
   return (int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec) * kNsPerSecond + now.tv_nsec;
-}
-
-std::string own_program_file() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("/proc/self/exe");
 }
 
 }  // namespace
@@ -412,11 +408,7 @@ int run_in_window(const std::function<void()>& program) {
   Machine m;
   m.program_file = own_program_file();
   m.day_start_ns = local_time_of_day_ns();
-  m.console = [](std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  };
+  m.console = console_to_stdout;
   frame_event = SDL_RegisterEvents(1);
   shared.frame_ready = wake_window;
   SdlBackend backend(m, shared);

@@ -86,7 +86,17 @@ TEST(StartScreen, ShowsItsDrawingAsCrunched) {
   EXPECT_EQ(s.cells.bytes, drawing->bytes);
 }
 
-TEST(StartScreen, Layout) {
+// What the form needs of every board's start screen: its two field rows and
+// the rows under the drawing blank, a label over each field.
+TEST(StartScreen, FormRowsAreFreeAndLabelsSitAboveThem) {
+  const Screen s = shown_by(ansi::aff_debut, 25);
+  for (int row : {16, 19, 23, 24, 25}) EXPECT_TRUE(s.blank_row(row)) << row;
+  EXPECT_NE(s.row_text(15).find("Sound Device"), std::string::npos);
+  EXPECT_NE(s.row_text(18).find("Computer Speed"), std::string::npos);
+}
+
+TEST(SampleStartScreen, Layout) {
+  if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's screen; the build is another board's";
   const Screen s = shown_by(ansi::aff_debut, 25);
   for (int row : {1, 14, 21}) {
     SCOPED_TRACE(row);
@@ -127,7 +137,8 @@ TEST(StartScreen, Layout) {
   for (size_t i = t0 + 1; i < t1; i += 2) EXPECT_EQ(title[i], ' ') << i;
 }
 
-TEST(EndScreen, Layout) {
+TEST(SampleEndScreen, Layout) {
+  if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's screen; the build is another board's";
   std::string error;
   const auto cells = screen::decode(load(END_SCREEN_BLOCK), 50, &error);
   ASSERT_TRUE(cells) << error;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "tests/ansi/fixtures.h"
 #include "tests/ansi/test_util.h"
 #include "tools/screen/screen_codec.h"
@@ -139,6 +141,38 @@ TEST(Ans, BadInput) {
   }
 }
 
+// Moves and arguments of any size keep the cursor on the screen or on the
+// one row below it, where text is an error; nothing lands outside the cells.
+TEST(Ans, HugeMovesStayWithinTheScreen) {
+  std::string down_far;
+  for (int i = 0; i < 214770; ++i) down_far += "\x1b[9999B";
+  const struct {
+    std::string text;
+    int col, row;  // where the X lands; row -1: the text is an error
+  } cases[] = {
+      {down_far + "X", 0, -1},
+      {down_far + "\x1b[9999AX", 0, 0},
+      {"\x1b[99999999999999B\x1b[1AX", 0, 24},
+      {"\x1b[99999999999;99999999999HX", 0, -1},
+      {"\x1b[25;99999999999HX", 79, 24},
+      {"\x1b[99999999999C\x1b[99999999999DX", 0, 0},
+      {"\x1b[5;5H\x1b[s\x1b[9999B\x1b[uX", 4, 4},
+      {std::string(30, '\n') + "\x1b[1AX", 0, 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    std::string error;
+    const auto cells = screen::parse_ans(bytes(c.text), 25, &error);
+    if (c.row < 0) {
+      EXPECT_FALSE(cells);
+      EXPECT_NE(error.find("past row 25"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(cells) << error;
+    EXPECT_EQ(cells->ch(c.col, c.row), 'X');
+  }
+}
+
 TEST(Ans, WrittenByOurWriterReadsBack) {
   const screen::Cells end = parse(load(END_SCREEN_ANS), 50);
   const auto again = screen::write_ans(end);
@@ -249,6 +283,53 @@ TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
   save(dir / "keep.bin", bytes("old"));
   EXPECT_NE(tool("decode " + path("cut.crn") + " -o " + path("keep.bin")).exit_code, 0);
   EXPECT_EQ(load(dir / "keep.bin"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+// Inputs that are not regular files, or too large, are refused at once with
+// one line and exit code 1; nothing blocks on a FIFO.
+TEST_F(Tool, OnlyRegularFilesOfBoundedSizeAreRead) {
+  fs::create_directory(dir / "folder.ans");
+  ASSERT_EQ(mkfifo(path("fifo.ans").c_str(), 0600), 0);
+  {
+    std::ofstream big(dir / "big.ans", std::ios::binary);
+    big.seekp(screen::kMaxInputBytes);
+    big.put('x');
+  }
+  const struct {
+    std::string in;
+    const char* message;
+  } cases[] = {
+      {path("folder.ans"), "is a folder, not a file"},
+      {path("fifo.ans"), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {path("big.ans"), "larger than 4 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const auto r = test_util::run("timeout 20 " + std::string(LOADER_SCREEN) + " png " + c.in + " -o " + path("out"));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output, "loader-screen: " + c.in + ": " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+}
+
+TEST_F(Tool, UsageErrorsGiveOneLineAndTwo) {
+  save(dir / "ok.ans", bytes("fine"));
+  for (const std::string& args : {std::string(""), std::string("frobnicate"), "png " + path("ok.ans"),
+                                  "png " + path("ok.ans") + " -o " + path("out") + " --depth 30",
+                                  "crunch " + path("ok.ans") + " -o " + path("out") + " --rows 99",
+                                  "png " + path("ok.ans") + " -o " + path("out") + " --bogus"}) {
+    SCOPED_TRACE(args);
+    const auto r = tool(args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.output.rfind("loader-screen: ", 0), 0u) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+  const auto v = tool("--version");
+  EXPECT_EQ(v.exit_code, 0);
+  EXPECT_EQ(v.output.rfind("loader-screen ", 0), 0u) << v.output;
+  EXPECT_EQ(tool("--help").exit_code, 0);
 }
 
 }  // namespace

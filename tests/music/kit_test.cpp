@@ -72,7 +72,16 @@ TEST_F(KitLoad, StatusTellsHowTheFileRead) {
       {"cut.669", cut(main, 20000), "cut.669", kit::msFileTooShort},
       {"huge.669", huge, "huge.669", kit::msFileDamaged},
       {"text.mod", std::vector<uint8_t>(3000, 'x'), "text.mod", kit::msNotLoaded},
-      {"empty.mod", std::vector<uint8_t>{}, "empty.mod", kit::msNotLoaded},
+      // Too short to tell any format: cannot be read at all.
+      {"empty.mod", std::vector<uint8_t>{}, "empty.mod", kit::msFileDamaged},
+      {"start.mod", cut(speech, 1000), "start.mod", kit::msFileDamaged},
+      {"x.mod", std::vector<uint8_t>(1083, 'x'), "x.mod", kit::msFileDamaged},
+      // The Composer 669 signature with a header that cannot be.
+      {"sig.669", {'i', 'f'}, "sig.669", kit::msFileDamaged},
+      {"head.669", cut(main, 0x1F0), "head.669", kit::msFileDamaged},
+      {"many.669", [&] { auto b = main; b[0x6E] = 255; return b; }(), "many.669", kit::msFileDamaged},
+      {"patterns.669", [&] { auto b = main; b[0x6F] = 200; return b; }(), "patterns.669", kit::msFileDamaged},
+      {"records.669", cut(main, 0x1F1 + 30), "records.669", kit::msFileTooShort},
   };
   for (const auto& c : cases) {
     if (*c.file) put(c.file, c.bytes);

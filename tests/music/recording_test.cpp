@@ -43,7 +43,8 @@ TEST_F(Recording, TheMainRunIsRecordedAtTheOutputsFormatFromTheClock) {
   put("apocalyp.669", asset("apocalyp.669"));
   kit::DevID = "dma-sb-stereo";
   kit::DesiredHz = 16000;
-  loader::SoundRecording sound;
+  std::vector<int16_t> s;
+  loader::SoundRecording sound([&](std::span<const int16_t> b) { s.insert(s.end(), b.begin(), b.end()); });
   rig.clock.on_span = [&](int64_t, int64_t to) { sound.record_until(to); };
   pc::delay_ms(500);
   loader::DoOneMOD("apocalyp.669", "", [] {
@@ -56,8 +57,7 @@ TEST_F(Recording, TheMainRunIsRecordedAtTheOutputsFormatFromTheClock) {
   EXPECT_EQ(sound.rate(), 16000);
   ASSERT_EQ(sound.channels(), 2);
   const int64_t end = rig.clock.now_ns();
-  EXPECT_EQ(static_cast<int64_t>(sound.samples().size()), loader::frames_by(end, 16000) * 2);
-  const auto& s = sound.samples();
+  EXPECT_EQ(static_cast<int64_t>(s.size()), loader::frames_by(end, 16000) * 2);
   EXPECT_EQ(peak_of(s, 0, 16000), 0);                     // before play start
   EXPECT_EQ(peak_of(s, s.size() - 2 * 3000), 0);          // after play stop
   const std::vector<int16_t> music(s.begin() + 16000, s.end() - 2 * 4000);
@@ -68,7 +68,11 @@ TEST_F(Recording, TheMainRunIsRecordedAtTheOutputsFormatFromTheClock) {
 
   testing_support::ScratchDir out;
   std::string error;
-  ASSERT_TRUE(sound.write(out.file("a.wav"), &error)) << error;
+  loader::WavFile file;
+  ASSERT_TRUE(file.open(out.file("a.wav"), &error)) << error;
+  file.start(sound.rate(), sound.channels());
+  ASSERT_TRUE(file.append(s, &error)) << error;
+  ASSERT_TRUE(file.finish(&error)) << error;
   const auto wav = testing_support::read_file(out.file("a.wav"));
   ASSERT_EQ(wav.size(), 44 + s.size() * 2);
   EXPECT_EQ(wav[22], 2);                                     // channels
@@ -78,16 +82,15 @@ TEST_F(Recording, TheMainRunIsRecordedAtTheOutputsFormatFromTheClock) {
 
 TEST(RecordingFile, ARunThatNeverPlaysGivesSilenceAtTheDefaultFormat) {
   pc::reset_audio();
-  loader::SoundRecording sound;
+  std::vector<int16_t> s;
+  loader::SoundRecording sound([&](std::span<const int16_t> b) { s.insert(s.end(), b.begin(), b.end()); });
   sound.record_until(250'000'000);
   sound.record_until(500'000'000);
-  testing_support::ScratchDir out;
-  std::string error;
-  ASSERT_TRUE(sound.write(out.file("s.wav"), &error)) << error;
+  EXPECT_TRUE(s.empty());  // no format yet: the silence is owed
+  sound.finish_format();
+  EXPECT_EQ(sound.rate(), 16000);
   EXPECT_EQ(sound.channels(), 1);
-  EXPECT_EQ(sound.samples(), std::vector<int16_t>(8000, 0));
-  EXPECT_FALSE(sound.write(out.file("no/such/folder.wav"), &error));
-  EXPECT_FALSE(std::filesystem::exists(out.file("no/such/folder.wav.part")));
+  EXPECT_EQ(s, std::vector<int16_t>(8000, 0));
 }
 
 }  // namespace

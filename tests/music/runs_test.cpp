@@ -21,6 +21,7 @@ TEST_F(Runs, AModuleThatDoesNotLoadGivesTheLineAndSkipsTheForeground) {
     for (int i = 0; i < b[0x6E]; ++i) b[0x1F1 + i * 25 + 16] = 0x80;  // 2 GiB samples
     return b;
   }());
+  put("shit.mod", {});  // the temporary module file of a program without its tail
   const std::string long_name(85, 'n');
   const struct {
     std::string name;
@@ -28,6 +29,7 @@ TEST_F(Runs, AModuleThatDoesNotLoadGivesTheLineAndSkipsTheForeground) {
   } cases[] = {
       {"apocalyp.669", "\rFile format error in apocalyp.669"},  // missing
       {"cut.669", "\rFile format error in cut.669"},            // damaged
+      {"shit.MOD", "\rFile format error in shit.MOD"},          // empty
       {long_name, "\rFile format error in " + long_name.substr(0, 79)},
   };
   for (const auto& c : cases) {

@@ -97,6 +97,99 @@ TEST(Machine, DosNamesMatchWithoutRegardToCaseInTheCurrentFolder) {
   EXPECT_LT(pc::dos_open_read("folder"), 0);
 }
 
+// Within a run every spelling of a name reaches one file: the one the run
+// created, else the exact spelling, else the byte-wise smallest spelling,
+// never whichever the folder lists first.
+TEST(Machine, EverySpellingOfANameReachesOneFile) {
+  const struct {
+    const char* name;
+    std::vector<const char*> present;
+    const char* reached;  // by every spelling before anything is created
+    const char* created;  // by dos_create("shit.mod") and then by every spelling
+  } cases[] = {
+      {"exact beside a stale other", {"SHIT.MOD", "shit.mod"}, nullptr, "shit.mod"},
+      {"one other spelling", {"SHIT.Mod"}, "SHIT.Mod", "SHIT.Mod"},
+      {"two other spellings", {"Shit.mod", "SHIT.MOD", "sHIT.MOD"}, "SHIT.MOD", "SHIT.MOD"},
+      {"none", {}, nullptr, "shit.mod"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    for (const char* f : c.present) write_file(dir.file(f), {1});
+    Rig r(dir.path.string());
+    if (c.reached) {
+      for (const char* spelling : {"SHIT.MOD", "shit.MOD", "Shit.Mod"})
+        EXPECT_EQ(pc::resolve_name(r.m, spelling), dir.file(c.reached)) << spelling;
+    }
+    const int h = pc::dos_create("shit.mod");
+    ASSERT_GE(h, 0);
+    pc::dos_write(h, "new", 3);
+    pc::dos_close(h);
+    for (const char* spelling : {"shit.mod", "SHIT.MOD", "shit.MOD", "Shit.Mod", "sHIT.MOD"}) {
+      EXPECT_EQ(pc::resolve_name(r.m, spelling), dir.file(c.created)) << spelling;
+      const int rh = pc::dos_open_read(spelling);
+      ASSERT_GE(rh, 0) << spelling;
+      EXPECT_EQ(pc::dos_file_size(rh), 3) << spelling;
+      pc::dos_close(rh);
+    }
+    EXPECT_TRUE(pc::dos_delete("SHIT.MOD"));
+    EXPECT_FALSE(fs::exists(dir.file(c.created)));
+    // The others stay as they were.
+    for (const char* f : c.present) {
+      if (std::string(f) != c.created) {
+        EXPECT_EQ(read_file(dir.file(f)), std::vector<uint8_t>{1}) << f;
+      }
+    }
+  }
+}
+
+// A leftover that is not a plain file is neither emptied nor deleted.
+TEST(Machine, OnlyAPlainFileIsEmptiedOrDeleted) {
+  const struct {
+    const char* name;
+    void (*plant)(const ScratchDir&);
+  } cases[] = {
+      {"symbolic link", [](const ScratchDir& d) { fs::create_symlink(d.file("victim"), d.file("shit.mod")); }},
+      {"hard link", [](const ScratchDir& d) { fs::create_hard_link(d.file("victim"), d.file("shit.mod")); }},
+      {"read-only file",
+       [](const ScratchDir& d) {
+         write_file(d.file("shit.mod"), {1, 2, 3});
+         fs::permissions(d.file("shit.mod"), fs::perms::owner_read | fs::perms::group_read);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_file(dir.file("victim"), {1, 2, 3});
+    c.plant(dir);
+    Rig r(dir.path.string());
+    EXPECT_LT(pc::dos_create("shit.mod"), 0);
+    EXPECT_FALSE(pc::dos_delete("shit.mod"));
+    EXPECT_TRUE(r.m.created_files.empty());
+    EXPECT_EQ(read_file(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir.file("shit.mod"))));
+    EXPECT_EQ(read_file(dir.file("shit.mod")), (std::vector<uint8_t>{1, 2, 3}));
+  }
+}
+
+// The exit chain runs each hook once, in order, however the program ends.
+TEST(Machine, ExitHooksRunOnceInOrderAtTheEnd) {
+  ScratchDir dir;
+  pc::Machine m;
+  pc::Headless clock(m, {}, pc::kNsPerSecond);
+  m.backend = &clock;
+  m.current_dir = dir.path.string();
+  std::vector<int> ran;
+  const int code = pc::run_program(m, [&] {
+    pc::add_exit_hook([&] { ran.push_back(1); });
+    pc::add_exit_hook([&] { ran.push_back(2); });
+    pc::halt(3);
+  });
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(m.exit_hooks.empty());
+}
+
 TEST(Machine, FilesARunLeavesBehindAreRemovedAtItsEnd) {
   ScratchDir dir;
   pc::Machine m;

@@ -72,7 +72,7 @@ TEST(Palette, FadeOutStartsFromPalWhateverTheDacHolds) {
   show::fadeout();
   EXPECT_EQ(r.retraces() - before, 64);
   ASSERT_GE(log.states.size(), 63u);
-  const Dac& after_first = log.last_steps(r.m.dac)[0];
+  const Dac after_first = log.last_steps(r.m.dac)[0];  // a copy: the list is a temporary
   for (int i = 0; i < 768; ++i) ASSERT_EQ(after_first[i], std::max(show::pal[i] - 1, 0)) << i;
   EXPECT_EQ(r.m.dac, Dac{});
 }

@@ -1,6 +1,7 @@
 // loader-record: runs the intro headless on a virtual clock and writes what it
 // showed, played and did to files.
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -8,21 +9,27 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"Runs the intro without a screen on a virtual clock and records it."};
+  app.set_version_flag("--version", "loader-record " LOADER_VERSION);
   loader::RecordOptions o;
   std::vector<std::string> shots;
   app.add_option("--program", o.program, "program file whose tail is read (default: loader beside this tool)");
-  app.add_option("--dir", o.dir, "current folder of the run (default: the folder of this tool)");
+  app.add_option("--dir", o.dir, "current folder of the run (default: a private folder with the main module "
+                                 "from beside this tool)");
   app.add_option("--keys", o.keys, "key script: KEY@SECONDS[+HOLD],... e.g. F10@1,ESC@40+3,ENTER@45");
   app.add_option("--shot", shots, "SECONDS:FILE.png, what the screen shows at that time (repeatable)");
-  app.add_option("--wav", o.wav, "the sound, as 16-bit PCM WAV at the output's rate and channel count");
+  app.add_option("--wav", o.wav, "the sound, as 16-bit PCM WAV at the output's rate and channel count (- for stdout)");
   app.add_option("--frames", o.frames, "folder for a 640x480 PNG of every retrace (70.086 a second), for video");
-  app.add_option("--trace", o.trace, "a line per event: SECONDS EVENT ... retrace=N");
+  app.add_option("--frame-hashes", o.frame_hashes,
+                 "a line RETRACE HASH for every retrace whose display differs from the one before");
+  app.add_option("--trace", o.trace, "a line per event: SECONDS EVENT ... retrace=N (- for stdout)");
   app.add_option("--max-seconds", o.max_seconds, "end the run at this virtual time, exit code 124")
       ->capture_default_str();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    std::fprintf(stderr, "loader-record: %s\n", e.what());
+    return 2;
   }
   for (const auto& s : shots) {
     loader::Shot shot;
@@ -33,5 +40,6 @@ int main(int argc, char** argv) {
     }
     o.shots.push_back(shot);
   }
+  o.progress = isatty(STDERR_FILENO) != 0;
   return loader::record(o);
 }

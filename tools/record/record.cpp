@@ -1,56 +1,332 @@
-// The recorder's run loop.
+// The recorder: checks the options and outputs, runs the program on the
+// virtual clock, and feeds each span of time to the outputs.
 #include "tools/record/record.h"
 
+#include <time.h>
+
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string_view>
-#include <unistd.h>
+#include <thread>
 
 #include "main/program.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/run.h"
+#include "platform/self.h"
 #include "platform/whole_file.h"
+#include "tools/record/frame_hash.h"
+#include "tools/record/frames.h"
+#include "tools/record/run_folder.h"
+#include "tools/record/signals.h"
+#include "tools/record/trace.h"
 #include "tools/record/wav.h"
 
 namespace loader {
 
 namespace {
 
-std::atomic<int> g_signal{0};
+// ---- messages ----------------------------------------------------------------------
 
-extern "C" void on_signal(int sig) { g_signal.store(sig); }
+// The progress line on a terminal: rewritten in place, cleared before any
+// other line so the two never mix.
+class Progress {
+ public:
+  explicit Progress(bool on) : on_(on) {}
+  ~Progress() { clear(); }
 
-struct SignalGuard {
-  struct sigaction old_int{}, old_term{};
-  SignalGuard() {
-    g_signal.store(0);
-    struct sigaction sa{};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &old_int);
-    sigaction(SIGTERM, &sa, &old_term);
+  void show(int64_t t_ns, int64_t end_ns, int64_t frames) {
+    if (!on_) return;
+    const int64_t now = monotonic_ns();
+    if (now < next_ns_) return;
+    next_ns_ = now + 200'000'000;
+    std::fprintf(stderr, "\rloader-record: %.1f s of %.0f s", static_cast<double>(t_ns) / pc::kNsPerSecond,
+                 static_cast<double>(end_ns) / pc::kNsPerSecond);
+    if (frames >= 0) std::fprintf(stderr, ", %lld frames", static_cast<long long>(frames));
+    std::fputs("\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = true;
   }
-  ~SignalGuard() {
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGTERM, &old_term, nullptr);
+  void clear() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+    next_ns_ = 0;
   }
+
+ private:
+  static int64_t monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * pc::kNsPerSecond + ts.tv_nsec;
+  }
+  bool on_;
+  bool shown_ = false;
+  int64_t next_ns_ = 0;
 };
 
-std::string seconds_text(int64_t ns) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(ns) / pc::kNsPerSecond);
-  return buf;
+void say(const std::string& line) { std::fprintf(stderr, "loader-record: %s\n", line.c_str()); }
+
+// ---- options check -----------------------------------------------------------------
+
+struct Plan {
+  std::vector<pc::ScriptedKey> keys;
+  int64_t end_ns = 0;
+  std::string program;
+};
+
+bool check_options(const RecordOptions& o, Plan* plan) {
+  std::string error;
+  auto keys = pc::parse_key_script(o.keys, &error);
+  if (!keys) {
+    say(error);
+    return false;
+  }
+  if (!(o.max_seconds > 0) || o.max_seconds > 1e6) {
+    say("--max-seconds must be a positive number of seconds");
+    return false;
+  }
+  if (o.trace == "-" && o.wav == "-") {
+    say("--trace and --wav cannot both go to standard output");
+    return false;
+  }
+  plan->keys = std::move(*keys);
+  plan->end_ns = static_cast<int64_t>(o.max_seconds * pc::kNsPerSecond);
+  std::error_code ec;
+  const std::string program = o.program.empty() ? pc::own_folder() + "/loader" : o.program;
+  plan->program = std::filesystem::absolute(program, ec).string();
+  return true;
 }
 
-std::string default_run_folder() {
+// ---- the outputs -------------------------------------------------------------------
+
+// Shots in time order; a shot at or before a span's start shows the display
+// as the span begins.
+class Shots {
+ public:
+  explicit Shots(std::vector<Shot> shots) : shots_(std::move(shots)) {
+    std::stable_sort(shots_.begin(), shots_.end(), [](const Shot& a, const Shot& b) { return a.t_ns < b.t_ns; });
+  }
+  bool check(std::string* error) const {
+    for (const Shot& s : shots_)
+      if (!pc::check_output(s.file, error)) return false;
+    return true;
+  }
+  void take_due(const pc::Machine& m, int64_t from, int64_t to) {
+    for (; next_ < shots_.size() && shots_[next_].t_ns < to; ++next_) take(m, shots_[next_], std::max(shots_[next_].t_ns, from));
+  }
+  // Shots after the end show the last display.
+  void take_rest(const pc::Machine& m, int64_t now) {
+    for (; next_ < shots_.size(); ++next_) take(m, shots_[next_], std::max(shots_[next_].t_ns, now));
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  void take(const pc::Machine& m, const Shot& s, int64_t t) {
+    std::string why;
+    if (!pc::write_png(s.file, pc::render(pc::snapshot(m), pc::retraces_by(t)), &why)) {
+      say(why);
+      ok_ = false;
+    }
+  }
+  std::vector<Shot> shots_;
+  size_t next_ = 0;
+  bool ok_ = true;
+};
+
+bool make_frames_folder(const std::string& folder, std::string* error) {
   std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : self.parent_path().string();
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder)) {
+    *error = "cannot make the frames folder " + folder;
+    return false;
+  }
+  return pc::check_output(folder + "/" + FrameWriter::file_name(0), error);
 }
+
+// Frame hashes: a line "RETRACE HASH" for every retrace whose display
+// differs from the one before, so runs of still frames take one line.
+class FrameHashes {
+ public:
+  bool open(const std::string& path, std::string* error) { return out_.open(path, error); }
+  bool is_open() const { return out_.is_open(); }
+  void add(int64_t n, const pc::Screen& screen) {
+    const uint64_t h = frame_hash(screen);
+    if (n != 0 && h == last_) return;
+    char line[48];
+    std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(n), static_cast<unsigned long long>(h));
+    text_ += line;
+    last_ = h;
+  }
+  bool finish(std::string* error) {
+    return out_.write(std::span(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()), error) &&
+           out_.commit(error);
+  }
+
+ private:
+  pc::OutputFile out_;
+  std::string text_;
+  uint64_t last_ = 0;
+};
+
+int encoder_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+
+// Everything a run writes, opened before it starts and fed span by span.
+class Recording {
+ public:
+  Recording(const RecordOptions& o, const Plan& plan) : o_(o), plan_(plan), shots_(o.shots), progress_(o.progress) {}
+
+  bool open() {
+    std::string error;
+    const auto* stop = StopSignals::flag();
+    trace_.stop_on(stop);
+    wav_.stop_on(stop);
+    if (!shots_.check(&error) || (!o_.trace.empty() && !trace_.open(o_.trace, &error)) ||
+        (!o_.wav.empty() && !wav_.open(o_.wav, &error)) ||
+        (!o_.frame_hashes.empty() && !hashes_.open(o_.frame_hashes, &error)) ||
+        (!o_.frames.empty() && !make_frames_folder(o_.frames, &error))) {
+      if (!StopSignals::caught()) say(error);
+      return false;
+    }
+    if (!o_.frames.empty()) frames_ = std::make_unique<FrameWriter>(o_.frames, encoder_threads());
+    return true;
+  }
+
+  // Wires the machine and the clock to the outputs.
+  void attach(pc::Machine& m, pc::Headless& clock) {
+    m_ = &m;
+    clock_ = &clock;
+    const bool stdout_taken = o_.trace == "-" || o_.wav == "-";
+    m.console = [this, stdout_taken](std::string_view line) {
+      progress_.clear();
+      if (stdout_taken) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+      else pc::console_to_stdout(line);
+    };
+    if (trace_.is_open()) m.trace = [this](std::string_view event) { trace_.add(clock_->now_ns(), event); };
+    clock.on_span = [this](int64_t from, int64_t to) { span(from, to); };
+    clock.on_wait_without_keys = [this](int64_t now) { note_key_wait(now); };
+  }
+
+  // Writes what is left; returns the exit code for a run that ended with code.
+  int finish(int code) {
+    shots_.take_rest(*m_, clock_->now_ns());
+    bool ok = shots_.ok();
+    std::string error;
+    if (frames_ && !frames_->finish(&error)) ok = report(error, false);
+    if (trace_.is_open() && !trace_.finish(&error)) ok = report(error, trace_.interrupted());
+    if (hashes_.is_open() && !hashes_.finish(&error)) ok = report(error, false);
+    if (!wav_failed_ && wav_.is_open()) {
+      sound_.finish_format();
+      start_wav();
+      if (!wav_.finish(&error)) ok = report(error, wav_.interrupted());
+    }
+    ok = ok && ok_;
+    progress_.clear();
+    if (!ok) return 2;
+    if (const int sig = StopSignals::caught()) return 128 + sig;
+    return code;
+  }
+
+ private:
+  // A failure message; false unless a signal cut the write short, which
+  // leaves the exit code to the signal.
+  bool report(const std::string& error, bool interrupted) {
+    progress_.clear();
+    if (interrupted) return true;
+    say(error);
+    return false;
+  }
+
+  void stop_if_signalled() {
+    if (const int sig = StopSignals::caught()) throw pc::Exit{128 + sig};
+  }
+
+  void span(int64_t from, int64_t to) {
+    stop_if_signalled();
+    shots_.take_due(*m_, from, to);
+    take_frames(from, to);
+    take_hashes(from, to);
+    take_sound(to);
+    stop_if_signalled();
+    progress_.show(to, plan_.end_ns, frames_ ? frames_->written() : -1);
+  }
+
+  // Video frames: the display at every retrace in the span, at 640x480 as a
+  // 4:3 monitor shows every mode, numbered by retrace.
+  void take_frames(int64_t from, int64_t to) {
+    if (!frames_ || frames_->failed()) return;
+    const pc::Screen screen = pc::snapshot(*m_);
+    for (; next_frame_ < to; next_frame_ += pc::kFrameNs) {
+      if (next_frame_ < from) continue;
+      stop_if_signalled();
+      frames_->add(next_frame_ / pc::kFrameNs, pc::scale_nearest(pc::render(screen, pc::retraces_by(next_frame_)),
+                                                                 FrameWriter::kWidth, FrameWriter::kHeight));
+      progress_.show(next_frame_, plan_.end_ns, frames_->written());
+    }
+  }
+
+  void take_hashes(int64_t from, int64_t to) {
+    if (!hashes_.is_open()) return;
+    while (next_hash_ < from) next_hash_ += pc::kFrameNs;
+    if (next_hash_ >= to) return;
+    // The display holds still over a span: only its first retrace can differ.
+    hashes_.add(next_hash_ / pc::kFrameNs, pc::snapshot(*m_));
+    next_hash_ += (to - next_hash_ + pc::kFrameNs - 1) / pc::kFrameNs * pc::kFrameNs;
+  }
+
+  // Each span's sound is rendered as the clock passes it.
+  void take_sound(int64_t to) {
+    if (o_.wav.empty() || wav_failed_) return;
+    sound_.record_until(to, [] { return StopSignals::caught() != 0; });
+  }
+
+  void start_wav() {
+    if (!wav_.started()) wav_.start(sound_.rate(), sound_.channels());
+  }
+
+  void on_samples(std::span<const int16_t> samples) {
+    if (wav_failed_ || wav_.full()) return;
+    start_wav();
+    std::string error;
+    if (!wav_.append(samples, &error)) {
+      wav_failed_ = true;
+      if (!report(error, wav_.interrupted())) ok_ = false;
+      return;
+    }
+    if (wav_.full()) {
+      progress_.clear();
+      say(wav_.name() + " is full at " + seconds_text(clock_->now_ns()) +
+          " s: a WAV file holds at most 4 GiB, so it ends with the last whole frame that fits");
+    }
+  }
+
+  void note_key_wait(int64_t now) {
+    progress_.clear();
+    say("at " + seconds_text(now) + " s the program waits for a key and the key script has none left: the clock " +
+        "runs on to --max-seconds (" + seconds_text(plan_.end_ns) + " s)");
+  }
+
+  const RecordOptions& o_;
+  const Plan& plan_;
+  pc::Machine* m_ = nullptr;
+  pc::Headless* clock_ = nullptr;
+  Shots shots_;
+  Progress progress_;
+  TraceWriter trace_;
+  WavFile wav_;
+  bool wav_failed_ = false;  // the sound file was given up
+  bool ok_ = true;           // no output failed during the run
+  SoundRecording sound_{[this](std::span<const int16_t> s) { on_samples(s); }};
+  std::unique_ptr<FrameWriter> frames_;
+  int64_t next_frame_ = 0;
+  FrameHashes hashes_;
+  int64_t next_hash_ = 0;
+};
 
 }  // namespace
 
@@ -60,143 +336,37 @@ bool parse_shot(const std::string& text, Shot* shot, std::string* error) {
     *error = "--shot '" + text + "' is not SECONDS:FILE.png";
     return false;
   }
-  const std::string when = text.substr(0, colon);
-  char* end = nullptr;
-  const double s = std::strtod(when.c_str(), &end);
-  if (end != when.c_str() + when.size() || !(s >= 0) || s > 1e6) {
+  const auto t = pc::parse_seconds(std::string_view(text).substr(0, colon));
+  if (!t) {
     *error = "--shot '" + text + "': bad time";
     return false;
   }
-  shot->seconds = s;
+  shot->t_ns = *t;
   shot->file = text.substr(colon + 1);
   return true;
 }
 
 int record(const RecordOptions& o) {
+  StopSignals signals;  // from here to the last byte written
+  Plan plan;
+  if (!check_options(o, &plan)) return 2;
+  RunFolder folder;
   std::string error;
-  const auto keys = pc::parse_key_script(o.keys, &error);
-  if (!keys) {
-    std::fprintf(stderr, "loader-record: %s\n", error.c_str());
+  if (!(o.dir.empty() ? folder.make_private(pc::own_folder(), &error) : folder.use(o.dir, &error))) {
+    say(error);
     return 2;
   }
-  if (!(o.max_seconds > 0) || o.max_seconds > 1e6) {
-    std::fprintf(stderr, "loader-record: --max-seconds must be a positive number of seconds\n");
-    return 2;
-  }
-  const std::string folder = default_run_folder();
-  const std::string program = o.program.empty() ? folder + "/loader" : o.program;
-  const std::string dir = o.dir.empty() ? folder : o.dir;
-  if (!std::filesystem::is_directory(dir)) {
-    std::fprintf(stderr, "loader-record: --dir %s is not a folder\n", dir.c_str());
-    return 2;
-  }
+  Recording recording(o, plan);
+  if (!recording.open()) return StopSignals::caught() ? 128 + StopSignals::caught() : 2;
 
   pc::Machine m;
-  std::error_code ec;
-  m.program_file = std::filesystem::absolute(program, ec).string();
-  m.current_dir = dir;
-  m.console = [](std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  };
-  const int64_t end_ns = static_cast<int64_t>(o.max_seconds * pc::kNsPerSecond);
-  pc::Headless backend(m, *keys, end_ns);
-  m.backend = &backend;
-
-  std::string trace_text;
-  if (!o.trace.empty()) {
-    m.trace = [&](std::string_view event) {
-      const int64_t t = backend.now_ns();
-      trace_text += seconds_text(t);
-      trace_text += ' ';
-      trace_text += event;
-      trace_text += " retrace=" + std::to_string(pc::retraces_by(t)) + "\n";
-    };
-  }
-
-  struct Pending {
-    int64_t t_ns;
-    std::string file;
-  };
-  std::vector<Pending> shots;
-  for (const auto& s : o.shots) shots.push_back({static_cast<int64_t>(s.seconds * pc::kNsPerSecond + 0.5), s.file});
-  std::stable_sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) { return a.t_ns < b.t_ns; });
-  size_t next_shot = 0;
-  bool files_ok = true;
-  auto take = [&](const Pending& p, int64_t t) {
-    std::string why;
-    if (!pc::write_png(p.file, pc::render(pc::snapshot(m), pc::retraces_by(t)), &why)) {
-      std::fprintf(stderr, "loader-record: %s\n", why.c_str());
-      files_ok = false;
-    }
-  };
-
-  // Video frames: the display at every retrace, at 640x480 as a 4:3 monitor
-  // shows every mode, numbered by retrace from 000000.
-  int64_t next_frame = 0;
-  bool frames_ok = !o.frames.empty();
-  if (frames_ok) {
-    std::filesystem::create_directories(o.frames, ec);
-    if (!std::filesystem::is_directory(o.frames)) {
-      std::fprintf(stderr, "loader-record: cannot make the frames folder %s\n", o.frames.c_str());
-      return 2;
-    }
-  }
-  pc::Image last_frame;
-  std::string last_frame_file;
-  auto frame = [&](int64_t t) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(t / pc::kFrameNs));
-    const std::string file = o.frames + name;
-    auto img = pc::scale_nearest(pc::render(pc::snapshot(m), pc::retraces_by(t)), 640, 480);
-    // A frame like the one before is the same file under a second name.
-    std::error_code link_ec;
-    std::filesystem::remove(file, link_ec);
-    if (!last_frame_file.empty() && img.rgb == last_frame.rgb) {
-      std::filesystem::create_hard_link(last_frame_file, file, link_ec);
-      if (!link_ec) return;
-    }
-    std::string why;
-    last_frame = std::move(img);
-    last_frame_file = file;
-    if (!pc::write_png(file, last_frame, &why, true)) {
-      std::fprintf(stderr, "loader-record: %s\n", why.c_str());
-      frames_ok = files_ok = false;
-    }
-  };
-
-  // Each span's sound is rendered as the clock passes it.
-  SoundRecording sound;
-  backend.on_span = [&](int64_t from, int64_t to) {
-    while (next_shot < shots.size() && shots[next_shot].t_ns < to) {
-      if (shots[next_shot].t_ns >= from) take(shots[next_shot], shots[next_shot].t_ns);
-      else take(shots[next_shot], from);
-      ++next_shot;
-    }
-    for (; frames_ok && next_frame < to; next_frame += pc::kFrameNs)
-      if (next_frame >= from) frame(next_frame);
-    if (!o.wav.empty()) sound.record_until(to);
-    if (const int sig = g_signal.load()) throw pc::Exit{128 + sig};
-  };
-
-  int code;
-  {
-    SignalGuard guard;
-    code = pc::run_program(m, loader::program);
-  }
-  // Shots after the end show the last display.
-  for (; next_shot < shots.size(); ++next_shot) take(shots[next_shot], std::max(shots[next_shot].t_ns, backend.now_ns()));
-  if (!o.trace.empty() && !pc::write_whole_file(o.trace, trace_text, &error)) {
-    std::fprintf(stderr, "loader-record: %s\n", error.c_str());
-    files_ok = false;
-  }
-  if (!o.wav.empty() && !sound.write(o.wav, &error)) {
-    std::fprintf(stderr, "loader-record: %s\n", error.c_str());
-    files_ok = false;
-  }
-  if (!files_ok && code == 0) code = 2;
-  return code;
+  m.program_file = plan.program;
+  m.current_dir = folder.path();
+  pc::Headless clock(m, plan.keys, plan.end_ns);
+  m.backend = &clock;
+  recording.attach(m, clock);
+  const int code = pc::run_program(m, loader::program);
+  return recording.finish(code);
 }
 
 }  // namespace loader

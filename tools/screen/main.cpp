@@ -127,7 +127,23 @@ int main(int argc, char** argv) {
   add_common(c, "C source to write");
   add_crunch_options(c);
 
-  CLI11_PARSE(app, argc, argv);
+  app.set_version_flag("--version", std::string("loader-screen ") + LOADER_VERSION);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Help and the version go to standard output with 0; a usage error is
+    // one line and 2.
+    if (e.get_exit_code() == 0 || dynamic_cast<const CLI::CallForHelp*>(&e) ||
+        dynamic_cast<const CLI::CallForAllHelp*>(&e) || dynamic_cast<const CLI::CallForVersion*>(&e))
+      return app.exit(e) == 0 ? 0 : 2;
+    std::string what = e.what();
+    while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
+    for (char& ch : what)
+      if (ch == '\n') ch = ' ';
+    std::fprintf(stderr, "loader-screen: %s (see --help)\n", what.c_str());
+    return 2;
+  }
 
   try {
     if (crunch->parsed()) {

@@ -1,6 +1,7 @@
 #include "tools/screen/screen_codec.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,7 +80,10 @@ std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, st
 
 std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error) {
   Cells c = blank_cells(depth);
+  // Rows stay within 0..depth (depth: below the screen, where text is an
+  // error) and columns within 0..79, whatever the moves and arguments say.
   int col = 0, row = 0, saved_col = 0, saved_row = 0;
+  auto to_row = [depth](int64_t r) { return static_cast<int>(std::clamp<int64_t>(r, 0, depth)); };
   int fg = 7, bg = 0;
   bool bold = false, blink = false;
   size_t i = 0;
@@ -97,7 +101,7 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
     }
     if (b == '\n') {
       col = 0;
-      ++row;
+      row = to_row(row + 1);
       ++i;
       continue;
     }
@@ -108,7 +112,7 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
       c.attr(col, row) = static_cast<uint8_t>((blink ? 0x80 : 0) | bg << 4 | fg | (bold ? 8 : 0));
       if (++col == kWidth) {
         col = 0;
-        ++row;
+        row = to_row(row + 1);
       }
       ++i;
       continue;
@@ -167,13 +171,13 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
           }
         }
         break;
-      case 'A': row = std::max(0, row - arg(0, 1)); break;
-      case 'B': row += arg(0, 1); break;
+      case 'A': row = to_row(int64_t{row} - arg(0, 1)); break;
+      case 'B': row = to_row(int64_t{row} + arg(0, 1)); break;
       case 'C': col = std::min(kWidth - 1, col + arg(0, 1)); break;
       case 'D': col = std::max(0, col - arg(0, 1)); break;
       case 'H':
       case 'f':
-        row = arg(0, 1) - 1;
+        row = to_row(int64_t{arg(0, 1)} - 1);
         col = std::min(kWidth, arg(1, 1)) - 1;
         break;
       case 's': saved_col = col, saved_row = row; break;
@@ -300,18 +304,40 @@ pc::Image render(const Cells& cells) {
 }
 
 std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
+  auto fail = [&](const std::string& why) {
+    *error = path + ": " + why;
     return std::nullopt;
+  };
+  // Not blocking on a FIFO: the open returns at once and the check below
+  // turns it away.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::string("cannot read: ") + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return fail(std::string("cannot read: ") + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return fail("is a folder, not a file");
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (st.st_size > kMaxInputBytes) return fail("larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
+  std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (true) {
+    // One byte more than the size said, to notice a file that grows.
+    if (done == data.size()) {
+      if (data.size() >= static_cast<size_t>(kMaxInputBytes))
+        return fail("larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
+      data.resize(done + 1);
+    }
+    const ssize_t r = ::read(fd, data.data() + done, data.size() - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return fail(std::string("cannot read: ") + std::strerror(errno));
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
   }
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) {
-    *error = "cannot read " + path;
-    return std::nullopt;
-  }
+  data.resize(done);
   return data;
 }
-
 
 }  // namespace screen

@@ -66,7 +66,11 @@ std::string export_c(std::span<const uint8_t> block, int depth);
 // standard text colours, blinking cells in their visible phase.
 pc::Image render(const Cells& cells);
 
-// Whole-file reading (writing: pc::write_whole_file).
+// Inputs larger than this are refused.
+constexpr int64_t kMaxInputBytes = int64_t{4} << 20;
+
+// Whole-file reading (writing: pc::write_whole_file): regular files of at
+// most kMaxInputBytes only; a folder, device or FIFO is refused at once.
 std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error);
 
 }  // namespace screen

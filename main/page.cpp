@@ -1,0 +1,5 @@
+// The intro in a web page. The address may carry a key script (#keys=...).
+#include "main/program.h"
+#include "platform/web/page.h"
+
+int main() { return pc::run_in_page(loader::program); }

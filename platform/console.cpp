@@ -1,0 +1,13 @@
+#include "platform/console.h"
+
+#include <cstdio>
+
+namespace pc {
+
+void console_to_stdout(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace pc

@@ -1,0 +1,72 @@
+// Video frames: a 640x480 PNG of the display at every retrace, numbered by
+// retrace from 000000.png. PNGs are encoded on worker threads while the run
+// goes on; files are put in place in frame order, and a frame like the one
+// before it is the same file under a second name (a hard link).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace loader {
+
+class FrameWriter {
+ public:
+  static constexpr int kWidth = 640, kHeight = 480;
+
+  // threads: encoders to use (at least one).
+  FrameWriter(std::string folder, int threads);
+  ~FrameWriter();  // waits for the frames handed over
+  FrameWriter(const FrameWriter&) = delete;
+  FrameWriter& operator=(const FrameWriter&) = delete;
+
+  // Hands over frame number n, already at 640x480. Waits while many frames
+  // are still being encoded, so memory stays bounded.
+  void add(int64_t n, pc::Image image);
+  // Waits until every frame handed over is in place; false with the first
+  // failure's reason.
+  bool finish(std::string* error);
+
+  int64_t written() const;  // frames in place so far
+  bool failed() const;
+
+  // The file name of frame n in the folder.
+  static std::string file_name(int64_t n);
+
+ private:
+  struct Job {
+    int64_t seq;
+    std::string file;
+    std::shared_ptr<const pc::Image> image;  // null: a second name of the frame before
+    std::vector<uint8_t> png;
+    bool encoded = false;
+    std::string error;
+  };
+
+  void work();
+  void put_in_place(Job& job);  // under mu_, in order
+
+  std::string folder_;
+  std::shared_ptr<const pc::Image> last_;  // the newest distinct frame
+  std::vector<std::thread> threads_;
+  mutable std::mutex mu_;
+  std::condition_variable wake_workers_, wake_adder_;
+  std::deque<std::unique_ptr<Job>> queue_;  // in order, from the oldest not yet in place
+  size_t next_to_encode_ = 0;               // index into queue_
+  int64_t next_seq_ = 0;
+  bool stopping_ = false;
+  size_t max_in_flight_;
+  std::string last_file_;                   // the newest distinct frame's file
+  std::vector<uint8_t> last_png_;           // and its bytes, should a link fail
+  int64_t written_ = 0;
+  std::string error_;
+};
+
+}  // namespace loader
