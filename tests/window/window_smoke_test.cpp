@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -276,11 +277,18 @@ TEST_F(WindowBuild, ShowsTheFadeAndTheWipeAndTheEndScreenWaitsForAFreshKey) {
   press(XK_F10);
   const auto f10 = std::chrono::steady_clock::now();
   const auto since = [&] { return std::chrono::steady_clock::now() - f10; };
+  // Grabs from F10 until 1.5 s after the picture began to show (a loaded
+  // machine may take a while to start it).
   std::vector<std::pair<pc::Image, Mean>> fade;
-  while (since() < 1500ms) {
+  // The fade starts from black, or nearly, once the form is gone.
+  std::optional<std::chrono::steady_clock::duration> lit;
+  bool black = false;
+  while (since() < 8s && !(lit && since() > *lit + 1500ms)) {
     auto img = grab();
     const Mean m = mean(img);
-    fade.emplace_back(std::move(img), m);
+    if (m.sum() < 10) black = true;  // the form is far brighter
+    if (black && !lit && m.sum() >= 10) lit = since();
+    if (black) fade.emplace_back(std::move(img), m);
   }
   double full = 0;
   for (const auto& f : fade) full = std::max(full, f.second.sum());
@@ -288,21 +296,25 @@ TEST_F(WindowBuild, ShowsTheFadeAndTheWipeAndTheEndScreenWaitsForAFreshKey) {
   const auto mid = std::find_if(fade.begin(), fade.end(), [&](const auto& f) {
     return f.second.sum() > 0.25 * full && f.second.sum() < 0.75 * full;
   });
-  ASSERT_NE(mid, fade.end()) << "no grab in " << fade.size() << " over 1.5 s caught the fade-in half way";
+  ASSERT_NE(mid, fade.end()) << "no grab of " << fade.size() << " caught the fade-in half way";
   keep_shot("mid-fade.png", mid->first);
 
-  // The first page's wipe comes about 15 s after F10.
-  std::this_thread::sleep_until(f10 + 13s);
+  // The first page's wipe comes about 15 s after F10; grab until it is over.
+  std::this_thread::sleep_until(f10 + 12s);
   pc::Image wipe;
   double best = 0;
-  while (since() < 18s) {
+  bool red = false, over = false;
+  while (since() < 30s && !over) {
     auto img = grab();
     const Mean m = mean(img);
     // Half way the red floor is high and green and blue are nearly gone.
-    if (m.r > 2 * std::max(m.g, m.b) + 20 && m.r < 200 && m.r > best) {
+    const bool reddish = m.r > 2 * std::max(m.g, m.b) + 20;
+    if (reddish && m.r < 200 && m.r > best) {
       best = m.r;
       wipe = std::move(img);
     }
+    over = red && !reddish;
+    red = red || reddish;
   }
   ASSERT_GT(best, 0) << "no grab caught the red wipe";
   keep_shot("mid-wipe.png", wipe);
