@@ -1,9 +1,5 @@
-// Window backend, window side: SDL events, keys, and presentation.
-//
-// Presentation: the native picture (320x200, 720x400 or 640x400) goes into a
-// streaming texture, is enlarged by a whole factor without filtering, and that
-// is scaled smoothly into the largest 4:3 rectangle of the window, so pixels
-// stay sharp and 320x200 shows with its tall pixels, letterboxed in black.
+// Window backend, window side: the display driver, SDL events and keys, the
+// window's own keys, signals, and the program's thread.
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
@@ -28,6 +24,8 @@
 #include "platform/run.h"
 #include "platform/self.h"
 #include "platform/sdl/audio_sdl.h"
+#include "platform/sdl/presenter.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/signals.h"
 
@@ -42,124 +40,6 @@ HostKey host_key(const SDL_Keysym& k) {
   return HostKey{static_cast<int>(k.scancode), ch, (k.mod & KMOD_SHIFT) != 0, (k.mod & KMOD_CTRL) != 0,
                  (k.mod & KMOD_ALT) != 0, (k.mod & KMOD_CAPS) != 0, (k.mod & KMOD_NUM) != 0};
 }
-
-// The largest 4:3 rectangle centred in a w x h output.
-SDL_Rect letterbox(int w, int h) {
-  int dw = w, dh = w * 3 / 4;
-  if (dh > h) {
-    dh = h;
-    dw = h * 4 / 3;
-  }
-  return SDL_Rect{(w - dw) / 2, (h - dh) / 2, dw, dh};
-}
-
-// An OpenGL renderer drawn by the CPU (Mesa's llvmpipe and the like): SDL's
-// own software renderer does the same job at a fraction of the cost.
-bool drawn_by_cpu(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || !std::strstr(info.name, "opengl")) return false;
-  using GetString = const unsigned char* (*)(unsigned);
-  const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const auto* name = get ? reinterpret_cast<const char*>(get(0x1F01 /* GL_RENDERER */)) : nullptr;
-  if (!name) return false;
-  for (const char* soft : {"llvmpipe", "softpipe", "Software", "swrast", "SWR"})
-    if (std::strstr(name, soft)) return true;
-  return false;
-}
-
-struct Presenter {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* native = nullptr;   // the mode's picture, streamed
-  SDL_Texture* enlarged = nullptr; // a whole multiple of it
-  int native_w = 0, native_h = 0, factor = 0;
-  bool software = false;           // no GPU: one nearest-pixel pass
-  int64_t presents = 0;
-
-  ~Presenter() {
-    if (enlarged) SDL_DestroyTexture(enlarged);
-    if (native) SDL_DestroyTexture(native);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-  }
-
-  bool open(std::string* error) {
-    window = SDL_CreateWindow(LOADER_WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) {
-      *error = SDL_GetError();
-      return false;
-    }
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-    if (renderer && !(chosen && *chosen) && drawn_by_cpu(renderer)) {
-      SDL_DestroyRenderer(renderer);
-      // Straight to the window system's shared memory, not back through GL.
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-      *error = SDL_GetError();
-      return false;
-    }
-    SDL_RendererInfo info{};
-    software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    return true;
-  }
-
-  void toggle_fullscreen() {
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
-
-  void show(const Image& img) {
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-    const SDL_Rect dst = letterbox(out_w, out_h);
-    if (img.width != native_w || img.height != native_h) {
-      if (native) SDL_DestroyTexture(native);
-      native = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
-      SDL_SetTextureScaleMode(native, SDL_ScaleModeNearest);
-      native_w = img.width;
-      native_h = img.height;
-      factor = 0;
-    }
-    SDL_UpdateTexture(native, nullptr, img.rgb.data(), img.width * 3);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    // A whole multiple of the picture is sharp in one pass; otherwise, with a
-    // GPU, enlarge by a whole factor first and smooth only the last step.
-    const bool whole = dst.w % native_w == 0 && dst.h % native_h == 0;
-    if (software || whole || !enlarge()) {
-      SDL_RenderCopy(renderer, native, nullptr, &dst);
-    } else {
-      SDL_SetRenderTarget(renderer, enlarged);
-      SDL_RenderCopy(renderer, native, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-      SDL_RenderCopy(renderer, enlarged, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer);
-    ++presents;
-  }
-
-  // The whole-factor enlargement for the output's size; false when the
-  // renderer cannot draw into a texture.
-  bool enlarge() {
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-    const int want = std::clamp((letterbox(out_w, out_h).h + native_h - 1) / std::max(native_h, 1), 1, 8);
-    if (want != factor || !enlarged) {
-      if (enlarged) SDL_DestroyTexture(enlarged);
-      enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, native_w * want,
-                                   native_h * want);
-      if (enlarged) SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
-      factor = want;
-    }
-    return enlarged != nullptr;
-  }
-};
 
 int64_t local_time_of_day_ns() {
   timespec now{};
@@ -185,41 +65,6 @@ int no_display(const char* why) {
                "(for example: loader-record --keys F10@1,ESC@40+3,ENTER@45 --shot 5:face.png)\n",
                why);
   return 1;
-}
-}  // namespace
-
-namespace {
-// Writes img to a new file, never over an existing one: written under a
-// private name, then linked to the first free name.
-bool save_new_png(const std::string& stem, const Image& img, std::string* name) {
-  const std::string tmp = stem + "." + std::to_string(getpid()) + ".part.png";
-  std::string why;
-  if (!write_png(tmp, img, &why)) {
-    std::fprintf(stderr, "loader: cannot save the screenshot (%s)\n", why.c_str());
-    return false;
-  }
-  bool ok = false;
-  for (int n = 1; n < 10000 && !ok; ++n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "-%03d.png", n);
-    *name = stem + buf;
-    if (::link(tmp.c_str(), name->c_str()) == 0) ok = true;
-    else if (errno != EEXIST) break;
-  }
-  ::unlink(tmp.c_str());
-  if (!ok) std::fprintf(stderr, "loader: cannot save the screenshot as %s (%s)\n", name->c_str(), std::strerror(errno));
-  return ok;
-}
-
-// Ctrl+F5: the native picture, and the same at 4:3 as a monitor shows it,
-// in the folder the window was started from.
-void save_screenshot(const Image& native) {
-  std::string name;
-  if (!save_new_png("loader-shot", native, &name)) return;
-  const int w = native.width == 320 ? 640 : native.width;
-  std::string name43;
-  if (!save_new_png("loader-shot-4x3", scale_nearest(native, w, w * 3 / 4), &name43)) return;
-  std::fprintf(stderr, "loader: screenshot saved as %s and %s\n", name.c_str(), name43.c_str());
 }
 }  // namespace
 
@@ -314,7 +159,7 @@ struct WindowSide {
     stats_at = t;
     std::lock_guard lock(shared.mu);
     std::fprintf(stderr, "loader: stats t=%.3f presents=%lld handed=%lld late=%lld dropped=%lld\n", t / 1000.0,
-                 static_cast<long long>(presenter.presents), static_cast<long long>(shared.handed),
+                 static_cast<long long>(presenter.presents()), static_cast<long long>(shared.handed),
                  static_cast<long long>(shared.late), static_cast<long long>(shared.dropped));
   }
 };

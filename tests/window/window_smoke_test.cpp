@@ -10,12 +10,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -27,8 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+constexpr const char* kTitle = "NIGHTFALL BBS loader";
+
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
-            const std::string& out_file = "") {
+            const std::string& out_file = "", const std::string& err_file = "") {
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
@@ -42,6 +47,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     if (!out_file.empty()) {
       const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out >= 0) dup2(out, 1);
+    }
+    if (!err_file.empty()) {
+      const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, 2);
     }
     execvp(args[0], args.data());
     _exit(127);
@@ -114,7 +123,7 @@ class WindowBuild : public ::testing::Test {
                         dir_.file("stdout.txt"));
     for (int i = 0; i < 400 && !w_; ++i) {
       std::this_thread::sleep_for(25ms);
-      w_ = find_window(d_, DefaultRootWindow(d_), "NIGHTFALL BBS loader");
+      w_ = find_window(d_, DefaultRootWindow(d_), kTitle);
     }
     ASSERT_NE(w_, 0u) << "no window appeared";
     XWindowAttributes a{};
@@ -276,11 +285,18 @@ TEST_F(WindowBuild, ShowsTheFadeAndTheWipeAndTheEndScreenWaitsForAFreshKey) {
   press(XK_F10);
   const auto f10 = std::chrono::steady_clock::now();
   const auto since = [&] { return std::chrono::steady_clock::now() - f10; };
+  // Grabs from F10 until 1.5 s after the picture began to show (a loaded
+  // machine may take a while to start it).
   std::vector<std::pair<pc::Image, Mean>> fade;
-  while (since() < 1500ms) {
+  // The fade starts from black, or nearly, once the form is gone.
+  std::optional<std::chrono::steady_clock::duration> lit;
+  bool black = false;
+  while (since() < 8s && !(lit && since() > *lit + 1500ms)) {
     auto img = grab();
     const Mean m = mean(img);
-    fade.emplace_back(std::move(img), m);
+    if (m.sum() < 10) black = true;  // the form is far brighter
+    if (black && !lit && m.sum() >= 10) lit = since();
+    if (black) fade.emplace_back(std::move(img), m);
   }
   double full = 0;
   for (const auto& f : fade) full = std::max(full, f.second.sum());
@@ -288,21 +304,25 @@ TEST_F(WindowBuild, ShowsTheFadeAndTheWipeAndTheEndScreenWaitsForAFreshKey) {
   const auto mid = std::find_if(fade.begin(), fade.end(), [&](const auto& f) {
     return f.second.sum() > 0.25 * full && f.second.sum() < 0.75 * full;
   });
-  ASSERT_NE(mid, fade.end()) << "no grab in " << fade.size() << " over 1.5 s caught the fade-in half way";
+  ASSERT_NE(mid, fade.end()) << "no grab of " << fade.size() << " caught the fade-in half way";
   keep_shot("mid-fade.png", mid->first);
 
-  // The first page's wipe comes about 15 s after F10.
-  std::this_thread::sleep_until(f10 + 13s);
+  // The first page's wipe comes about 15 s after F10; grab until it is over.
+  std::this_thread::sleep_until(f10 + 12s);
   pc::Image wipe;
   double best = 0;
-  while (since() < 18s) {
+  bool red = false, over = false;
+  while (since() < 30s && !over) {
     auto img = grab();
     const Mean m = mean(img);
     // Half way the red floor is high and green and blue are nearly gone.
-    if (m.r > 2 * std::max(m.g, m.b) + 20 && m.r < 200 && m.r > best) {
+    const bool reddish = m.r > 2 * std::max(m.g, m.b) + 20;
+    if (reddish && m.r < 200 && m.r > best) {
       best = m.r;
       wipe = std::move(img);
     }
+    over = red && !reddish;
+    red = red || reddish;
   }
   ASSERT_GT(best, 0) << "no grab caught the red wipe";
   keep_shot("mid-wipe.png", wipe);
@@ -346,19 +366,81 @@ TEST_F(WindowBuild, AFailedModulesLineStaysOnScreenUntilAKey) {
   EXPECT_EQ(wait_for_exit(5000ms), 0);
 }
 
-TEST(WindowBuildNoDisplay, WithoutADisplayItSaysSoAndExitsWith1) {
+// Without a display, one line saying so and how to record instead, whatever
+// the environment names: nothing, a Wayland display whose socket is dead or
+// missing, with or without its runtime folder.
+TEST(WindowBuildNoDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith1) {
   testing_support::ScratchDir dir;
-  const std::string out = dir.file("stderr.txt");
-  const std::string cmd = "cd '" + dir.path.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
-                          std::string(LOADER_PROGRAM_FILE) + "' 2>'" + out + "'";
-  const int status = system(cmd.c_str());
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::ifstream in(out);
-  std::string line, more;
-  std::getline(in, line);
-  EXPECT_NE(line.find("no display"), std::string::npos) << line;
-  EXPECT_NE(line.find("loader-record"), std::string::npos) << line;
-  EXPECT_FALSE(std::getline(in, more)) << "more than one line";
+  // A socket nobody listens on any more.
+  const std::string dead = dir.file("wayland-dead");
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", dead.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+  const struct {
+    const char* what;
+    std::string env;
+  } cases[] = {
+      {"nothing named", "-u WAYLAND_DISPLAY"},
+      {"a dead Wayland socket", "XDG_RUNTIME_DIR='" + dir.path.string() + "' WAYLAND_DISPLAY=wayland-dead"},
+      {"a missing Wayland socket", "XDG_RUNTIME_DIR='" + dir.path.string() + "' WAYLAND_DISPLAY=wayland-7"},
+      {"no runtime folder", "-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = dir.file("stderr.txt");
+    const std::string cmd = "cd '" + dir.path.string() + "' && env -u DISPLAY -u SDL_VIDEODRIVER " + c.env + " '" +
+                            std::string(LOADER_PROGRAM_FILE) + "' 2>'" + out + "'";
+    const int status = system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
+    std::ifstream in(out);
+    std::string line, more;
+    std::getline(in, line);
+    EXPECT_NE(line.find("loader: no display"), std::string::npos) << c.what << ": " << line;
+    EXPECT_NE(line.find("loader-record"), std::string::npos) << c.what << ": " << line;
+    EXPECT_FALSE(std::getline(in, more)) << c.what << ": more than one line: " << more;
+  }
+}
+
+// With no sound card the run goes on in silence with our one line about it,
+// not the sound library's own; Ctrl+F5 saves two new files each time.
+TEST_F(WindowBuild, NoSoundCardIsOneLineAndCtrlF5SavesScreenshots) {
+  if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has a sound card";
+  w_ = 0;
+  loader_.pid = spawn({LOADER_PROGRAM_FILE}, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=alsa"}, dir_.path.string(),
+                      dir_.file("stdout.txt"), dir_.file("stderr.txt"));
+  for (int i = 0; i < 400 && !w_; ++i) {
+    std::this_thread::sleep_for(25ms);
+    w_ = find_window(d_, DefaultRootWindow(d_), kTitle);
+  }
+  ASSERT_NE(w_, 0u);
+  std::this_thread::sleep_for(800ms);
+  for (int i = 0; i < 2; ++i) {
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    const KeyCode ctrl = XKeysymToKeycode(d_, XK_Control_L), f5 = XKeysymToKeycode(d_, XK_F5);
+    XTestFakeKeyEvent(d_, ctrl, True, 0);
+    XTestFakeKeyEvent(d_, f5, True, 0);
+    XTestFakeKeyEvent(d_, f5, False, 20);
+    XTestFakeKeyEvent(d_, ctrl, False, 0);
+    XSync(d_, False);
+    std::this_thread::sleep_for(300ms);
+  }
+  press(XK_F10);  // the speech opens the sound device
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(close_window(), 0);
+  for (const char* f : {"loader-shot-001.png", "loader-shot-002.png", "loader-shot-4x3-001.png", "loader-shot-4x3-002.png"})
+    EXPECT_TRUE(fs::exists(dir_.file(f))) << f;
+  EXPECT_FALSE(fs::exists(dir_.file("loader-shot-003.png")));
+  std::ifstream in(dir_.file("stderr.txt"));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  // Two lines naming the screenshots, one about the sound.
+  ASSERT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines.back());
+  EXPECT_NE(lines[0].find("loader-shot-001.png and loader-shot-4x3-001.png"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[2].find("going on without sound"), std::string::npos) << lines[2];
 }
 
 }  // namespace
