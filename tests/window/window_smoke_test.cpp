@@ -106,7 +106,7 @@ class WindowBuild : public ::testing::Test {
     loader_.pid = spawn({LOADER_PROGRAM_FILE}, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, dir_.path.string());
     for (int i = 0; i < 400 && !w_; ++i) {
       std::this_thread::sleep_for(25ms);
-      w_ = find_window(d_, DefaultRootWindow(d_), "NIGHTFALL BBS loader");
+      w_ = find_window(d_, DefaultRootWindow(d_), LOADER_WINDOW_TITLE);
     }
     ASSERT_NE(w_, 0u) << "no window appeared";
     XWindowAttributes a{};
