@@ -100,6 +100,14 @@ Screen snapshot(const Machine& m) {
   return s;
 }
 
+bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b) {
+  if (a.mode != b.mode || a.dac != b.dac) return false;
+  if (a.mode == kModeVga) return a.vga == b.vga;
+  return a.text == b.text && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row &&
+         a.cursor_top == b.cursor_top && a.cursor_bottom == b.cursor_bottom &&
+         phase(retrace_a, 16) / 8 == phase(retrace_b, 16) / 8 && phase(retrace_a, 32) / 16 == phase(retrace_b, 32) / 16;
+}
+
 int native_width(int mode) {
   if (mode == kModeVga) return 320;
   const TextLayout t = text_layout(mode);

@@ -23,6 +23,11 @@ struct Screen {
 
 Screen snapshot(const Machine& m);
 
+// Whether two screens, at their retrace counts, give the same picture: the
+// mode's memory and colours, and in text modes the cursor and the blink
+// phases too.
+bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b);
+
 struct Image {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;  // three bytes a pixel, rows from the top

@@ -116,8 +116,10 @@ struct Machine {
 
   // Event log for recordings: called with a line like "mode 0x13".
   std::function<void(std::string_view)> trace;
-  // Text output of the program (the console), line by line.
+  // Text output of the program (the console), line by line, and whether any
+  // came since the last mode set.
   std::function<void(std::string_view)> console;
+  bool text_since_mode = false;
   // Run when the program ends, whichever way (sound stops here).
   std::vector<std::function<void()>> exit_hooks;
 };

@@ -20,7 +20,7 @@ int64_t SdlBackend::now_ns() {
 }
 
 bool SdlBackend::deliver_locked() {
-  if (shared_.quit) throw Exit{0};
+  if (shared_.quit) throw Exit{shared_.quit_code};
   const bool any = !shared_.inbox.empty();
   while (!shared_.inbox.empty()) {
     key_event(m_, shared_.inbox.front());
@@ -42,24 +42,33 @@ void SdlBackend::hand_over_through(int64_t t_ns) {
   // The newest retrace of the run began at (due - 1) frames; any before it
   // that began more than a frame ago were handed over late.
   const int64_t late = std::max<int64_t>(0, std::min(count, retraces_by(now_ns() - kFrameNs) - first + 1));
-  bool was_empty = false;
+  // A picture like the last one handed over joins it and wakes nobody: the
+  // presenter has nothing new to show.
+  Screen now = snapshot(m_);
+  const bool same = handed_retraces_ > count && same_picture(now, due, last_screen_, first - 1);
+  bool wake = false;
   {
     std::lock_guard lock(shared_.mu);
-    if (shared_.ring_count == SdlShared::kRing) {
-      shared_.dropped += shared_.ring[static_cast<size_t>(shared_.ring_first)].retraces;
-      shared_.ring_first = (shared_.ring_first + 1) % SdlShared::kRing;
-      --shared_.ring_count;
-    }
-    was_empty = shared_.ring_count == 0;
-    Frame& f = shared_.ring[static_cast<size_t>((shared_.ring_first + shared_.ring_count) % SdlShared::kRing)];
-    f.screen = snapshot(m_);
-    f.retrace = first;
-    f.retraces = count;
-    ++shared_.ring_count;
     shared_.late += late;
     shared_.handed += count;
+    if (same && shared_.ring_count > 0) {
+      shared_.ring[static_cast<size_t>((shared_.ring_first + shared_.ring_count - 1) % SdlShared::kRing)].retraces += count;
+    } else {
+      if (shared_.ring_count == SdlShared::kRing) {
+        shared_.dropped += shared_.ring[static_cast<size_t>(shared_.ring_first)].retraces;
+        shared_.ring_first = (shared_.ring_first + 1) % SdlShared::kRing;
+        --shared_.ring_count;
+      }
+      wake = !same;
+      Frame& f = shared_.ring[static_cast<size_t>((shared_.ring_first + shared_.ring_count) % SdlShared::kRing)];
+      f.screen = now;
+      f.retrace = first;
+      f.retraces = count;
+      ++shared_.ring_count;
+    }
   }
-  if (was_empty && shared_.frame_ready) shared_.frame_ready();
+  if (!same) last_screen_ = std::move(now);
+  if (wake && shared_.frame_ready) shared_.frame_ready();
 }
 
 void SdlBackend::advance_to(int64_t t_ns) {

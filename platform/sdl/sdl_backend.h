@@ -40,6 +40,7 @@ struct SdlShared {
   std::condition_variable wake;  // new input or quit
   std::deque<KeyEvent> inbox;
   bool quit = false;
+  int quit_code = 0;     // the exit code quitting gives: 0 for a closed window, 128 + a signal
   bool program_done = false;
   // Frames handed over and not yet taken, oldest first. When the presenter
   // falls this far behind, the oldest goes and its retraces count as dropped.
@@ -82,6 +83,7 @@ class SdlBackend final : public Backend {
   SdlShared& shared_;
   Clock::time_point start_;
   int64_t handed_retraces_ = 0;
+  Screen last_screen_;  // the picture last handed over as new
 };
 
 }  // namespace pc

@@ -111,7 +111,7 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
   auto s = board::read_settings("# a comment\nname = \"RUSTBELT BBS\"\n", "board.toml", &p);
   ASSERT_TRUE(s) << all(p);
   EXPECT_EQ(s->name, "RUSTBELT BBS");
-  EXPECT_EQ(board::title_literal("A \"B\" \\ \xC3\xA9?"), "\"A \\042B\\042 \\134 \\303\\251\\077 loader\"");
+  EXPECT_EQ(board::title_literal("A \"B\" \\ \xC3\xA9?"), "\"A \\\"B\\\" \\\\ \xC3\xA9? loader\"");
   struct Case {
     const char* text;
     int line, column;

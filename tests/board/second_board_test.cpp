@@ -147,14 +147,14 @@ TEST_F(SecondBoard, ShotsShowTheOwnFaceItsBlinkAndMouthFramesTheTextAndTheEndScr
   EXPECT_TRUE(page) << "no shot shows the board's first page";
 
   const Shot end = shot(times_.size() - 1);
-  ASSERT_EQ(end.pic.width % 80, 0);
+  ASSERT_EQ(end.pic.width, 720);
   ASSERT_EQ(end.pic.height, 400);
-  // 80 x 50 cells, 8 rows high: the blue block around the cell, with bright
+  // Cells are 9 x 8 at 80 x 50: the blue block around the cell, with bright
   // yellow letters in it.
-  const int cw = end.pic.width / 80, x0 = board_test::kEndCol * cw, y0 = board_test::kEndRow * 8;
+  const int x0 = board_test::kEndCol * 9, y0 = board_test::kEndRow * 8;
   int yellow = 0, blue = 0;
   for (int y = y0 - 16; y < y0 + 24; ++y)
-    for (int x = x0 - 4 * cw; x < x0 + 7 * cw; ++x) {
+    for (int x = x0 - 36; x < x0 + 63; ++x) {
       const uint8_t* p = end.at(x, y);
       yellow += p[0] > 200 && p[1] > 200 && p[2] < 120;
       blue += p[0] < 40 && p[1] < 40 && p[2] > 140;
