@@ -358,6 +358,29 @@ TEST(Face, TheSamplesIndexedPicturesGiveTheGeneratorsDataExactly) {
   EXPECT_EQ(s.frame, g.frame);
 }
 
+// The sample's face saved as true-colour pictures goes through the quantiser:
+// the colours come back close, the frames still meet the face.
+TEST(Face, TrueColourPicturesOfTheSampleComeBackClose) {
+  board::FacePngs pics;
+  std::string error;
+  for (int k = 0; k < 5; ++k) {
+    auto pic = visual::read_png(std::string(LOADER_SAMPLE_BOARD) + "/" + visual::kFacePictureNames[k], &error);
+    ASSERT_TRUE(pic) << error;
+    visual::PngPicture rgb{pic->width, pic->height, false, {}, {}};
+    for (size_t i = 0; i < pic->pixels.size(); ++i) rgb.pixels.insert(rgb.pixels.end(), pic->rgb(i), pic->rgb(i) + 3);
+    pics[k] = rgb;
+  }
+  const visual::VisualSet s = board::face_from_pictures(pics);
+  double err = 0;
+  for (size_t i = 0; i < s.picture.size(); ++i)
+    for (int c = 0; c < 3; ++c) err += std::abs(pc::dac_to_8bit(s.pal[3 * s.picture[i] + c]) - pics[0].pixels[3 * i + c]);
+  EXPECT_LT(err / (3.0 * s.picture.size()), 3.0) << "mean error in 8-bit steps";
+  for (uint8_t v : s.picture) ASSERT_LT(v, visual::kSteelDark);
+  const visual::Rect r = visual::kMouthRect;
+  for (int x = 0; x < visual::kMouthCopyW; ++x)
+    EXPECT_EQ(s.frame[(visual::kMouthSheetRow + 12) * 320 + visual::kMouthFrameCol[3] + x], s.picture[r.y1 * 320 + r.x0 + x]);
+}
+
 TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
   TempDir d;
   std::string error;
@@ -406,6 +429,31 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   Problems p;
   EXPECT_FALSE(board::read_board(d.path.string(), &p));
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "no music")) << all(p);
+}
+
+// A board may speak a line of text instead of a recording; that needs
+// espeak-ng and sox, and says so when they are missing.
+TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  fs::remove(d.path / "speech.wav");
+  ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
+  const bool tools = std::system("command -v espeak-ng >/dev/null && command -v sox >/dev/null") == 0;
+  Problems p;
+  const auto b = board::read_board(d.path.string(), &p);
+  if (!tools) {
+    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, "needs espeak-ng")) << all(p);
+    GTEST_SKIP() << "espeak-ng and sox are not installed";
+  }
+  ASSERT_TRUE(b) << all(p);
+  const auto data = board::make_data(*b, SPEECH_SCRIPT, &error);
+  ASSERT_TRUE(data) << error;
+  const auto& raw = data->at("speech.raw");
+  ASSERT_EQ(raw.size(), 65500u);
+  int loud = 0;
+  for (uint8_t v : raw) loud += std::abs(static_cast<int8_t>(v)) > 20;
+  EXPECT_GT(loud, 1000) << "the words are in the sample";
 }
 
 // The command prints one line a problem and exits 1; `make` writes nothing then.
