@@ -342,6 +342,12 @@ TEST(Face, OwnPicturesShareOnePaletteAndFramesMeetTheFace) {
             s.picture[board_test::kEyeY * 320 + board_test::kEyeX]);
   // The font's colours are in.
   EXPECT_EQ(s.pal[3 * visual::kHiltLight], visual::kFontColours[5].r);
+  // A change outside its rectangle would never show: the kit says where.
+  EXPECT_EQ(board::stray_change(pics, visual::kEyesClosed), "");
+  pics[visual::kMouthHalf].pixels[3 * (10 * 320 + 20)] ^= 0xFF;
+  EXPECT_NE(board::stray_change(pics, visual::kMouthHalf).find("1 pixel differs from face.png outside the mouth rectangle"),
+            std::string::npos);
+  EXPECT_NE(board::stray_change(pics, visual::kMouthHalf).find("the first at column 21, row 11"), std::string::npos);
 }
 
 TEST(Face, TheSamplesIndexedPicturesGiveTheGeneratorsDataExactly) {
@@ -411,7 +417,11 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
-  fs::remove(d.path / "music.xm");
+  // The kind is known by the name's ending, in either case.
+  fs::rename(d.path / "music.xm", d.path / "music.XM");
+  Problems upper;
+  EXPECT_TRUE(board::read_board(d.path.string(), &upper)) << all(upper);
+  fs::remove(d.path / "music.XM");
   struct Case {
     const char* name;
     std::string bytes;

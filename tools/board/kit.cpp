@@ -3,6 +3,7 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -124,7 +125,8 @@ void read_music(const fs::path& dir, Board* b, Problems* problems) {
     return;
   }
   const fs::path& p = found[0];
-  const std::string ext = p.extension().string().substr(1);
+  std::string ext = p.extension().string().substr(1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));  // music.MOD too
   if (std::find(std::begin(kModuleKinds), std::end(kModuleKinds), ext) == std::end(kModuleKinds)) {
     problems->push_back({p.string(), 0, 0, "." + ext + " is not a module kind the kit takes (.669 .mod .s3m .xm .it)"});
     return;
