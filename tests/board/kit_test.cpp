@@ -413,6 +413,25 @@ TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "both speech.wav and speech.txt")) << all(p);
 }
 
+TEST(Board, WithoutFacePicturesTheGeneratorsFaceIsUsed) {
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  for (const char* n : visual::kFacePictureNames) fs::remove(d.path / n);
+  Problems p;
+  const auto b = board::read_board(d.path.string(), &p);
+  ASSERT_TRUE(b) << all(p);
+  const visual::VisualSet g = visual::make_visual_set();
+  EXPECT_EQ(b->picture, g.picture);
+  EXPECT_EQ(b->frame, g.frame);
+  // Any one of the five alone asks for the others.
+  ASSERT_TRUE(pc::write_whole_file(d.file("eyes-half.png"), std::string("x"), &error));
+  Problems q;
+  EXPECT_FALSE(board::read_board(d.path.string(), &q));
+  EXPECT_TRUE(has(q, d.file("face.png"), 0, 0, "missing; an own face needs all five")) << all(q);
+  EXPECT_TRUE(has(q, d.file("eyes-half.png"), 0, 0, "not a PNG picture")) << all(q);
+}
+
 TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   TempDir d;
   std::string error;

@@ -39,16 +39,13 @@ std::optional<std::vector<uint8_t>> read_needed(const fs::path& p, Problems* pro
 }
 
 void read_face(const fs::path& dir, Board* b, Problems* problems) {
-  bool any = false;
-  for (const char* n : visual::kFacePictureNames) {
-    any |= fs::exists(dir / n);
-  }
-  if (!any) {
+  const bool any = std::any_of(std::begin(visual::kFacePictureNames), std::end(visual::kFacePictureNames),
+                               [&](const char* n) { return fs::exists(dir / n); });
+  if (!any) {  // the generator's face
     const visual::VisualSet s = visual::make_visual_set();
     b->picture = s.picture, b->pal = s.pal, b->frame = s.frame, b->font = s.font;
     return;
   }
-  b->own_face = true;
   FacePngs pics;
   bool ok = true;
   for (int k = 0; k < 5; ++k) {
