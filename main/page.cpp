@@ -1,4 +1,5 @@
-// The intro in a web page. The address may carry a key script (#keys=...).
+// The intro in a web page (built by cmake/web with emscripten). The address
+// may carry a key script (#keys=...).
 #include "main/program.h"
 #include "platform/web/page.h"
 

@@ -1,6 +1,7 @@
 #include "platform/whole_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@ std::string through_links(const std::string& path) {
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char real[PATH_MAX];
   return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+bool ready_for_more(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
 }
 
 bool in_place_kind(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode); }
@@ -94,10 +100,15 @@ bool OutputFile::write(std::span<const uint8_t> data, std::string* error) {
   }
   size_t done = 0;
   while (done < data.size()) {
+    // Once the program is stopping, a stream that cannot take more at once
+    // (a FIFO or pipe nobody reads) is given up rather than waited on.
+    if (stop_ && stop_->load() && fresh_.empty() && !ready_for_more(fd_)) {
+      interrupted_ = true;
+      return fail(EINTR, error);
+    }
     const ssize_t w = ::write(fd_, data.data() + done, data.size() - done);
     if (w < 0) {
-      if (errno == EINTR && !(stop_ && stop_->load())) continue;
-      if (errno == EINTR) interrupted_ = true;
+      if (errno == EINTR) continue;
       return fail(errno, error);
     }
     done += static_cast<size_t>(w);

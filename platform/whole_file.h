@@ -26,8 +26,8 @@ class OutputFile {
   // Standard output, written in place.
   void open_stdout();
 
-  // While *flag is non-zero, a write that a signal interrupts gives up instead
-  // of waiting on (a FIFO nobody reads); interrupted() then says so.
+  // Once *flag is non-zero, a write in place that would have to wait (a FIFO
+  // nobody reads) gives up instead; interrupted() then says so.
   void stop_on(const std::atomic<int>* flag) { stop_ = flag; }
 
   bool write(std::span<const uint8_t> data, std::string* error);

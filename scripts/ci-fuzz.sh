@@ -27,15 +27,16 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_FUZZ=ON \
 build_targets=""
 for t in $targets; do build_targets="$build_targets ${t}_fuzz"; done
 # shellcheck disable=SC2086
-cmake --build build-fuzz -j "$jobs" --target $build_targets
+cmake --build build-fuzz -j "$jobs" --target $build_targets board_data
 
 # Inputs made from our own data, too large for the tree.
 extra=build-fuzz/seeds
 mkdir -p "$extra/module_load" "$extra/payload" build-fuzz/crashes
-cp assets/data/speech.mod assets/data/apocalyp.669 "$extra/module_load/"
-head -c 5000 assets/data/apocalyp.669 >"$extra/module_load/cut.669"
-cat assets/data/picture.raw assets/data/speech.mod >"$extra/payload/tail_only"
-{ head -c 777 /dev/zero; cat assets/data/picture.raw assets/data/speech.mod; } >"$extra/payload/program"
+data=build-fuzz/board  # the sample board's data, made by the board kit
+cp $data/speech.mod $data/apocalyp.669 "$extra/module_load/"
+head -c 5000 $data/apocalyp.669 >"$extra/module_load/cut.669"
+cat $data/picture.raw $data/speech.mod >"$extra/payload/tail_only"
+{ head -c 777 /dev/zero; cat $data/picture.raw $data/speech.mod; } >"$extra/payload/program"
 
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"

@@ -19,7 +19,8 @@ name=$(basename "$dir")
 build=${LOADER_BOARD_BUILD:-$root/build/boards/$name}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
-command -v cmake >/dev/null 2>&1 || { echo "make-board: cmake not found; run scripts/setup.sh first" >&2; exit 1; }
+# The Debian packages the build needs, installed when missing.
+LOADER_SETUP_ONLY=1 "$root/scripts/setup.sh"
 
 echo "make-board: configuring $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_BOARD="$dir" -DLOADER_KIT_ONLY=ON >/dev/null

@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 PACKAGES="g++ cmake make pkg-config libsdl2-dev libxmp-dev libgtest-dev libbenchmark-dev \
-libpng-dev libfreetype-dev zlib1g-dev libcli11-dev libxxhash-dev console-data fonts-pc-extra"
+libpng-dev zlib1g-dev libcli11-dev libxxhash-dev console-data"
 PACKAGES="$PACKAGES libtomlplusplus-dev"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
     PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove"

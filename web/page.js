@@ -4,6 +4,7 @@
 "use strict";
 
 (function () {
+  const frame = document.getElementById("frame");
   const canvas = document.getElementById("screen");
   const context2d = canvas.getContext("2d", { alpha: false });
   const statusLine = document.getElementById("status");
@@ -22,22 +23,49 @@
     "PageUp", "PageDown", "Home", "End", "Enter", "Escape", "F1", "F3", "F6", "F7", "F10"]);
   const keys = [];
 
-  // ---- sound: one AudioContext per stream, at the stream's rate, created
-  // once the page has had a gesture.
+  // ---- sound: one AudioContext per stream, created once the page has had a
+  // gesture, at the stream's rate where the browser allows it; otherwise at
+  // its own rate, each sample repeated to a rate its buffers take.
   let gestured = false;
   let stream = null; // {rate, channels}
-  let audio = null; // {context, gain, analyser, nextTime}
+  let audio = null; // {context, gain, analyser, nextTime, repeat}
+
+  function newContext(rate) {
+    try {
+      return new AudioContext({ sampleRate: rate, latencyHint: "interactive" });
+    } catch {
+      return new AudioContext({ latencyHint: "interactive" });
+    }
+  }
+
+  // How many times each sample is repeated so that the context takes blocks
+  // at a multiple of the stream's rate.
+  function repeatFor(context, rate) {
+    for (let k = 1; k <= 64; k *= 2) {
+      try {
+        context.createBuffer(1, 1, rate * k);
+        return k;
+      } catch {
+        // the next multiple
+      }
+    }
+    return 0;
+  }
 
   function startAudio() {
     if (!stream || !gestured || audio) return;
-    const context = new AudioContext({ sampleRate: stream.rate, latencyHint: "interactive" });
-    const gain = context.createGain();
-    const analyser = context.createAnalyser();
-    analyser.fftSize = 2048;
-    gain.connect(context.destination);
-    gain.connect(analyser);
-    audio = { context, gain, analyser, nextTime: 0 };
-    page.audio = audio;
+    try {
+      const context = newContext(stream.rate);
+      const gain = context.createGain();
+      const analyser = context.createAnalyser();
+      analyser.fftSize = 2048;
+      gain.connect(context.destination);
+      gain.connect(analyser);
+      audio = { context, gain, analyser, nextTime: 0, repeat: repeatFor(context, stream.rate) };
+      page.audio = audio;
+    } catch (err) {
+      console.warn("No sound: " + err.message);
+    }
   }
 
   function stopAudio() {
@@ -61,16 +89,15 @@
       e.preventDefault();
       if (down && !e.repeat) {
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-        else canvas.requestFullscreen().catch(() => {});
+        else frame.requestFullscreen().catch(() => {});
       }
       return;
     }
     if (keptFromBrowser.has(e.code) || e.code.startsWith("Key") || e.code.startsWith("Digit")) {
       if (!(e.ctrlKey || e.metaKey) || e.code === "Tab") e.preventDefault();
     }
-    if (e.repeat) return; // a PC keyboard sends one make; the host's repeat never reaches the program
     keys.push({
-      code: e.code, key: e.key, down, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
+      code: e.code, key: e.key, down, repeat: e.repeat, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
       caps: e.getModifierState("CapsLock"), num: e.getModifierState("NumLock"),
     });
   }
@@ -90,6 +117,9 @@
     events: [], // trace events: {t, event}
     frames: 0, // pictures drawn
     retraces: 0, // the retrace count of the picture in the canvas
+    clockRetraces: 0, // retraces begun in program time
+
+    retraceBegun(retraces) { page.clockRetraces = retraces; },
     firstFrameMs: null,
     exitCode: null,
 
@@ -116,12 +146,15 @@
       startAudio();
     },
     audioPush(samples, count, channels) {
-      if (!audio || audio.context.state !== "running") return;
-      const ctx = audio.context;
-      const buffer = ctx.createBuffer(channels, count, ctx.sampleRate);
+      if (!audio || audio.context.state !== "running" || !audio.repeat) return;
+      const ctx = audio.context, k = audio.repeat;
+      const buffer = ctx.createBuffer(channels, count * k, stream.rate * k);
       for (let c = 0; c < channels; c++) {
         const out = buffer.getChannelData(c);
-        for (let i = 0; i < count; i++) out[i] = samples[i * channels + c] / 32768;
+        for (let i = 0; i < count; i++) {
+          const v = samples[i * channels + c] / 32768;
+          for (let r = 0; r < k; r++) out[i * k + r] = v;
+        }
       }
       // After a gap (the start, a stall) the sound begins a little ahead; a
       // block far ahead of the clock is dropped rather than queued.
@@ -131,7 +164,7 @@
       source.buffer = buffer;
       source.connect(audio.gain);
       source.start(audio.nextTime);
-      audio.nextTime += count / ctx.sampleRate;
+      audio.nextTime += count / stream.rate;
     },
     audioClose() {
       stopAudio();

@@ -13,7 +13,7 @@ namespace {
 constexpr int kArtColours = 154;
 
 constexpr double kLid[4] = {0, 0.0, 0.5, 1.0};   // frames 1..3: open, half closed, closed
-constexpr double kJaw[4] = {0, 0.0, 0.45, 1.0};  // closed, slightly open, open
+constexpr double kJaw[4] = {0, 0.0, 0.34, 1.0};  // closed, slightly open, open
 
 struct Frame {
   Rect r;

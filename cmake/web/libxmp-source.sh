@@ -52,9 +52,15 @@ apt_private() {
     "$@"
 }
 
-apt_private update >&2
+apt_private update >&2 || {
+  echo "libxmp-source: apt could not read the source lists of this machine's Debian sources" >&2
+  exit 1
+}
 rm -rf "$tree"
-(cd "$apt_dir/download" && apt_private source --download-only "libxmp=$version" >&2)
+(cd "$apt_dir/download" && apt_private source --download-only "libxmp=$version" >&2) || {
+  echo "libxmp-source: Debian's source package libxmp $version could not be fetched" >&2
+  exit 1
+}
 dsc=$(ls "$apt_dir"/download/libxmp_*.dsc | head -n 1)
 dpkg-source --no-check -x "$dsc" "$tree.part" >&2
 rm -rf "$tree"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/web/host_key.h"
+#include "platform/host_keys.h"
 
 namespace pc {
 

@@ -107,7 +107,7 @@ bool PageBackend::deliver_page_keys() {
   while (page::take_key(&e)) {
     const auto host = host_key_for_dom(e.code, e.key, e.mods);
     const auto key = host ? pc_key_for(*host) : std::nullopt;
-    if (!key) continue;
+    if (!key || !held_.accept(host->usage, e.down, e.repeat)) continue;
     key_event(m_, KeyEvent{key->scan, e.down, e.down ? key->bios : uint16_t{0}});
     any = true;
   }
@@ -118,6 +118,7 @@ void PageBackend::present_due_frame() {
   const int64_t due = retraces_by(clock_.now_ns());
   if (due <= presented_retraces_) return;
   presented_retraces_ = due;
+  page::retrace_begun(due);
   Screen s = snapshot(m_);
   const int64_t phase = blink_phase(s.mode, due);
   if (shown_ && same_screen(*shown_, s) && phase == shown_phase_) return;

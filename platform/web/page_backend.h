@@ -15,6 +15,7 @@
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
+#include "platform/host_keys.h"
 #include "platform/pc.h"
 #include "platform/web/page_clock.h"
 
@@ -69,6 +70,7 @@ class PageBackend final : public Backend {
   PageClock clock_;
   std::vector<ScriptedKey> script_;
   size_t next_key_ = 0;
+  KeyRepeatFilter held_;  // one make a press: the browser's auto-repeat stays out
   double origin_ms_;
   PageAudio* audio_ = nullptr;
 

@@ -13,13 +13,14 @@ namespace {
 EM_JS(void, js_present, (const uint8_t* rgba, int w, int h, double retraces), {
   Module.page.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, retraces);
 });
+EM_JS(void, js_retrace_begun, (double retraces), { Module.page.retraceBegun(retraces); });
 EM_JS(int, js_take_key, (char* code, int code_cap, char* key, int key_cap, int* bits), {
   const e = Module.page.takeKey();
   if (!e) return 0;
   stringToUTF8(e.code, code, code_cap);
   stringToUTF8(e.key, key, key_cap);
   HEAP32[bits >> 2] = (e.down ? 1 : 0) | (e.shift ? 2 : 0) | (e.ctrl ? 4 : 0) | (e.alt ? 8 : 0) |
-                      (e.caps ? 16 : 0) | (e.num ? 32 : 0);
+                      (e.caps ? 16 : 0) | (e.num ? 32 : 0) | (e.repeat ? 64 : 0);
   return 1;
 });
 EM_JS(void, js_audio_open, (int rate, int channels), { Module.page.audioOpen(rate, channels); });
@@ -71,6 +72,7 @@ bool take_key(DomKeyEvent* out) {
   out->code = code;
   out->key = key;
   out->down = (bits & 1) != 0;
+  out->repeat = (bits & 64) != 0;
   out->mods = DomModifiers{(bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0, (bits & 32) != 0};
   return true;
 }
@@ -78,6 +80,7 @@ bool take_key(DomKeyEvent* out) {
 void present(const uint8_t* rgba, int w, int h, int64_t retraces) {
   js_present(rgba, w, h, static_cast<double>(retraces));
 }
+void retrace_begun(int64_t retraces) { js_retrace_begun(static_cast<double>(retraces)); }
 void audio_open(int rate_hz, int channels) { js_audio_open(rate_hz, channels); }
 void audio_push(const int16_t* frames, int count, int channels) { js_audio_push(frames, count, channels); }
 void audio_close() { js_audio_close(); }

@@ -21,6 +21,7 @@ void sleep_ms(int ms);
 struct DomKeyEvent {
   std::string code, key;
   bool down = true;
+  bool repeat = false;  // the browser's auto-repeat
   DomModifiers mods;
 };
 // The oldest key event the page has not handed over yet.
@@ -29,6 +30,9 @@ bool take_key(DomKeyEvent* out);
 // Draws a picture of w x h RGBA pixels into the canvas: the display at the
 // given retrace count.
 void present(const uint8_t* rgba, int w, int h, int64_t retraces);
+
+// Program time reached the start of this retrace (counted from 1).
+void retrace_begun(int64_t retraces);
 
 // Sound: a stream of the given format starts or stops; a block of
 // interleaved frames is to be played after the ones before it.

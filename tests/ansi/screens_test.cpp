@@ -106,7 +106,11 @@ TEST(SampleStartScreen, Layout) {
       EXPECT_EQ(s.cells.attr(c, row - 1), shade[c / 16]);
     }
   }
-  for (int row : {2, 11, 13, 16, 17, 19, 20, 23, 24, 25}) EXPECT_TRUE(s.blank_row(row)) << row;
+  for (int row : {2, 11, 13, 16, 17, 19, 23, 24, 25}) EXPECT_TRUE(s.blank_row(row)) << row;
+  // Row 20, between the second field and the line, tells how to use the form.
+  const std::string help = s.row_text(20);
+  for (const char* what : {"LEFT/RIGHT", "SPACE", "change a value", "TAB", "arrows", "move between fields"})
+    EXPECT_NE(help.find(what), std::string::npos) << what;
   struct Label { int row, col; std::string text; };
   for (const Label& l : {Label{15, 35, "Sound Device"}, Label{18, 34, "Computer Speed"}}) {
     SCOPED_TRACE(l.text);

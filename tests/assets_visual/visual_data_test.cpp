@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/visual/glyphs.h"
+#include "assets/visual/portrait.h"
 #include "assets/visual/visual_set.h"
 #include "show/data.h"
 #include "show/fnt2.h"
@@ -121,6 +122,29 @@ TEST(VisualData, FrameOneIsThePictureAndOtherFramesMeetItWithoutSeam) {
       }
     }
   }
+}
+
+// The open mouth changes clearly more of the picture than the half-open
+// one, and shows more of the dark inside of the mouth.
+TEST(VisualData, OpenMouthOpensWellBeyondTheHalfOpenOne) {
+  const visual::VisualSet& s = made();
+  struct Count {
+    int changed = 0, dark = 0;
+  };
+  auto count = [&](int screen) {
+    Count c;
+    const visual::Rect r = visual::kMouthRect;
+    for (int y = r.y0; y <= r.y1; ++y)
+      for (int x = r.x0; x < r.x0 + visual::kMouthCopyW; ++x) {
+        const int i = s.screens[screen][y * 320 + x];
+        c.changed += i != s.picture[y * 320 + x];
+        c.dark += s.pal[3 * i] + s.pal[3 * i + 1] + s.pal[3 * i + 2] < 20;
+      }
+    return c;
+  };
+  const Count closed = count(visual::kFace), half = count(visual::kMouthHalf), open = count(visual::kMouthOpen);
+  EXPECT_GT(open.changed, half.changed) << "half " << half.changed << ", open " << open.changed;
+  EXPECT_GT(open.dark, 3 * std::max(closed.dark, half.dark)) << "closed " << closed.dark << ", half " << half.dark << ", open " << open.dark;
 }
 
 TEST(VisualData, FaceSheetGapsAreZero) {

@@ -68,6 +68,7 @@ struct RunSetup {
   fs::path dir = root.path / "run";
   fs::path outside = root.path / "outside";
   std::string program = LOADER_PROGRAM;
+  std::string recorder = LOADER_RECORD;
   bool as_other_user = false;  // root writes into read-only folders
   bool mounted = false;
   std::string skip;            // set when the machine cannot make the row
@@ -115,7 +116,7 @@ std::vector<int16_t> wav_samples(const std::string& path) {
 Outcome record(const RunSetup& s, bool with_sound) {
   std::string cmd = "timeout 120 ";
   if (s.as_other_user) cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  cmd += std::string(LOADER_RECORD) + " --program '" + s.program + "' --dir '" + s.dir.string() + "' --keys " +
+  cmd += "'" + s.recorder + "' --program '" + s.program + "' --dir '" + s.dir.string() + "' --keys " +
          kKeys + " --max-seconds 40 --trace '" + s.out("trace") + "'";
   if (with_sound) cmd += " --wav '" + s.out("sound.wav") + "'";
   cmd += " >'" + s.out("stdout") + "' 2>'" + s.out("stderr") + "'";
@@ -317,6 +318,14 @@ std::vector<Row> rows() {
                    s.as_other_user = true;
                    fs::permissions(s.root.path, fs::perms::all);
                    fs::permissions(s.outside, fs::perms::all);
+                   // The build folder may be out of that user's reach.
+                   const fs::path bin = s.root.path / "bin";
+                   fs::create_directory(bin);
+                   fs::copy_file(LOADER_RECORD, bin / "loader-record");
+                   fs::copy_file(LOADER_PROGRAM, bin / "loader");
+                   fs::permissions(bin, fs::perms::all);
+                   s.recorder = (bin / "loader-record").string();
+                   s.program = (bin / "loader").string();
                  }
                },
                {kSpeechError},

@@ -106,8 +106,6 @@ function differingCells(a, png, cw, ch) {
     }
   return [...cells];
 }
-// Cell size by picture size: 80x25 text, 80x50 text, 320x200 (one pixel a cell).
-const cellOf = (c) => (c.w === 720 ? [9, 16] : c.w === 640 ? [8, 8] : [1, 1]);
 
 function pixelsDiffering(a, b) {
   let n = 0;
@@ -153,6 +151,8 @@ test("a whole run from the address's key script: form, face, show with sound, en
   await eventSeen(page, "irqmask 0x7A", 15000);
   const show = [];
   let loudest = 0, state = "none";
+  const pace = () => page.evaluate(() => ({ ms: performance.now(), retraces: window.loaderPage.clockRetraces }));
+  const paceFrom = await pace();
   for (let i = 0; i < 20; i++) {
     await sleep(250);
     show.push(await capture(page));
@@ -160,6 +160,8 @@ test("a whole run from the address's key script: form, face, show with sound, en
     loudest = Math.max(loudest, level.peak);
     state = level.state;
   }
+  const paceTo = await pace();
+  const rateHz = ((paceTo.retraces - paceFrom.retraces) * 1000) / (paceTo.ms - paceFrom.ms);
   if (process.env.LOADER_WEB_SCREENSHOT) await page.screenshot({ path: process.env.LOADER_WEB_SCREENSHOT });
 
   // ESC held between passes ends the show on the end screen.
@@ -170,24 +172,28 @@ test("a whole run from the address's key script: form, face, show with sound, en
   const shots = await recorderShots(keys, [form, ...face, end], "run");
   assert.deepEqual(differingCells(form, shots[0], 9, 16), [], "the form equals the recorder's start screen");
   face.forEach((c, i) => {
-    const [cw, ch] = cellOf(c);
+    // The fade-in may still show the form: compare text by cells, the picture by pixels.
+    const [cw, ch] = c.w === 320 ? [1, 1] : [9, 16];
     assert.deepEqual(differingCells(c, shots[1 + i], cw, ch), [], `face picture at retrace ${c.retraces}`);
   });
   const mouths = new Set(face.filter((c) => c.w === 320).map((c) => c.rgb.toString("base64")));
   assert.ok(mouths.size >= 3, `the mouth moves (${mouths.size} different face pictures)`);
-  assert.equal(end.w, 640, "the end screen is in 80x50 text");
-  assert.deepEqual(differingCells(end, shots.at(-1), 8, 8), [], "the end screen equals the recorder's");
+  assert.equal(await page.evaluate(() => window.loaderPage.events.filter((x) => x.event.startsWith("mode ")).at(-1).event), "mode 259", "the end screen is in 80x50 text");
+  assert.deepEqual(differingCells(end, shots.at(-1), 9, 8), [], "the end screen equals the recorder's, cell for cell");
 
   const lastFace = face.at(-1);
   const lettered = show.filter((c) => c.w === 320 && pixelsDiffering(c, lastFace) > 300);
   assert.ok(lettered.length >= 5, `the show draws letters over the picture (${lettered.length} of ${show.length})`);
   assert.ok(new Set(lettered.map((c) => c.rgb.toString("base64"))).size >= 3, "the letters move");
 
+  // The browser's clock paces the retrace, not the display's refresh.
+  assert.ok(Math.abs(rateHz - 70.086) < 2, `the show runs at 70.086 retraces a second (${rateHz.toFixed(2)})`);
   assert.equal(state, "running", "the audio context runs");
   assert.ok(Math.max(loudest, speaking.peak) > 0.01, `the sound is not silent (peak ${loudest})`);
   assert.deepEqual(errors, [], "no error in the page's console");
   t.diagnostic(`form at retrace ${form.retraces}, ${face.length} face pictures (${mouths.size} different), ` +
-    `${lettered.length} of ${show.length} show pictures with letters, sound peak ${Math.max(loudest, speaking.peak).toFixed(3)}`);
+    `${lettered.length} of ${show.length} show pictures with letters, sound peak ${Math.max(loudest, speaking.peak).toFixed(3)}, ` +
+    `${rateHz.toFixed(2)} retraces a second`);
   await page.close();
 });
 
@@ -236,4 +242,37 @@ test("a page with a bad key script or without its files says so and still runs",
     await partialSite.close();
     await rm(partial, { recursive: true, force: true });
   }
+});
+
+test("a browser whose Web Audio takes no 4000 Hz plays the stream at a multiple of its rate", async () => {
+  const page = await chromium.browser.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  // As some browsers are: contexts and buffers from 8000 Hz only.
+  await page.evaluateOnNewDocument(() => {
+    const Native = window.AudioContext;
+    window.AudioContext = class extends Native {
+      constructor(options) {
+        if (options?.sampleRate < 8000) throw new DOMException("rate not supported", "NotSupportedError");
+        super(options);
+      }
+      createBuffer(channels, length, rate) {
+        if (rate < 8000) throw new DOMException("rate not supported", "NotSupportedError");
+        return super.createBuffer(channels, length, rate);
+      }
+    };
+  });
+  await page.goto(site.url + "index.html#keys=F10@0.3", { waitUntil: "load" });
+  await page.mouse.click(480, 300);
+  await eventSeen(page, "create shit.mod", 10000);
+  let peak = 0;
+  for (let i = 0; i < 20 && peak <= 0.01; i++) {
+    await sleep(100);
+    peak = Math.max(peak, (await audioLevel(page)).peak);
+  }
+  const how = await page.evaluate(() => ({ repeat: window.loaderPage.audio?.repeat, rate: window.loaderPage.audio?.context.sampleRate }));
+  assert.equal(how.repeat, 2, `each 4000 Hz sample is played twice (context at ${how.rate} Hz)`);
+  assert.ok(peak > 0.01, `the speech is heard (peak ${peak})`);
+  assert.deepEqual(errors, []);
+  await page.close();
 });

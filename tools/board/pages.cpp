@@ -31,13 +31,18 @@ bool check_row(const Row& r, const std::string& file, Problems* problems) {
     ok = false;
   };
   const std::string& t = r.text;
+  // Lower case once a row, at its first letter, with the row as it must be.
+  const size_t lower = t.find_first_of("abcdefghijklmnopqrstuvwxyz");
+  if (lower != std::string::npos) {
+    std::string upper = t;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    add(column_of(t, lower), "lower case; the font has capitals only: write '" + upper + "'");
+  }
   for (size_t i = 0; i < t.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(t[i]);
-    if ((c & 0xC0) == 0x80) continue;
-    if (c >= 'a' && c <= 'z')
-      add(column_of(t, i), std::string("'") + t[i] + "' is lower case; the font has capitals only (write '" +
-                               static_cast<char>(c - 'a' + 'A') + "')");
-    else if (c == '\t')
+    if ((c & 0xC0) == 0x80 || (c >= 'a' && c <= 'z')) continue;
+    if (c == '\t')
       add(column_of(t, i), "a tab; use spaces (rows are centred by themselves)");
     else if (c == 0 || std::strchr(kFontSet, c) == nullptr)
       add(column_of(t, i), "'" + char_at(t, i) + "' is not in the font (A-Z 0-9 space ! , .)");

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tools/record/record.h"
+#include "tools/record/signals.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Runs the intro without a screen on a virtual clock and records it."};
@@ -41,5 +43,8 @@ int main(int argc, char** argv) {
     o.shots.push_back(shot);
   }
   o.progress = isatty(STDERR_FILENO) != 0;
-  return loader::record(o);
+  // The stop signals stay caught to the very end: exit() flushes and leaves
+  // without undoing them, so a late signal cannot kill the process.
+  loader::StopSignals to_the_end;
+  std::exit(loader::record(o));
 }

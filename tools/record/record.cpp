@@ -218,9 +218,9 @@ class Recording {
     bool ok = shots_.ok();
     std::string error;
     if (frames_ && !frames_->finish(&error)) ok = report(error, false);
-    if (trace_.is_open() && !trace_.finish(&error)) ok = report(error, trace_.interrupted());
-    if (hashes_.is_open() && !hashes_.finish(&error)) ok = report(error, false);
-    if (!wav_failed_ && wav_.is_open()) {
+    if (!o_.trace.empty() && !trace_.finish(&error)) ok = report(error, trace_.interrupted());
+    if (!o_.frame_hashes.empty() && !hashes_.finish(&error)) ok = report(error, false);
+    if (!wav_failed_ && !o_.wav.empty()) {
       sound_.finish_format();
       start_wav();
       if (!wav_.finish(&error)) ok = report(error, wav_.interrupted());

@@ -140,7 +140,8 @@ bool WavFile::append(std::span<const int16_t> samples, std::string* error) {
     buffer_.push_back(static_cast<uint8_t>(v >> 8));
   }
   data_bytes_ += 2 * static_cast<uint64_t>(n);
-  return buffer_.size() < kFlushBytes || flush(error);
+  // A stream gets each block at once, a file in large writes.
+  return (buffer_.size() < kFlushBytes && out_.can_rewrite()) || flush(error);
 }
 
 bool WavFile::finish(std::string* error) {

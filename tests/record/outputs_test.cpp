@@ -1,0 +1,272 @@
+// Where loader-record's files go: devices, FIFOs, terminals and standard
+// output written in place, links kept, bad paths refused before the run, a
+// failed write reported in the exit code, the run folder left alone.
+#include <fcntl.h>
+#include <poll.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "tests/record/recorder_process.h"
+#include "tests/support/run_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::run_recorder;
+using testing_support::ScratchDir;
+
+std::string text_of(const std::string& path) {
+  const auto b = read_file(path);
+  return std::string(b.begin(), b.end());
+}
+
+std::string read_all(int fd) {
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
+    if (n > 0) out.append(buf, static_cast<size_t>(n));
+  return out;
+}
+
+const std::vector<std::string> kShortRun = {"--keys", "ESC@0.5"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The same run's trace and sound written to regular files, to compare with.
+struct Reference {
+  ScratchDir dir;
+  std::string trace, wav;
+  Reference() {
+    const auto r = run_recorder(with({"--dir", dir.path.string(), "--trace", dir.file("t.txt"), "--wav",
+                                      dir.file("s.wav")}, kShortRun));
+    EXPECT_EQ(r.code, 0) << r.err;
+    trace = text_of(dir.file("t.txt"));
+    wav = text_of(dir.file("s.wav"));
+  }
+};
+
+TEST(RecorderOutputs, AFifoATerminalAndStandardOutputAreWrittenInPlace) {
+  Reference ref;
+  ASSERT_FALSE(ref.trace.empty());
+  ScratchDir dir;
+  // A FIFO stays a FIFO and its reader gets the trace.
+  {
+    const std::string fifo = dir.file("trace.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    testing_support::RecorderProcess p(with({"--dir", dir.path.string(), "--trace", fifo}, kShortRun));
+    std::string got;
+    for (bool ended = false; !ended;) {
+      ended = !p.running();  // read once more after the end
+      pollfd in{fd, POLLIN, 0};
+      while (poll(&in, 1, 20) == 1 && (in.revents & POLLIN)) {
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+      }
+    }
+    close(fd);
+    EXPECT_EQ(p.wait(), 0) << p.err();
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(got, ref.trace);
+  }
+  // A terminal (the far side of a pseudo-terminal) gets the trace's lines.
+  {
+    int master = -1, slave = -1;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const auto r = run_recorder(with({"--dir", dir.path.string(), "--trace", name}, kShortRun));
+    EXPECT_EQ(r.code, 0) << r.err;
+    struct stat st {};
+    ASSERT_EQ(lstat(name, &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    close(slave);
+    const std::string got = read_all(master);
+    close(master);
+    EXPECT_NE(got.find("exit 0 retrace=36"), std::string::npos) << got;
+  }
+  // "-" is standard output, for the trace and for the sound; the program's
+  // own text lines then go to stderr, so stdout carries the file alone.
+  {
+    const auto t = run_recorder(with({"--dir", dir.path.string(), "--trace", "-"}, kShortRun));
+    EXPECT_EQ(t.code, 0) << t.err;
+    EXPECT_EQ(t.out, ref.trace);
+    const auto w = run_recorder(with({"--dir", dir.path.string(), "--wav", "-"}, kShortRun));
+    EXPECT_EQ(w.code, 0) << w.err;
+    ASSERT_EQ(w.out.size(), ref.wav.size());
+    // A pipe cannot be gone back in: its sizes say "as long as the format allows".
+    EXPECT_EQ(w.out.substr(44), ref.wav.substr(44));
+    EXPECT_EQ(w.out.substr(0, 4), "RIFF");
+    EXPECT_EQ(static_cast<uint8_t>(w.out[40]) | static_cast<uint8_t>(w.out[41]) << 8, 0xFFDB);
+    EXPECT_FALSE(fs::exists(dir.file("-")));
+    const auto both = run_recorder(with({"--dir", dir.path.string(), "--wav", "-", "--trace", "-"}, kShortRun));
+    EXPECT_EQ(both.code, 2);
+    const auto lines = run_recorder({"--dir", dir.path.string(), "--keys", "F10@0.5,ENTER@4", "--trace", "-"});
+    EXPECT_NE(lines.err.find("File format error in apocalyp.669"), std::string::npos) << lines.err;
+    std::istringstream out(lines.out);
+    for (std::string l; std::getline(out, l);) EXPECT_NE(l.find(" retrace="), std::string::npos) << l;
+  }
+}
+
+TEST(RecorderOutputs, ALinkToAFileStaysALinkAndTheFileIsReplaced) {
+  Reference ref;
+  ScratchDir dir;
+  const std::string target = dir.file("real.txt"), link = dir.file("link.txt");
+  testing_support::write_file(target, {'o', 'l', 'd'});
+  fs::create_symlink(target, link);
+  const auto r = run_recorder(with({"--dir", dir.path.string(), "--trace", link}, kShortRun));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(text_of(target), ref.trace);
+}
+
+// A path that cannot take its file stops the recorder before the run starts:
+// one line, code 2, and no other output made.
+TEST(RecorderOutputs, BadOutputPathsAreRefusedBeforeTheRun) {
+  ScratchDir dir;
+  testing_support::write_file(dir.file("plain"), {1});
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"--shot", "1:" + dir.file("no/such/x.png")}, "cannot write " + dir.file("no/such/x.png")},
+      {{"--trace", dir.path.string()}, "it is a folder"},
+      {{"--wav", dir.file("no/such/s.wav")}, "cannot write"},
+      {{"--frames", dir.file("plain")}, "frames folder"},
+      {{"--frames", dir.file("plain/sub")}, "frames folder"},
+      {{"--frame-hashes", dir.file("no/such/h.txt")}, "cannot write"},
+  };
+  for (const auto& c : cases) {
+    const std::string marker = dir.file("marker.png");
+    const auto r = run_recorder(with({"--dir", dir.path.string(), "--max-seconds", "50", "--shot", "0:" + marker}, c.args));
+    EXPECT_EQ(r.code, 2) << c.args[1];
+    EXPECT_EQ(r.err.find("loader-record: "), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(marker)) << c.args[1] << ": the run started";
+  }
+}
+
+// /dev/full takes the path check and fails every write: the failure is the
+// exit code whatever ended the run, the time limit included.
+TEST(RecorderOutputs, AWriteThatFailsGivesCode2WhateverEndedTheRun) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full here";
+  ScratchDir dir;
+  for (const char* option : {"--trace", "--wav"}) {
+    for (const auto& keys : {std::vector<std::string>{"--max-seconds", "2"}, kShortRun}) {
+      const auto r = run_recorder(with({"--dir", dir.path.string(), option, "/dev/full"}, keys));
+      EXPECT_EQ(r.code, 2) << option << " " << keys[0];
+      EXPECT_NE(r.err.find("cannot write /dev/full"), std::string::npos) << r.err;
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// Without --dir each recording has a private run folder: four at once from
+// the one recorder folder give one sound, and leave nothing behind there or
+// in the temporary folder.
+TEST(RecorderOutputs, ParallelRecordingsOfTheRunFolderGiveIdenticalFiles) {
+  ScratchDir dir, tmp;
+  const fs::path dist = fs::path(LOADER_RECORD).parent_path();
+  std::vector<std::string> before;
+  for (const auto& e : fs::directory_iterator(dist)) before.push_back(e.path().filename().string());
+  std::vector<std::unique_ptr<testing_support::RecorderProcess>> runs;
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i);
+    runs.push_back(std::make_unique<testing_support::RecorderProcess>(
+        std::vector<std::string>{"--keys", "F10@0.5,ESC@12+3,ENTER@16", "--wav", dir.file(n + ".wav"), "--trace",
+                                 dir.file(n + ".txt")},
+        std::vector<std::string>{"TMPDIR=" + tmp.path.string()}));
+  }
+  for (auto& r : runs) {
+    EXPECT_EQ(r->wait(), 0) << r->err();
+    EXPECT_EQ(r->out(), "") << "the main module was not found";
+  }
+  const auto wav0 = read_file(dir.file("0.wav"));
+  ASSERT_GT(wav0.size(), 44u);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(read_file(dir.file(std::to_string(i) + ".wav")), wav0) << i;
+    EXPECT_EQ(read_file(dir.file(std::to_string(i) + ".txt")), read_file(dir.file("0.txt"))) << i;
+  }
+  std::vector<std::string> after;
+  for (const auto& e : fs::directory_iterator(dist)) after.push_back(e.path().filename().string());
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(fs::is_empty(tmp.path));
+
+  // The program sees the same folder as in a run folder of its own: the
+  // same trace, line for line.
+  ScratchDir own;
+  fs::copy_file(dist / "apocalyp.669", own.file("apocalyp.669"));
+  const auto r = run_recorder({"--dir", own.path.string(), "--keys", "F10@0.5,ESC@12+3,ENTER@16", "--trace",
+                               own.file("t.txt")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(read_file(own.file("t.txt")), read_file(dir.file("0.txt")));
+}
+
+TEST(RecorderOutputs, UsageErrorsAreOneLineWithCode2AndVersionSaysTheVersion) {
+  const auto v = run_recorder({"--version"});
+  EXPECT_EQ(v.code, 0);
+  EXPECT_EQ(v.out, "loader-record " LOADER_VERSION "\n");
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--bogus"}, {"--max-seconds"}, {"--max-seconds", "ten"}, {"stray"}}) {
+    const auto r = run_recorder(bad);
+    EXPECT_EQ(r.code, 2) << bad[0];
+    EXPECT_EQ(r.err.find("loader-record: "), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// The key script runs out while the program waits for a key: one line says
+// the clock jumped to the limit.
+TEST(RecorderOutputs, AKeyWaitWithNoKeysLeftIsNoted) {
+  ScratchDir dir;
+  const auto r = run_recorder({"--dir", dir.path.string(), "--keys", "RIGHT@0.5", "--max-seconds", "7"});
+  EXPECT_EQ(r.code, 124);
+  EXPECT_NE(r.err.find("loader-record: at 0.550000 s the program waits for a key and the key script has none left"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  const auto none = run_recorder({"--dir", dir.path.string(), "--keys", "ESC@0.5"});
+  EXPECT_EQ(none.err, "");
+}
+
+// On a terminal, stderr shows the virtual time reached and the frames
+// written, on one line rewritten in place and cleared at the end.
+TEST(RecorderOutputs, AProgressLineShowsOnATerminalOnly) {
+  ScratchDir dir;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  testing_support::RecorderProcess p({"--dir", dir.path.string(), "--keys", "ESC@1", "--frames", dir.file("f")}, {},
+                                     -1, slave);
+  close(slave);
+  std::string shown;
+  std::thread reader([&] { shown = read_all(master); });
+  EXPECT_EQ(p.wait(), 0);
+  reader.join();
+  close(master);
+  EXPECT_NE(shown.find("\rloader-record: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" frames"), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
+  const auto piped = run_recorder({"--dir", dir.path.string(), "--keys", "ESC@1", "--frames", dir.file("g")});
+  EXPECT_EQ(piped.err, "");
+}
+
+}  // namespace
