@@ -96,6 +96,25 @@ struct Child {
   }
 };
 
+// The mean of r+g+b over a picture.
+double mean_sum(const pc::Image& img) {
+  double sum = 0;
+  for (const uint8_t v : img.rgb) sum += v;
+  return img.rgb.empty() ? 0 : sum / (static_cast<double>(img.rgb.size()) / 3);
+}
+
+// Distinct colours at every seventh pixel of every seventh row: a picture
+// has many, a text screen few.
+size_t colours(const pc::Image& img) {
+  std::set<uint32_t> seen;
+  for (int y = 0; y < img.height; y += 7)
+    for (int x = 0; x < img.width; x += 7) {
+      const uint8_t* p = &img.rgb[(static_cast<size_t>(y) * img.width + x) * 3];
+      seen.insert(uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+    }
+  return seen.size();
+}
+
 // Windows come and go while the tree is walked; such errors are expected.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
@@ -132,6 +151,13 @@ class WindowBuild : public ::testing::Test {
       std::this_thread::sleep_for(25ms);
     }
     ASSERT_EQ(a.map_state, IsViewable) << "the window never became visible";
+    // The start screen is up (a slow machine takes a while to draw it).
+    bool drawn = false;
+    for (int i = 0; i < 200 && !drawn; ++i) {
+      drawn = mean_sum(grab()) > 10;
+      if (!drawn) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(drawn) << "the start screen never showed";
     std::this_thread::sleep_for(300ms);
   }
 
@@ -153,9 +179,12 @@ class WindowBuild : public ::testing::Test {
     out.width = a.width;
     out.height = a.height;
     out.rgb.resize(static_cast<size_t>(a.width) * a.height * 3);
+    const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->blue_mask == 0xFF;
     for (int y = 0; y < a.height; ++y)
       for (int x = 0; x < a.width; ++x) {
-        const unsigned long p = XGetPixel(img, x, y);
+        const unsigned long p =
+            direct ? reinterpret_cast<const uint32_t*>(img->data + static_cast<size_t>(y) * img->bytes_per_line)[x]
+                   : XGetPixel(img, x, y);
         uint8_t* o = &out.rgb[(static_cast<size_t>(y) * a.width + x) * 3];
         o[0] = static_cast<uint8_t>(p >> 16);
         o[1] = static_cast<uint8_t>(p >> 8);
@@ -286,17 +315,16 @@ TEST_F(WindowBuild, ShowsTheFadeAndTheWipeAndTheEndScreenWaitsForAFreshKey) {
   const auto f10 = std::chrono::steady_clock::now();
   const auto since = [&] { return std::chrono::steady_clock::now() - f10; };
   // Grabs from F10 until 1.5 s after the picture began to show (a loaded
-  // machine may take a while to start it).
+  // machine may take a while to start it): the fade-in's grabs are those of
+  // many colours, the form's have few.
   std::vector<std::pair<pc::Image, Mean>> fade;
-  // The fade starts from black, or nearly, once the form is gone.
   std::optional<std::chrono::steady_clock::duration> lit;
-  bool black = false;
   while (since() < 8s && !(lit && since() > *lit + 1500ms)) {
     auto img = grab();
+    if (colours(img) <= 20) continue;
+    if (!lit) lit = since();
     const Mean m = mean(img);
-    if (m.sum() < 10) black = true;  // the form is far brighter
-    if (black && !lit && m.sum() >= 10) lit = since();
-    if (black) fade.emplace_back(std::move(img), m);
+    fade.emplace_back(std::move(img), m);
   }
   double full = 0;
   for (const auto& f : fade) full = std::max(full, f.second.sum());
