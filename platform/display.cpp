@@ -13,8 +13,10 @@ struct TextLayout {
   const unsigned char* font;  // cell_h bytes a glyph
 };
 
+// Both text modes show 400 lines of nine-dot cells, as the VGA does: 80x50
+// is the 8x8 font in 9x8 cells.
 TextLayout text_layout(int mode) {
-  if (mode == kModeText50) return {80, 50, 8, 8, cp437_8x8};
+  if (mode == kModeText50) return {80, 50, 9, 8, cp437_8x8};
   return {80, 25, 9, 16, cp437_8x16};
 }
 
@@ -42,7 +44,6 @@ void render_vga(const Screen& s, Image* img) {
 // ninth, so horizontal lines join up; other characters leave it blank.
 unsigned line_bits(const TextLayout& t, uint8_t ch, int line) {
   const unsigned b = t.font[ch * t.cell_h + line];
-  if (t.cell_w == 8) return b;
   return b << 1 | (ch >= 0xC0 && ch <= 0xDF ? b & 1 : 0);
 }
 
@@ -97,6 +98,14 @@ Screen snapshot(const Machine& m) {
   s.cursor_top = m.cursor_top;
   s.cursor_bottom = m.cursor_bottom;
   return s;
+}
+
+bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b) {
+  if (a.mode != b.mode || a.dac != b.dac) return false;
+  if (a.mode == kModeVga) return a.vga == b.vga;
+  return a.text == b.text && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row &&
+         a.cursor_top == b.cursor_top && a.cursor_bottom == b.cursor_bottom &&
+         phase(retrace_a, 16) / 8 == phase(retrace_b, 16) / 8 && phase(retrace_a, 32) / 16 == phase(retrace_b, 32) / 16;
 }
 
 int native_width(int mode) {

@@ -1,6 +1,6 @@
 // What the monitor shows: a snapshot of the display state taken at a retrace,
 // turned into RGB pixels at the mode's native size (320x200 in mode 13h,
-// 720x400 with 9x16 cells in 80x25 text, 640x400 with 8x8 cells in 80x50).
+// 720x400 with 9x16 cells in 80x25 text and with 9x8 cells in 80x50).
 #pragma once
 
 #include <array>
@@ -23,12 +23,21 @@ struct Screen {
 
 Screen snapshot(const Machine& m);
 
+// Whether two screens, at their retrace counts, give the same picture: the
+// mode's memory and colours, and in text modes the cursor and the blink
+// phases too.
+bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b);
+
 struct Image {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;  // three bytes a pixel, rows from the top
 };
 
-// Six-bit DAC value to eight bits: (v << 2) | (v >> 4).
+// Six-bit DAC value to eight bits: (v << 2) | (v >> 4), the top bits repeated
+// below. The DAC's output is linear, v/63 of full scale, so the exact value is
+// (v*255+31)/63; this is within 1 of it everywhere and differs at ten values
+// (11..15 one lower, 48..52 one higher). Kept because every recorded frame is
+// defined by it, and 0, 21, 42 and 63, the standard text colours, agree.
 constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); }
 
 // Native size of a mode's picture.

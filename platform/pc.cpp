@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/fonts/cp437_fonts.h"
+
 namespace pc {
 
 namespace {
@@ -87,14 +89,15 @@ uint8_t port_in(uint16_t port) {
   Machine& m = machine();
   switch (port) {
     case 0x3DA: {
-      // A program polls this bit in a loop; reading the same value again at
-      // the same moment means it is waiting for the next change, so let time
-      // pass up to it. A read after time has passed sees the bit as it is.
-      int64_t t = backend().now_ns();
+      // A program polls this bit in a loop; reading the same value again
+      // (as the backend judges it) means it is waiting for the next change,
+      // so let time pass up to it. Woken late, the read still sees the change
+      // it waited for, as a poll at the edge would have.
+      const int64_t t = backend().now_ns();
       bool bit = in_retrace(t);
-      if (bit == m.last_status_bit && t == m.last_status_ns) {
+      if (bit == m.last_status_bit && backend().status_unchanged_waits(m.last_status_ns, t)) {
         backend().advance_to(next_retrace_edge(t));
-        bit = in_retrace(backend().now_ns());
+        bit = !bit;
       }
       m.last_status_bit = bit;
       m.last_status_ns = backend().now_ns();
@@ -133,6 +136,7 @@ void set_video_mode(int mode) {
     m.cursor_bottom = mode == kModeText50 ? 7 : 14;
   }
   m.cursor_col = m.cursor_row = 0;
+  m.text_since_mode = false;
   trace("mode " + (mode == kModeVga ? hex(mode, 2) : std::to_string(mode)));
 }
 
@@ -218,9 +222,58 @@ void free_mem(uint8_t* p) {
   std::erase_if(blocks, [p](const auto& b) { return b.get() == p; });
 }
 
+namespace {
+// The BIOS teletype: one character at the cursor in the current mode, then
+// the cursor moves on; a carriage return goes to the line's start, a line
+// feed down a line, scrolling the screen at the bottom. In mode 13h the 8x8
+// glyph fills its cell in colour 15 on black, over whatever was there.
+void teletype(Machine& m, uint8_t ch) {
+  const bool vga = m.mode == kModeVga;
+  const int cols = vga ? 40 : 80, rows = m.mode == kModeText50 ? 50 : 25;
+  switch (ch) {
+    case '\r': m.cursor_col = 0; return;
+    case '\n': ++m.cursor_row; break;
+    case '\a': return;
+    case '\b': if (m.cursor_col > 0) --m.cursor_col; return;
+    default: {
+      const int col = std::clamp(m.cursor_col, 0, cols - 1), row = std::clamp(m.cursor_row, 0, rows - 1);
+      if (vga) {
+        for (int y = 0; y < 8; ++y) {
+          const uint8_t bits = cp437_8x8[ch * 8 + y];
+          uint8_t* out = &m.vga[static_cast<size_t>((row * 8 + y) * 320 + col * 8)];
+          for (int x = 0; x < 8; ++x) out[x] = (bits >> (7 - x) & 1) ? 15 : 0;
+        }
+      } else {
+        m.text[static_cast<size_t>((row * 80 + col) * 2)] = ch;  // the cell keeps its colours
+      }
+      if (++m.cursor_col >= cols) {
+        m.cursor_col = 0;
+        ++m.cursor_row;
+      }
+    }
+  }
+  if (m.cursor_row < rows) return;
+  m.cursor_row = rows - 1;
+  if (vga) {
+    std::memmove(m.vga.data(), m.vga.data() + 8 * 320, static_cast<size_t>(192 * 320));
+    std::fill_n(m.vga.data() + 192 * 320, 8 * 320, uint8_t{0});
+  } else {
+    std::memmove(m.text.data(), m.text.data() + 160, static_cast<size_t>((rows - 1) * 160));
+    for (int i = (rows - 1) * 160; i < rows * 160; i += 2) {
+      m.text[static_cast<size_t>(i)] = ' ';
+      m.text[static_cast<size_t>(i) + 1] = 0x07;
+    }
+  }
+}
+}  // namespace
+
 void write_line(std::string_view line) {
   Machine& m = machine();
   trace("text " + std::string(line));
+  for (const char c : line) teletype(m, static_cast<uint8_t>(c));
+  teletype(m, '\r');
+  teletype(m, '\n');
+  m.text_since_mode = true;
   if (m.console) m.console(line);
 }
 

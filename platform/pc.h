@@ -116,8 +116,10 @@ struct Machine {
 
   // Event log for recordings: called with a line like "mode 0x13".
   std::function<void(std::string_view)> trace;
-  // Text output of the program (the console), line by line.
+  // Text output of the program (the console), line by line, and whether any
+  // came since the last mode set.
   std::function<void(std::string_view)> console;
+  bool text_since_mode = false;
   // Run when the program ends, whichever way (sound stops here).
   std::vector<std::function<void()>> exit_hooks;
 };
@@ -133,6 +135,11 @@ struct Backend {
   virtual void await_input() = 0;
   // Hand over inputs that are due now, without letting time pass.
   virtual void poll_input() = 0;
+  // A read of the input status register found the bit as the read at last_ns
+  // did: true when that means the program is polling for a change, so time
+  // passes to the next edge. On a virtual clock that is a read at the same
+  // moment; where real time passes between reads, it is any repeated value.
+  virtual bool status_unchanged_waits(int64_t last_ns, int64_t now_ns) { return last_ns == now_ns; }
 };
 
 // The program ends: thrown by halt(), caught by the runner.

@@ -1,6 +1,8 @@
 // The runner: the one place that catches the program's end.
 #include "platform/run.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>

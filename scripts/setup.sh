@@ -6,9 +6,15 @@ set -eu
 cd "$(dirname "$0")/.."
 
 PACKAGES="g++ cmake make pkg-config libsdl2-dev libxmp-dev libgtest-dev libbenchmark-dev \
-libpng-dev libfreetype-dev zlib1g-dev libcli11-dev libxxhash-dev console-data fonts-pc-extra"
+libpng-dev zlib1g-dev libcli11-dev libxxhash-dev console-data"
+PACKAGES="$PACKAGES libtomlplusplus-dev"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
     PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove"
+fi
+# The page (scripts/build-web.sh) and its browser test; npm comes with some nodejs builds.
+if [ "${LOADER_WEB_PACKAGES:-0}" = 1 ]; then
+    PACKAGES="$PACKAGES emscripten node-acorn dpkg-dev make chromium python3"
+    command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 fi
 
 missing=""
@@ -24,6 +30,8 @@ if [ -n "$missing" ]; then
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
 fi
 
+# LOADER_SETUP_ONLY=1: packages only, no build (for the CI scripts' own builds).
+[ "${LOADER_SETUP_ONLY:-0}" = 1 ] && exit 0
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"

@@ -134,12 +134,11 @@ bool parse_psf(std::span<const uint8_t> d, PsfFont* font, std::string* error) {
   return false;
 }
 
-bool psf_cp437_8x16(const PsfFont& font, std::array<uint8_t, 256 * 16>* out, std::string* error) {
-  if (font.width != 8 || font.height != 16) {
-    *error = "font is " + std::to_string(font.width) + "x" + std::to_string(font.height) + ", not 8x16";
-    return false;
-  }
-  out->fill(0);
+namespace {
+
+// The glyph rows 0..rows-1 of each code page 437 character of an 8-wide font.
+bool psf_cp437(const PsfFont& font, int rows, uint8_t* out, std::string* error) {
+  std::fill_n(out, 256 * rows, 0);
   for (int code = 1; code < 256; ++code) {
     const char32_t c = kCp437ToUnicode[code];
     const auto it = font.glyph_of.find(c);
@@ -149,9 +148,29 @@ bool psf_cp437_8x16(const PsfFont& font, std::array<uint8_t, 256 * 16>* out, std
       *error = "no glyph for " + hex_code(c) + " (code page 437 " + buf + ")";
       return false;
     }
-    std::copy_n(font.bitmaps.begin() + it->second * 16, 16, out->begin() + code * 16);
+    std::copy_n(font.bitmaps.begin() + it->second * font.height, rows, out + code * rows);
   }
   return true;
+}
+
+std::string size_of(const PsfFont& font) { return std::to_string(font.width) + "x" + std::to_string(font.height); }
+
+}  // namespace
+
+bool psf_cp437_8x16(const PsfFont& font, std::array<uint8_t, 256 * 16>* out, std::string* error) {
+  if (font.width != 8 || font.height != 16) {
+    *error = "font is " + size_of(font) + ", not 8x16";
+    return false;
+  }
+  return psf_cp437(font, 16, out->data(), error);
+}
+
+bool psf_cp437_8x8_of_8x9(const PsfFont& font, std::array<uint8_t, 256 * 8>* out, std::string* error) {
+  if (font.width != 8 || font.height != 9) {
+    *error = "font is " + size_of(font) + ", not 8x9";
+    return false;
+  }
+  return psf_cp437(font, 8, out->data(), error);
 }
 
 }  // namespace fontgen

@@ -26,4 +26,9 @@ bool parse_psf(std::span<const uint8_t> data, PsfFont* font, std::string* error)
 // leftmost pixel. Code 0 is blank; every other code must have a glyph.
 bool psf_cp437_8x16(const PsfFont& font, std::array<uint8_t, 256 * 16>* out, std::string* error);
 
+// The 256 glyphs, 8 bytes each, of an 8 x 9 font whose ninth row only
+// carries the line and block characters on into the next cell (as the
+// console's 8x9 font does): its first eight rows are an 8 x 8 font.
+bool psf_cp437_8x8_of_8x9(const PsfFont& font, std::array<uint8_t, 256 * 8>* out, std::string* error);
+
 }  // namespace fontgen

@@ -222,6 +222,15 @@ screen::Cells start_screen() {
   cv.text(34, 18, "Computer Speed",
           {kWhite, kLightGrey, kLightGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey,
            kDarkGrey, kDarkGrey, kLightGrey, kLightGrey, kWhite});
+  // How to use the form, on the row between the second field and the line.
+  int col = 3;
+  for (const auto& [words, colour] : {std::pair{"LEFT/RIGHT", kWhite}, {" or ", kDarkGrey}, {"SPACE", kWhite},
+                                      {" change a value  ", kLightGrey}, {"-", kDarkGrey}, {"  ", kLightGrey},
+                                      {"TAB", kWhite}, {" or ", kDarkGrey}, {"the arrows", kWhite},
+                                      {" move between fields", kLightGrey}}) {
+    cv.text(col, 20, words, colour);
+    col += static_cast<int>(std::string_view(words).size());
+  }
   shaded_line(cv, 21);
   cv.text(6, 22, "Note:", kLightCyan);
   cv.text(12, 22, "slow processors (286, 386sx) may have speed problems with the show.", kLightGrey);

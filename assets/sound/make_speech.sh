@@ -1,16 +1,16 @@
 #!/bin/sh
-# Re-synthesises the speech sample assets/data/speech.raw from speech.txt with
+# Speaks a line of text into a speech sample (8-bit signed raw) with
 # espeak-ng and sox (Debian packages espeak-ng, sox): a low male voice, band
 # limited to 1.8 kHz so it stays clear at a 4000 Hz output, compressed and
 # levelled, resampled to 10463 Hz (the rate period 339 plays at on a PAL
 # Amiga clock, 3546895 / 339), 8-bit signed, padded with silence to 65500
 # bytes. The words must end by 6.0 s.
 #
-# Usage: make_speech.sh [TEXT_FILE] [OUT_RAW]
+# Usage: make_speech.sh TEXT_FILE OUT_RAW (the board kit runs it for a board with speech.txt)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 text=${1:-$here/speech.txt}
-out=${2:-$here/../data/speech.raw}
+out=${2:?usage: make_speech.sh TEXT_FILE OUT_RAW}
 rate=10463
 bytes=65500
 limit_s=6.0

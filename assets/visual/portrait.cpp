@@ -201,7 +201,7 @@ double lower_lip_bottom(double u) {
 // Opening of the mouth at column u for jaw j.
 double mouth_open(double u, double j) {
   const double k = std::max(0.0, 1.0 - std::pow(u / 15.5, 2));
-  return j * 4.4 * std::pow(k, 1.2);
+  return j * 5.8 * std::pow(k, 1.2);
 }
 
 // The height of the skin of the face (without eyes), features only.
@@ -427,7 +427,7 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
   double vs = v;
   bool in_mouth = false;
   if (open > 0.0 && v > ml) {
-    auto fall = [&](double x) { return 1.0 - smoothstep(ml + 4.2, 62.6, x); };
+    auto fall = [&](double x) { return 1.0 - smoothstep(ml + 1.5, 63.0, x); };
     if (v < ml + open * fall(ml)) {
       in_mouth = true;
     } else {

@@ -124,9 +124,10 @@ Palette build_palette(const std::vector<Rgb>& pixels, int count) {
   return pal;
 }
 
-std::vector<uint8_t> quantize(const Palette& pal, const std::vector<Rgb>& pixels, int x0, int y0, int width) {
+std::vector<uint8_t> quantize(const Palette& pal, const std::vector<Rgb>& pixels, int x0, int y0, int width,
+                              double dither) {
   static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  constexpr double kAmp = 0.03;
+  const double kAmp = dither;
   std::vector<Col> entries;
   for (int i = 0; i <= pal.count; ++i) entries.push_back(entry(pal, i));
   std::vector<uint8_t> out(pixels.size());

@@ -19,8 +19,11 @@ struct Palette {
 Palette build_palette(const std::vector<Rgb>& pixels, int count);
 
 // Maps the pixels of a rect at screen position (x0, y0) to palette entries
-// 0..count, with a 4x4 ordered dither tied to the screen position, so equal
-// colours at equal places always give equal indices.
-std::vector<uint8_t> quantize(const Palette& pal, const std::vector<Rgb>& pixels, int x0, int y0, int width);
+// 0..count, with a 4x4 ordered dither of the given amplitude (0 for none)
+// tied to the screen position, so equal colours at equal places always give
+// equal indices.
+constexpr double kDitherAmplitude = 0.03;
+std::vector<uint8_t> quantize(const Palette& pal, const std::vector<Rgb>& pixels, int x0, int y0, int width,
+                              double dither = kDitherAmplitude);
 
 }  // namespace visual

@@ -1,11 +1,13 @@
 // visual_gen: makes the picture scene's art.
 //
-//   visual_gen data DIR      writes picture.raw, pal.bin, frame.bin, font.bin, texte.txt
+//   visual_gen data DIR      writes the face's five pictures (face.png, eyes-half.png,
+//                            eyes-closed.png, mouth-half.png, mouth-open.png) into a board folder
 //   visual_gen preview DIR   writes PNG previews at 4:3 (picture, blink and talk, a text page, sheets)
-//   visual_gen check DIR     exit 0 when the files in DIR are what the generator makes now
+//   visual_gen check DIR     exit 0 when the pictures in DIR show what the generator makes now
 //
-// All files of a run are written beside their targets first and renamed into
-// place only when every one of them was written whole.
+// The pictures are indexed PNGs sharing the generator's palette, so the board
+// kit takes their indices as they are. All files of a run are written beside
+// their targets first and renamed into place only when every one was written.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/visual/png_io.h"
 #include "assets/visual/visual_set.h"
 #include "platform/display.h"
 
@@ -27,50 +30,23 @@ namespace {
 
 using visual::VisualSet;
 
-struct Output {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<Output> data_files(const VisualSet& s) {
-  return {{"picture.raw", s.picture},
-          {"pal.bin", s.pal},
-          {"frame.bin", s.frame},
-          {"font.bin", s.font},
-          {"texte.txt", std::vector<uint8_t>(s.texte.begin(), s.texte.end())}};
-}
-
-bool write_all(const std::string& dir, const std::vector<Output>& files, std::string* error) {
-  std::vector<std::pair<std::string, std::string>> done;  // temp, final
+bool write_all(const std::string& dir, const VisualSet& s, std::string* error) {
+  std::vector<std::string> parts;
   auto undo = [&] {
-    for (const auto& d : done) unlink(d.first.c_str());
+    for (const auto& p : parts) unlink(p.c_str());
   };
-  for (const Output& f : files) {
-    const std::string path = dir + "/" + f.name;
-    const std::string tmp = path + ".tmp" + std::to_string(getpid());
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      *error = "cannot write " + path + ": " + std::strerror(errno);
-      undo();
-      return false;
-    }
-    done.emplace_back(tmp, path);
-    size_t off = 0;
-    while (off < f.bytes.size()) {
-      const ssize_t n = write(fd, f.bytes.data() + off, f.bytes.size() - off);
-      if (n <= 0) break;
-      off += static_cast<size_t>(n);
-    }
-    const int e = errno;
-    if (off != f.bytes.size() || fsync(fd) != 0 || close(fd) != 0) {
-      *error = "cannot write " + path + ": " + std::strerror(off != f.bytes.size() ? e : errno);
+  for (int i = 0; i < 5; ++i) {
+    const std::string part = dir + "/" + visual::kFacePictureNames[i] + ".part";
+    parts.push_back(part);
+    if (!visual::write_indexed_png(part, 320, 200, s.screens[i], s.pal, error)) {
       undo();
       return false;
     }
   }
-  for (const auto& d : done) {
-    if (std::rename(d.first.c_str(), d.second.c_str()) != 0) {
-      *error = "cannot write " + d.second + ": " + std::strerror(errno);
+  for (int i = 0; i < 5; ++i) {
+    const std::string path = dir + "/" + visual::kFacePictureNames[i];
+    if (std::rename(parts[i].c_str(), path.c_str()) != 0) {
+      *error = "cannot write " + path + ": " + std::strerror(errno);
       undo();
       return false;
     }
@@ -110,7 +86,7 @@ pc::Image sheet_image(const std::vector<uint8_t>& sheet, int rows, const std::ve
 
 int run_data(const std::string& dir) {
   std::string error;
-  if (!write_all(dir, data_files(visual::make_visual_set()), &error)) {
+  if (!write_all(dir, visual::make_visual_set(), &error)) {
     std::fprintf(stderr, "visual_gen: %s\n", error.c_str());
     return 1;
   }
@@ -121,8 +97,8 @@ int run_preview(const std::string& dir) {
   const VisualSet s = visual::make_visual_set();
   const std::pair<std::string, pc::Image> shots[] = {
       {"picture.png", to_4x3(s.picture, s.pal)},
-      {"picture_blink_talk.png", to_4x3(visual::composed_screen(s, 3, 3, 0), s.pal)},
-      {"picture_text.png", to_4x3(visual::composed_screen(s, 1, 1, 1), s.pal)},
+      {"picture_blink_talk.png", to_4x3(visual::composed_screen(s, 3, 3), s.pal)},
+      {"picture_text.png", to_4x3(visual::composed_screen(s, 1, 1, {"NIGHTFALL ", "   BBS    "}), s.pal)},
       {"face_sheet.png", sheet_image(s.frame, 35, s.pal)},
       {"font_sheet.png", sheet_image(s.font, 85, s.pal)},
   };
@@ -137,19 +113,17 @@ int run_preview(const std::string& dir) {
 }
 
 int run_check(const std::string& dir) {
+  const VisualSet s = visual::make_visual_set();
   int bad = 0;
-  for (const Output& f : data_files(visual::make_visual_set())) {
-    const std::string path = dir + "/" + f.name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "visual_gen: cannot read %s\n", path.c_str());
-      ++bad;
-      continue;
-    }
-    const std::vector<uint8_t> have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (have != f.bytes) {
-      std::fprintf(stderr, "visual_gen: %s differs from what the generator makes; run the regenerate-visual target\n",
-                   path.c_str());
+  for (int i = 0; i < 5; ++i) {
+    const std::string path = dir + "/" + visual::kFacePictureNames[i];
+    std::string error;
+    const auto pic = visual::read_png(path, &error);
+    std::vector<uint8_t> pal6;
+    if (pic && pic->indexed)
+      for (uint8_t v : pic->palette) pal6.push_back(v >> 2);
+    if (!pic || !pic->indexed || pic->pixels != s.screens[i] || pal6 != s.pal) {
+      std::fprintf(stderr, "visual_gen: %s\n", pic ? (path + " differs from what the generator makes; run the regenerate-visual target").c_str() : error.c_str());
       ++bad;
     }
   }
@@ -162,7 +136,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Makes the picture, palette, face sheet, font sheet and text of the picture scene."};
   app.require_subcommand(1);
   std::string dir;
-  auto* data = app.add_subcommand("data", "write picture.raw, pal.bin, frame.bin, font.bin and texte.txt into DIR");
+  auto* data = app.add_subcommand("data", "write the face's five pictures into the board folder DIR");
   data->add_option("DIR", dir, "folder to write into")->required()->check(CLI::ExistingDirectory);
   auto* preview = app.add_subcommand("preview", "write PNG previews into DIR");
   preview->add_option("DIR", dir, "folder to write into")->required()->check(CLI::ExistingDirectory);

@@ -13,7 +13,7 @@ namespace {
 constexpr int kArtColours = 154;
 
 constexpr double kLid[4] = {0, 0.0, 0.5, 1.0};   // frames 1..3: open, half closed, closed
-constexpr double kJaw[4] = {0, 0.0, 0.45, 1.0};  // closed, slightly open, open
+constexpr double kJaw[4] = {0, 0.0, 0.34, 1.0};  // closed, slightly open, open
 
 struct Frame {
   Rect r;
@@ -33,6 +33,16 @@ void blit(std::vector<uint8_t>& sheet, const std::vector<uint8_t>& px, int w, in
     for (int x = 0; x < w; ++x) sheet[(row + y) * 320 + col + x] = px[y * w + x];
 }
 
+// The moving frames take the picture's pixels on the border ring of their
+// rect (over the copied width), so a frame always meets the picture.
+void match_ring(const std::vector<uint8_t>& face, std::vector<uint8_t>* screen, const Rect& r, int copy_w) {
+  for (int y = r.y0; y <= r.y1; ++y)
+    for (int x = r.x0; x < r.x0 + copy_w; ++x) {
+      const bool ring = y == r.y0 || y == r.y1 || x == r.x0 || x == r.x0 + copy_w - 1;
+      if (ring) (*screen)[y * 320 + x] = face[y * 320 + x];
+    }
+}
+
 std::vector<uint8_t> cut(const std::vector<uint8_t>& screen, const Rect& r) {
   std::vector<uint8_t> v;
   for (int y = r.y0; y <= r.y1; ++y)
@@ -40,7 +50,7 @@ std::vector<uint8_t> cut(const std::vector<uint8_t>& screen, const Rect& r) {
   return v;
 }
 
-// The moving frames must meet the picture on the border ring of their rect.
+// The generator's frames must already meet the picture on their border ring.
 void check_ring(const std::vector<uint8_t>& screen, const std::vector<uint8_t>& px, const Rect& r, int copy_w) {
   const int w = r.width();
   for (int y = r.y0; y <= r.y1; ++y)
@@ -51,12 +61,53 @@ void check_ring(const std::vector<uint8_t>& screen, const std::vector<uint8_t>& 
     }
 }
 
+// Puts the pixels of a rect at screen position (r.x0, r.y0) into a screen.
+void paste(std::vector<uint8_t>* screen, const std::vector<uint8_t>& px, const Rect& r) {
+  for (int y = r.y0; y <= r.y1; ++y)
+    for (int x = r.x0; x <= r.x1; ++x) (*screen)[y * 320 + x] = px[(y - r.y0) * r.width() + (x - r.x0)];
+}
+
 }  // namespace
 
 int font_cell_origin(char c) {
   for (int i = 0; i < 40; ++i)
     if (kCellChars[i] == c) return 6720 * (i / 10) + kDestx[i % 10 + 1];
   throw std::logic_error(std::string("no font cell for '") + c + "'");
+}
+
+std::vector<uint8_t> face_sheet(const FaceScreens& screens) {
+  std::vector<uint8_t> sheet(kFrameBytes, 0);
+  const std::vector<uint8_t>& face = screens[kFace];
+  for (int f = 1; f <= 3; ++f) {
+    std::vector<uint8_t> eyes = screens[f == 1 ? kFace : f == 2 ? kEyesHalf : kEyesClosed];
+    std::vector<uint8_t> mouth = screens[f == 1 ? kFace : f == 2 ? kMouthHalf : kMouthOpen];
+    const Rect er = frame_rect(kEyeRect, kEyeFrameW[f]), mr = frame_rect(kMouthRect, kMouthFrameW[f]);
+    match_ring(face, &eyes, er, kEyeCopyW);
+    match_ring(face, &mouth, mr, kMouthCopyW);
+    blit(sheet, cut(eyes, er), er.width(), kEyeRows, kEyeFrameCol[f], 0);
+    blit(sheet, cut(mouth, mr), mr.width(), kMouthRows, kMouthFrameCol[f], kMouthSheetRow);
+  }
+  return sheet;
+}
+
+std::vector<uint8_t> font_sheet() {
+  // Glyph pixel (x, y), both from 1, at origin + 320 y + x.
+  std::vector<uint8_t> font(kFontBytes, 0);
+  for (int i = 0; i < 40; ++i) {
+    const Glyph g = draw_glyph(kCellChars[i]);
+    const int origin = font_cell_origin(kCellChars[i]);
+    for (int y = 1; y <= kGlyphH; ++y)
+      for (int x = 1; x <= kGlyphW; ++x) font[origin + 320 * y + x] = g[(y - 1) * kGlyphW + (x - 1)];
+  }
+  return font;
+}
+
+void put_font_colours(std::vector<uint8_t>* pal) {
+  for (int i = 0; i < 6; ++i) {
+    (*pal)[3 * (kSteelDark + i)] = kFontColours[i].r;
+    (*pal)[3 * (kSteelDark + i) + 1] = kFontColours[i].g;
+    (*pal)[3 * (kSteelDark + i) + 2] = kFontColours[i].b;
+  }
 }
 
 VisualSet make_visual_set() {
@@ -77,54 +128,37 @@ VisualSet make_visual_set() {
   // One palette for everything: the art's colours, then the font's six.
   Palette pal = build_palette(all, kArtColours);
   if (pal.count > kMaxPictureIndex) throw std::logic_error("too many picture colours");
-  for (int i = 0; i < 6; ++i) {
-    pal.dac[3 * (kSteelDark + i)] = kFontColours[i].r;
-    pal.dac[3 * (kSteelDark + i) + 1] = kFontColours[i].g;
-    pal.dac[3 * (kSteelDark + i) + 2] = kFontColours[i].b;
-  }
 
   VisualSet s;
   s.pal.assign(pal.dac.begin(), pal.dac.end());
+  put_font_colours(&s.pal);
   s.picture = quantize(pal, picture_rgb, 0, 0, kScreenW);
 
-  // The face sheet: frame 1 of each row band is the picture itself.
-  s.frame.assign(kFrameBytes, 0);
-  blit(s.frame, cut(s.picture, frame_rect(kEyeRect, kEyeFrameW[1])), kEyeFrameW[1], kEyeRows, kEyeFrameCol[1], 0);
-  blit(s.frame, cut(s.picture, frame_rect(kMouthRect, kMouthFrameW[1])), kMouthFrameW[1], kMouthRows, kMouthFrameCol[1],
-       kMouthSheetRow);
+  // The five pictures: the face, and the face with each changed part in.
+  for (auto& scr : s.screens) scr = s.picture;
   for (int f = 2; f <= 3; ++f) {
     const auto e = quantize(pal, eyes[f].rgb, eyes[f].r.x0, eyes[f].r.y0, eyes[f].r.width());
     check_ring(s.picture, e, eyes[f].r, kEyeCopyW);
-    blit(s.frame, e, eyes[f].r.width(), kEyeRows, kEyeFrameCol[f], 0);
+    paste(&s.screens[f == 2 ? kEyesHalf : kEyesClosed], e, eyes[f].r);
     const auto m = quantize(pal, mouths[f].rgb, mouths[f].r.x0, mouths[f].r.y0, mouths[f].r.width());
     check_ring(s.picture, m, mouths[f].r, kMouthCopyW);
-    blit(s.frame, m, mouths[f].r.width(), kMouthRows, kMouthFrameCol[f], kMouthSheetRow);
+    paste(&s.screens[f == 2 ? kMouthHalf : kMouthOpen], m, mouths[f].r);
   }
-
-  // The font sheet: glyph pixel (x, y), both from 1, at origin + 320 y + x.
-  s.font.assign(kFontBytes, 0);
-  for (int i = 0; i < 40; ++i) {
-    const Glyph g = draw_glyph(kCellChars[i]);
-    const int origin = font_cell_origin(kCellChars[i]);
-    for (int y = 1; y <= kGlyphH; ++y)
-      for (int x = 1; x <= kGlyphW; ++x) s.font[origin + 320 * y + x] = g[(y - 1) * kGlyphW + (x - 1)];
-  }
-
-  for (const std::string& line : texte_lines()) s.texte += line + "\n";
+  s.frame = face_sheet(s.screens);
+  s.font = font_sheet();
   return s;
 }
 
-std::vector<uint8_t> composed_screen(const VisualSet& s, int eye, int mouth, int page) {
+std::vector<uint8_t> composed_screen(const VisualSet& s, int eye, int mouth, const std::vector<std::string>& rows) {
   std::vector<uint8_t> scr = s.picture;
   for (int y = 0; y < kEyeRows; ++y)
     for (int x = 0; x < kEyeCopyW; ++x) scr[(kEyeRect.y0 + y) * 320 + kEyeRect.x0 + x] = s.frame[y * 320 + kEyeFrameCol[eye] + x];
   for (int y = 0; y < kMouthRows; ++y)
     for (int x = 0; x < kMouthCopyW; ++x)
       scr[(kMouthRect.y0 + y) * 320 + kMouthRect.x0 + x] = s.frame[(kMouthSheetRow + y) * 320 + kMouthFrameCol[mouth] + x];
-  if (page >= 1) {
-    const std::vector<std::string> lines = texte_lines();
-    for (int row = 0; row < 2; ++row) {
-      const std::string& text = lines[2 * (page - 1) + row];
+  {
+    for (int row = 0; row < static_cast<int>(rows.size()) && row < 2; ++row) {
+      const std::string& text = rows[row];
       const int base = row == 0 ? kTextRow1 : kTextRow2;
       for (int k = 1; k <= 10; ++k) {
         const char c = text[k - 1];

@@ -1,15 +1,15 @@
-// Window backend, window side: SDL events, keys, and presentation.
-//
-// Presentation: the native picture (320x200, 720x400 or 640x400) goes into a
-// streaming texture, is enlarged by a whole factor without filtering, and that
-// is scaled smoothly into the largest 4:3 rectangle of the window, so pixels
-// stay sharp and 320x200 shows with its tall pixels, letterboxed in black.
+// Window backend, window side: the display driver, SDL events and keys, the
+// window's own keys, signals, and the program's thread.
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +24,10 @@
 #include "platform/run.h"
 #include "platform/self.h"
 #include "platform/sdl/audio_sdl.h"
+#include "platform/sdl/presenter.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/signals.h"
 
 namespace pc {
 
@@ -38,87 +41,6 @@ HostKey host_key(const SDL_Keysym& k) {
                  (k.mod & KMOD_ALT) != 0, (k.mod & KMOD_CAPS) != 0, (k.mod & KMOD_NUM) != 0};
 }
 
-// The largest 4:3 rectangle centred in a w x h output.
-SDL_Rect letterbox(int w, int h) {
-  int dw = w, dh = w * 3 / 4;
-  if (dh > h) {
-    dh = h;
-    dw = h * 4 / 3;
-  }
-  return SDL_Rect{(w - dw) / 2, (h - dh) / 2, dw, dh};
-}
-
-struct Presenter {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* native = nullptr;   // the mode's picture, streamed
-  SDL_Texture* enlarged = nullptr; // a whole multiple of it
-  int native_w = 0, native_h = 0, factor = 0;
-
-  ~Presenter() {
-    if (enlarged) SDL_DestroyTexture(enlarged);
-    if (native) SDL_DestroyTexture(native);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-  }
-
-  bool open(std::string* error) {
-    window = SDL_CreateWindow("NIGHTFALL BBS loader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) {
-      *error = SDL_GetError();
-      return false;
-    }
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer) {
-      *error = SDL_GetError();
-      return false;
-    }
-    return true;
-  }
-
-  void toggle_fullscreen() {
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
-
-  void show(const Image& img) {
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-    const SDL_Rect dst = letterbox(out_w, out_h);
-    if (img.width != native_w || img.height != native_h) {
-      if (native) SDL_DestroyTexture(native);
-      native = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
-      SDL_SetTextureScaleMode(native, SDL_ScaleModeNearest);
-      native_w = img.width;
-      native_h = img.height;
-      factor = 0;
-    }
-    const int want = std::clamp((dst.h + native_h - 1) / std::max(native_h, 1), 1, 8);
-    if (want != factor) {
-      if (enlarged) SDL_DestroyTexture(enlarged);
-      enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, native_w * want,
-                                   native_h * want);
-      SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
-      factor = want;
-    }
-    SDL_UpdateTexture(native, nullptr, img.rgb.data(), img.width * 3);
-    if (enlarged && SDL_SetRenderTarget(renderer, enlarged) == 0) {
-      SDL_RenderCopy(renderer, native, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, enlarged, nullptr, &dst);
-    } else {
-      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, native, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer);
-  }
-};
-
 int64_t local_time_of_day_ns() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -130,14 +52,6 @@ int64_t local_time_of_day_ns() {
 }  // namespace
 
 namespace {
-// A display is there when the desktop says so or the user named a driver; SDL
-// would otherwise fall back to an invisible off-screen window.
-bool display_named() {
-  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-    if (const char* v = std::getenv(var); v && *v) return true;
-  return false;
-}
-
 bool invisible_driver() {
   const char* requested = std::getenv("SDL_VIDEODRIVER");
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -154,24 +68,182 @@ int no_display(const char* why) {
 }
 }  // namespace
 
-int run_in_window(const std::function<void()>& program) {
-  if (!display_named()) return no_display("neither DISPLAY nor WAYLAND_DISPLAY is set");
-  // Without a Wayland session, ask X11 only, so a dead X display fails quietly.
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (!(wayland && *wayland) && !(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return no_display(SDL_GetError());
-  if (invisible_driver()) {
-    SDL_Quit();
-    return no_display("no window system answered");
+namespace {
+// The window thread's side of a run: frames in, keys out, the window's own keys.
+struct WindowSide {
+  WindowSide(Presenter& p, SdlShared& s) : presenter(p), shared(s) {}
+  Presenter& presenter;
+  SdlShared& shared;
+  KeyRepeatFilter keys;
+  Frame shown, next;
+  bool have_shown = false;
+  bool stats = false;
+  Uint64 stats_at = 0;
+
+  // Takes every frame handed over, keeping the newest; true when its picture
+  // differs from the one on screen.
+  bool take_frames() {
+    std::lock_guard lock(shared.mu);
+    bool changed = false;
+    while (take_frame_locked(shared, &next)) {
+      changed = changed || !have_shown ||
+                !same_picture(next.screen, last_retrace(next), shown.screen, last_retrace(shown));
+      std::swap(shown, next);
+      have_shown = true;
+    }
+    return changed;
   }
+
+  void quit() {
+    std::lock_guard lock(shared.mu);
+    shared.quit = true;
+    shared.wake.notify_all();
+  }
+
+  // One event. Keys go to the program, or with to_program false, a fresh
+  // press sets *pressed. True when the window needs a present.
+  bool handle(const SDL_Event& ev, bool to_program, bool* pressed) {
+    if (ev.type == SDL_QUIT) {
+      quit();
+    } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
+      const SDL_Keysym& k = ev.key.keysym;
+      const bool down = ev.type == SDL_KEYDOWN, fresh = down && !ev.key.repeat;
+      const bool alt_enter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
+      const bool ctrl_f5 = k.scancode == SDL_SCANCODE_F5 && (k.mod & KMOD_CTRL) != 0;
+      if (alt_enter || k.scancode == SDL_SCANCODE_F11) {
+        if (fresh) presenter.toggle_fullscreen();
+      } else if (ctrl_f5) {
+        if (fresh && have_shown) save_screenshot(render(shown.screen, last_retrace(shown)));
+      } else if (const auto key = pc_key_for(host_key(k)); key && keys.accept(k.scancode, down, ev.key.repeat != 0)) {
+        if (!to_program) {
+          if (down) *pressed = true;
+        } else {
+          std::lock_guard lock(shared.mu);
+          shared.inbox.push_back(KeyEvent{key->scan, down, down ? key->bios : uint16_t{0}});
+          shared.wake.notify_all();
+        }
+      }
+    } else if (ev.type == SDL_WINDOWEVENT) {
+      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.clear();
+      return have_shown &&
+             (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
+    }
+    return false;
+  }
+
+  // Waits for events and presents until done() holds.
+  template <class Done>
+  void run(bool to_program, Done done) {
+    bool pressed = false;
+    for (;;) {
+      bool present = take_frames();
+      {
+        std::lock_guard lock(shared.mu);
+        if (done(pressed)) return;
+      }
+      SDL_Event ev;
+      bool got = present ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, stats ? 1000 : -1);
+      while (got) {
+        present = handle(ev, to_program, &pressed) || present;
+        got = SDL_PollEvent(&ev);
+      }
+      if (present) presenter.show(render(shown.screen, last_retrace(shown)));
+      if (stats) report();
+    }
+  }
+
+  // LOADER_WINDOW_STATS=1: a line a second for the benchmark.
+  void report(bool now = false) {
+    const Uint64 t = SDL_GetTicks64();
+    if (!now && t < stats_at + 1000) return;
+    stats_at = t;
+    std::lock_guard lock(shared.mu);
+    std::fprintf(stderr, "loader: stats t=%.3f presents=%lld handed=%lld late=%lld dropped=%lld\n", t / 1000.0,
+                 static_cast<long long>(presenter.presents()), static_cast<long long>(shared.handed),
+                 static_cast<long long>(shared.late), static_cast<long long>(shared.dropped));
+  }
+};
+
+// A Wayland display is named: whether its socket answers. Asked before SDL
+// does, so a dead one costs no line of the Wayland library's own.
+bool wayland_answers(const char* name) {
+  std::string path = name;
+  if (!path.starts_with('/')) {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    if (!dir || !*dir) return false;
+    path = std::string(dir) + "/" + path;
+  }
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return false;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool set(const char* v) { return v && *v; }
+
+// Picks the video driver, or says why there is no display.
+std::optional<std::string> choose_video_driver() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (set(std::getenv("SDL_VIDEODRIVER"))) return std::nullopt;
+  if (set(wayland) && wayland_answers(wayland)) return std::nullopt;
+  if (set(x11)) {
+    // Ask X11 only, so a dead X display fails quietly.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return std::nullopt;
+  }
+  if (set(wayland)) return "the Wayland display " + std::string(wayland) + " does not answer";
+  return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+}  // namespace
+
+int run_in_window(const std::function<void()>& program) {
+  SdlShared shared;
+  // First, before any thread: SIGHUP, SIGINT and SIGTERM end the run as a
+  // closed window does, with 128 + the signal.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  std::atomic<Uint32> frame_event{0};
+  auto wake_window = [&frame_event] {
+    if (const Uint32 type = frame_event; type != 0) {
+      SDL_Event e{};
+      e.type = type;
+      SDL_PushEvent(&e);
+    }
+  };
+  std::optional<SignalWatch> signals;
+  signals.emplace([&](int sig) {
+    {
+      std::lock_guard lock(shared.mu);
+      if (!shared.quit) shared.quit_code = 128 + sig;
+      shared.quit = true;
+      shared.wake.notify_all();
+    }
+    wake_window();
+  });
+  auto fail = [&](int code) {
+    signals.reset();
+    SDL_Quit();
+    return code;
+  };
+  {
+    std::lock_guard lock(shared.mu);
+    if (shared.quit) return fail(shared.quit_code);
+  }
+  if (const auto why = choose_video_driver()) return fail(no_display(why->c_str()));
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(no_display(SDL_GetError()));
+  if (invisible_driver()) return fail(no_display("no window system answered"));
   Presenter presenter;
   if (std::string error; !presenter.open(&error)) {
     std::fprintf(stderr, "loader: cannot open a window (%s); to record without one, run loader-record\n",
                  error.c_str());
-    SDL_Quit();
-    return 1;
+    return fail(1);
   }
+  SDL_ShowCursor(SDL_DISABLE);  // the PC had no pointer over its screen
   std::optional<SdlAudio> audio;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     std::fprintf(stderr, "loader: no audio device (%s); going on without sound\n", SDL_GetError());
@@ -182,62 +254,33 @@ int run_in_window(const std::function<void()>& program) {
   m.program_file = own_program_file();
   m.day_start_ns = local_time_of_day_ns();
   m.console = console_to_stdout;
-  SdlShared shared;
+  frame_event = SDL_RegisterEvents(1);
+  shared.frame_ready = wake_window;
   SdlBackend backend(m, shared);
   m.backend = &backend;
 
   int code = 0;
   std::thread worker([&] {
     code = run_program(m, program);
-    std::lock_guard lock(shared.mu);
-    shared.program_done = true;
-  });
-
-  Screen frame;
-  int64_t frame_retraces = 0;
-  KeyRepeatFilter keys;
-  for (;;) {
-    bool have_frame = false;
     {
       std::lock_guard lock(shared.mu);
-      if (shared.program_done) break;
-      if (shared.frame_new) {
-        frame = shared.frame;
-        frame_retraces = shared.frame_retraces;
-        shared.frame_new = false;
-        have_frame = true;
-      }
+      shared.program_done = true;
     }
-    SDL_Event ev;
-    bool got = have_frame ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, 4);
-    while (got) {
-      if (ev.type == SDL_QUIT) {
-        std::lock_guard lock(shared.mu);
-        shared.quit = true;
-        shared.wake.notify_all();
-      } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
-        const SDL_Keysym& k = ev.key.keysym;
-        const bool alt_enter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
-        if (alt_enter) {
-          if (ev.type == SDL_KEYDOWN && !ev.key.repeat) presenter.toggle_fullscreen();
-        } else if (const auto key = pc_key_for(host_key(k));
-                   key && keys.accept(k.scancode, ev.type == SDL_KEYDOWN, ev.key.repeat != 0)) {
-          std::lock_guard lock(shared.mu);
-          shared.inbox.push_back(KeyEvent{key->scan, ev.type == SDL_KEYDOWN, ev.type == SDL_KEYDOWN ? key->bios
-                                                                                                   : uint16_t{0}});
-          shared.wake.notify_all();
-        }
-      } else if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        have_frame = true;
-      }
-      got = SDL_PollEvent(&ev);
-    }
-    if (have_frame) presenter.show(render(frame, frame_retraces));
-  }
+    wake_window();
+  });
+
+  WindowSide side(presenter, shared);
+  const char* stats = std::getenv("LOADER_WINDOW_STATS");
+  side.stats = stats && *stats == '1';
+  side.run(true, [&](bool) { return shared.program_done; });
   worker.join();
+  // Text written since the last mode set (a module that failed to load, say)
+  // stays on screen until a key or a close, so it can be read.
+  if (!shared.quit && m.text_since_mode) side.run(false, [&](bool pressed) { return pressed || shared.quit; });
+  if (shared.quit && shared.quit_code != 0) code = shared.quit_code;
+  if (side.stats) side.report(true);
   audio.reset();
-  SDL_Quit();
-  return code;
+  return fail(code);
 }
 
 }  // namespace pc

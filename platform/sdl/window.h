@@ -7,7 +7,10 @@ namespace pc {
 
 // Opens the window (exit code 1 with one line on stderr when there is no
 // display), runs program on its own thread with the window backend, presents
-// its frames until it ends or the window is closed, and returns the exit code.
+// every retrace it hands over until it ends, and returns the exit code. A
+// closed window ends the run with 0; SIGHUP, SIGINT and SIGTERM end it with
+// 128 + the signal. When the program wrote text since its last mode set, the
+// window stays on that screen until a key is pressed or it is closed.
 int run_in_window(const std::function<void()>& program);
 
 }  // namespace pc

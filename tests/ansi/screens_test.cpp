@@ -86,7 +86,17 @@ TEST(StartScreen, ShowsItsDrawingAsCrunched) {
   EXPECT_EQ(s.cells.bytes, drawing->bytes);
 }
 
-TEST(StartScreen, Layout) {
+// What the form needs of every board's start screen: its two field rows and
+// the rows under the drawing blank, a label over each field.
+TEST(StartScreen, FormRowsAreFreeAndLabelsSitAboveThem) {
+  const Screen s = shown_by(ansi::aff_debut, 25);
+  for (int row : {16, 19, 23, 24, 25}) EXPECT_TRUE(s.blank_row(row)) << row;
+  EXPECT_NE(s.row_text(15).find("Sound Device"), std::string::npos);
+  EXPECT_NE(s.row_text(18).find("Computer Speed"), std::string::npos);
+}
+
+TEST(SampleStartScreen, Layout) {
+  if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's screen; the build is another board's";
   const Screen s = shown_by(ansi::aff_debut, 25);
   for (int row : {1, 14, 21}) {
     SCOPED_TRACE(row);
@@ -96,7 +106,11 @@ TEST(StartScreen, Layout) {
       EXPECT_EQ(s.cells.attr(c, row - 1), shade[c / 16]);
     }
   }
-  for (int row : {2, 11, 13, 16, 17, 19, 20, 23, 24, 25}) EXPECT_TRUE(s.blank_row(row)) << row;
+  for (int row : {2, 11, 13, 16, 17, 19, 23, 24, 25}) EXPECT_TRUE(s.blank_row(row)) << row;
+  // Row 20, between the second field and the line, tells how to use the form.
+  const std::string help = s.row_text(20);
+  for (const char* what : {"LEFT/RIGHT", "SPACE", "change a value", "TAB", "arrows", "move between fields"})
+    EXPECT_NE(help.find(what), std::string::npos) << what;
   struct Label { int row, col; std::string text; };
   for (const Label& l : {Label{15, 35, "Sound Device"}, Label{18, 34, "Computer Speed"}}) {
     SCOPED_TRACE(l.text);
@@ -127,7 +141,8 @@ TEST(StartScreen, Layout) {
   for (size_t i = t0 + 1; i < t1; i += 2) EXPECT_EQ(title[i], ' ') << i;
 }
 
-TEST(EndScreen, Layout) {
+TEST(SampleEndScreen, Layout) {
+  if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's screen; the build is another board's";
   std::string error;
   const auto cells = screen::decode(load(END_SCREEN_BLOCK), 50, &error);
   ASSERT_TRUE(cells) << error;

@@ -237,7 +237,7 @@ TEST_F(Tool, PngShowsNineDotLinesAndBlinkOn) {
   ASSERT_EQ(tool(std::string("png ") + END_SCREEN_BLOCK + " --depth 50 -o " + path("e.png")).exit_code, 0);
   const auto e = test_util::read_png(path("e.png"));
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->width, 640);
+  EXPECT_EQ(e->width, 720);  // 80x50: the 8x8 font in nine-dot cells
   EXPECT_EQ(e->height, 400);
 
   // A blinking full block shows its foreground.
@@ -254,10 +254,17 @@ TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
   save(dir / "cut.ans", bytes("hello\x1b[1;3"));
   save(dir / "cut.crn", std::vector<uint8_t>{7, 'a', 26, 4});
   save(dir / "ok.ans", bytes("fine"));
+  {
+    // Moves that add up past any int: once a crash, now a clear line.
+    std::string far;
+    for (int i = 0; i < 214770; ++i) far += "\x1b[9999B";
+    save(dir / "far.ans", bytes(far + "X"));
+  }
   const struct {
     std::string args;
     const char* message;
   } cases[] = {
+      {"png " + path("far.ans") + " -o " + path("out"), "past row 25"},
       {"crunch " + path("missing.ans") + " -o " + path("out"), "cannot read"},
       {"crunch " + path("short.bin") + " --depth 25 -o " + path("out"), "4000 bytes"},
       {"png " + path("short.bin") + " -o " + path("out"), "4000 bytes"},
@@ -271,7 +278,7 @@ TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const auto r = tool(c.args);
-    EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     EXPECT_FALSE(fs::exists(dir / "out"));

@@ -31,7 +31,7 @@ const std::vector<uint8_t>& speech_raw() {
   return bytes;
 }
 const std::vector<uint8_t>& main_module() {
-  static const auto bytes = read_bytes(kData + "/apocalyp.669");
+  static const auto bytes = read_bytes(SOUND_SAMPLE_MUSIC);
   return bytes;
 }
 
@@ -90,6 +90,7 @@ TEST(SpeechModule, EveryFieldAsTheTailPayloadWantsIt) {
 }
 
 TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndBySixSeconds) {
+  if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's voice; the build is another board's";
   Xmp x;
   ASSERT_TRUE(x.load(speech_mod()));
   xmp_module* mod = x.module();
@@ -117,6 +118,7 @@ TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndBySixSeconds) {
 }
 
 TEST(SpeechSample, WordsEndBySixSecondsAtThePlaybackRate) {
+  if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's voice; the build is another board's";
   const auto& raw = speech_raw();
   ASSERT_EQ(raw.size(), 65500u);
   size_t last = 0;
@@ -188,7 +190,7 @@ TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {
   const double xmp_s = fi.total_time / 1000.0;
   xmp_end_player(x.ctx);
 
-  ShellResult info = shell("'" + openmpt + "' --info '" + kData + "/apocalyp.669' 2>&1");
+  ShellResult info = shell("'" + openmpt + "' --info '" + std::string(SOUND_SAMPLE_MUSIC) + "' 2>&1");
   ASSERT_EQ(info.status, 0) << info.out;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Duration\.*:\s*(\d+):(\d+(\.\d+)?))")))
@@ -206,9 +208,9 @@ TEST(Regeneration, CommittedModulesAreWhatTheWritersMakeNow) {
               "' --speech '" + kData + "/speech.raw' --out-mod '" + mod + "' 2>&1");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(read_bytes(c669) == main_module())
-      << "assets/data/apocalyp.669 is stale: cmake --build <build> --target regenerate-sound";
+      << "boards/nightfall/music.669 is stale: cmake --build <build> --target regenerate-sound";
   EXPECT_TRUE(read_bytes(mod) == speech_mod())
-      << "assets/data/speech.mod is stale: cmake --build <build> --target regenerate-sound";
+      << "the board kit's speech.mod is not what the writer makes";
 }
 
 TEST(Regeneration, BadInputGivesOneLineAndNoFile) {

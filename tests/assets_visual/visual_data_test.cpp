@@ -1,5 +1,6 @@
-// The committed art against the show's layout tables and against what the
-// generator makes now.
+// The generator's art (the sample board's face) against the show's layout
+// tables, against the sample board's committed pictures and, when the build
+// is the sample's, against what the show compiled in.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "assets/visual/glyphs.h"
+#include "assets/visual/portrait.h"
 #include "assets/visual/visual_set.h"
 #include "show/data.h"
 #include "show/fnt2.h"
@@ -25,20 +27,17 @@ std::vector<uint8_t> read_file(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool builds_sample() { return LOADER_BUILDS_SAMPLE; }
+
 // One generator run shared by the tests.
 const visual::VisualSet& made() {
   static const visual::VisualSet s = visual::make_visual_set();
   return s;
 }
 
-TEST(VisualData, CommittedFilesAreWhatTheGeneratorMakes) {
-  const visual::VisualSet& s = made();
-  EXPECT_EQ(read_file("picture.raw"), s.picture) << "run the regenerate-visual target";
-  EXPECT_EQ(read_file("pal.bin"), s.pal);
-  EXPECT_EQ(read_file("frame.bin"), s.frame);
-  EXPECT_EQ(read_file("font.bin"), s.font);
-  const std::vector<uint8_t> texte = read_file("texte.txt");
-  EXPECT_EQ(std::string(texte.begin(), texte.end()), s.texte);
+TEST(VisualData, SampleBoardPicturesAreWhatTheGeneratorMakes) {
+  const std::string gen = VISUAL_GEN;
+  EXPECT_EQ(std::system((gen + " check " + LOADER_SAMPLE_BOARD).c_str()), 0) << "run the regenerate-visual target";
 }
 
 TEST(VisualData, SizesAndEmbeddedCopiesMatch) {
@@ -47,10 +46,13 @@ TEST(VisualData, SizesAndEmbeddedCopiesMatch) {
   EXPECT_EQ(s.pal.size(), 768u);
   EXPECT_EQ(s.frame.size(), 11201u);
   EXPECT_EQ(s.font.size(), 27201u);
-  // What the show compiled in is the committed data.
+  // The font sheet is every board's; the face is the sample's.
+  EXPECT_TRUE(std::equal(s.font.begin(), s.font.end(), fnt2::font));
+  if (!builds_sample()) GTEST_SKIP() << "the build is another board's";
+  // What the show compiled in and the program carries is the sample's face.
+  EXPECT_EQ(read_file("picture.raw"), s.picture);
   EXPECT_TRUE(std::equal(s.pal.begin(), s.pal.end(), show::pal));
   EXPECT_TRUE(std::equal(s.frame.begin(), s.frame.end(), fnt2::frame));
-  EXPECT_TRUE(std::equal(s.font.begin(), s.font.end(), fnt2::font));
 }
 
 TEST(VisualData, GeneratorIsDeterministic) {
@@ -122,6 +124,29 @@ TEST(VisualData, FrameOneIsThePictureAndOtherFramesMeetItWithoutSeam) {
   }
 }
 
+// The open mouth changes clearly more of the picture than the half-open
+// one, and shows more of the dark inside of the mouth.
+TEST(VisualData, OpenMouthOpensWellBeyondTheHalfOpenOne) {
+  const visual::VisualSet& s = made();
+  struct Count {
+    int changed = 0, dark = 0;
+  };
+  auto count = [&](int screen) {
+    Count c;
+    const visual::Rect r = visual::kMouthRect;
+    for (int y = r.y0; y <= r.y1; ++y)
+      for (int x = r.x0; x < r.x0 + visual::kMouthCopyW; ++x) {
+        const int i = s.screens[screen][y * 320 + x];
+        c.changed += i != s.picture[y * 320 + x];
+        c.dark += s.pal[3 * i] + s.pal[3 * i + 1] + s.pal[3 * i + 2] < 20;
+      }
+    return c;
+  };
+  const Count closed = count(visual::kFace), half = count(visual::kMouthHalf), open = count(visual::kMouthOpen);
+  EXPECT_GT(open.changed, half.changed) << "half " << half.changed << ", open " << open.changed;
+  EXPECT_GT(open.dark, 3 * std::max(closed.dark, half.dark)) << "closed " << closed.dark << ", half " << half.dark << ", open " << open.dark;
+}
+
 TEST(VisualData, FaceSheetGapsAreZero) {
   const visual::VisualSet& s = made();
   for (int x = 0; x < 320; ++x) {
@@ -191,24 +216,6 @@ TEST(VisualData, NarrowCharactersAreNotThin) {
     }
     EXPECT_GE(drawn, k.min_drawn) << k.c;
     EXPECT_GE(widest, k.min_run) << k.c;
-  }
-}
-
-TEST(VisualData, TextEntriesAreTenAllowedCharacters) {
-  const std::vector<std::string> lines = visual::texte_lines();
-  ASSERT_EQ(lines.size(), 44u);
-  const std::string allowed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !,.";
-  for (int n = 1; n <= 44; ++n) {
-    const std::string& l = lines[n - 1];
-    ASSERT_EQ(l.size(), 10u) << n;
-    EXPECT_EQ(l.find_first_not_of(allowed), std::string::npos) << n << ": " << l;
-    EXPECT_NE(l.find_first_not_of(' '), std::string::npos) << "entry " << n << " is blank";
-    // Centred: the blanks on either side differ by at most one.
-    const int left = static_cast<int>(l.find_first_not_of(' '));
-    const int right = 9 - static_cast<int>(l.find_last_not_of(' '));
-    EXPECT_LE(std::abs(left - right), 1) << n << ": '" << l << "'";
-    // And the show's compiled table holds the same.
-    EXPECT_EQ(std::string(show::texte[n].str()), l) << n;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -35,7 +36,7 @@ pc::Screen text_screen(int mode) {
 TEST(Display, SizesOfTheModes) {
   EXPECT_EQ(pc::native_width(0x13) * 1000 + pc::native_height(0x13), 320200);
   EXPECT_EQ(pc::native_width(3) * 1000 + pc::native_height(3), 720400);
-  EXPECT_EQ(pc::native_width(259) * 1000 + pc::native_height(259), 640400);
+  EXPECT_EQ(pc::native_width(259) * 1000 + pc::native_height(259), 720400);  // 9x8 cells
 }
 
 TEST(Display, Mode13ColoursComeFromTheDacScaledToEightBits) {
@@ -50,18 +51,55 @@ TEST(Display, Mode13ColoursComeFromTheDacScaledToEightBits) {
   EXPECT_EQ(pixel(img, 0, 0), (std::array<uint8_t, 3>{0, 0, 0}));
 }
 
+// Both text modes have nine-dot cells: 80x25 with the 8x16 font, 80x50 with
+// the 8x8 one.
 TEST(Display, NineDotCellsRepeatTheEighthDotOnlyForLineCharacters) {
-  auto s = text_screen(3);
-  s.text[0] = 0xC4;  // horizontal line: joins its neighbour
-  s.text[2] = 0x08;  // inverse bullet, full top rows: column 9 stays background
-  const auto img = pc::render(s, 0, false);
-  int line = 0;
-  while (!(pc::cp437_8x16[0xC4 * 16 + line] & 1)) ++line;
-  const auto grey = pixel(img, 0, line);
-  EXPECT_EQ(pixel(img, 8, line), grey);
-  ASSERT_EQ(pc::cp437_8x16[0x08 * 16 + 3], 0xFF);
-  EXPECT_EQ(pixel(img, 9 + 7, 3), grey);
-  EXPECT_EQ(pixel(img, 9 + 8, 3), (std::array<uint8_t, 3>{0, 0, 0}));
+  const struct {
+    int mode, cell_h;
+    const unsigned char* font;
+  } modes[] = {{3, 16, pc::cp437_8x16}, {259, 8, pc::cp437_8x8}};
+  for (const auto& m : modes) {
+    auto s = text_screen(m.mode);
+    s.text[0] = 0xC4;    // horizontal line: joins its neighbour
+    s.text[2] = 0xDB;    // full block, a line character too: no gap to the next cell
+    s.text[4] = 0x08;    // inverse bullet, full top rows: column 9 stays background
+    s.text[160] = 0xC4;  // the next row starts cell_h lines down
+    const auto img = pc::render(s, 0, false);
+    int line = 0;
+    while (!(m.font[0xC4 * m.cell_h + line] & 1)) ++line;
+    const auto grey = pixel(img, 0, line);
+    const std::array<uint8_t, 3> black{0, 0, 0};
+    EXPECT_NE(grey, black) << m.mode;
+    EXPECT_EQ(pixel(img, 8, line), grey) << m.mode;
+    EXPECT_EQ(pixel(img, 9 + 8, 0), grey) << m.mode;
+    ASSERT_EQ(m.font[0x08 * m.cell_h + 0], 0xFF) << m.mode;
+    EXPECT_EQ(pixel(img, 18 + 7, 0), grey) << m.mode;
+    EXPECT_EQ(pixel(img, 18 + 8, 0), black) << m.mode;
+    EXPECT_EQ(pixel(img, 8, m.cell_h + line), grey) << m.mode;
+    EXPECT_EQ(pixel(img, 8, m.cell_h + line - 1), m.font[0xC4 * m.cell_h + line - 1] & 1 ? grey : black) << m.mode;
+  }
+}
+
+// The DAC's six bits become eight by repeating the top two bits below them:
+// 0 and 63 map to 0 and 255, every step is 4 or 5. A VGA's DAC is linear, so
+// v*255/63 rounded, (v*255+31)/63, is what its output voltage stands for; the
+// conversion here stays within 1 of that at every value and differs at ten,
+// 11..15 one lower and 48..52 one higher. Recorded frames are defined by it.
+TEST(Display, DacValuesToEightBitsAtAll64Levels) {
+  constexpr uint8_t expected[64] = {
+      0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  44,  48,  52,  56,  60,  65,  69,  73,  77,  81,  85,
+      89,  93,  97,  101, 105, 109, 113, 117, 121, 125, 130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174,
+      178, 182, 186, 190, 195, 199, 203, 207, 211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255,
+  };
+  int differ = 0;
+  for (int v = 0; v < 64; ++v) {
+    EXPECT_EQ(pc::dac_to_8bit(static_cast<uint8_t>(v)), expected[v]) << v;
+    EXPECT_EQ(pc::dac_to_8bit(static_cast<uint8_t>(v | 0x40)), expected[v]) << "bits above six are ignored: " << v;
+    const int linear = (v * 255 + 31) / 63;
+    EXPECT_LE(std::abs(expected[v] - linear), 1) << v;
+    differ += expected[v] != linear;
+  }
+  EXPECT_EQ(differ, 10);
 }
 
 TEST(Display, BlinkingCellsShowTheirForegroundInTheFirstHalfOfThePeriod) {

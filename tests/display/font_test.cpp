@@ -7,6 +7,8 @@
 
 #include "assets/fonts/cp437_fonts.h"
 #include "assets/fonts/cp437_unicode.h"
+#include "assets/fonts/gzip_file.h"
+#include "assets/fonts/psf.h"
 
 namespace {
 
@@ -99,6 +101,22 @@ TEST_P(FontGlyphs, SymbolsAreTheirOwnGlyphs) {
     (void)mirrored;
   }
   EXPECT_NE(std::memcmp(f.glyph(0x18), f.glyph(0x19), f.rows), 0);
+}
+
+// The 8x8 glyphs are the 8x9 console font without its ninth row, which only
+// carries lines and blocks on into the cell below: nothing of a glyph is lost.
+TEST(Cp437Fonts, EightByEightIsTheNineRowFontWithoutItsRepeatedLastRow) {
+  std::vector<uint8_t> bytes;
+  fontgen::PsfFont psf;
+  std::string error;
+  ASSERT_TRUE(fontgen::read_gzip_file(FONT_8X9_PSF, &bytes, &error) && fontgen::parse_psf(bytes, &psf, &error)) << error;
+  ASSERT_EQ(psf.height, 9);
+  for (int code = 1; code < 256; ++code) {
+    const int g = psf.glyph_of.at(fontgen::kCp437ToUnicode[code]);
+    const uint8_t* rows = &psf.bitmaps[g * 9];
+    EXPECT_TRUE(rows[8] == 0 || rows[8] == rows[7]) << "code 0x" << std::hex << code;
+    EXPECT_EQ(std::memcmp(rows, pc::cp437_8x8 + code * 8, 8), 0) << "code 0x" << std::hex << code;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cp437, FontGlyphs,

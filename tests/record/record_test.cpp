@@ -226,7 +226,7 @@ TEST(Recorder, AWholeRunSpeaksPlaysTheShowAndEndsOnTheEndScreen) {
         ASSERT_EQ(px[i * 3 + c], (v << 2) | (v >> 4)) << x << "," << y;
       }
     }
-  EXPECT_EQ(read_png_rgb(dir.file("end.png"), &w, &h).size(), 640u * 400 * 3);
+  EXPECT_EQ(read_png_rgb(dir.file("end.png"), &w, &h).size(), 720u * 400 * 3);
 
   // The sound: 4000 Hz mono for the whole run, not silent.
   const auto wav = read_file(dir.file("s.wav"));

@@ -96,9 +96,11 @@ TEST(Scroller, LetterTakesOneFramePerEightStepsPlusAStillOne) {
     uint32_t seed;
   };
   const Case cases[] = {{1, 1, 1, 0}, {1, 1, 5, 7}, {2, 2, 4, 99}, {3, 1, 3, 12345}, {8, 2, 1, 4242}, {30, 2, 6, 31337}};
-  for (const Case& c : cases) {
+  for (Case c : cases) {
+    // The letter at the case's place, or the next one along the row: every
+    // board has its own text.
+    while (show::texte[c.lintxt][c.curlet] == ' ') c.curlet = static_cast<uint16_t>(c.curlet % 10 + 1);
     const uint8_t ch = show::texte[c.lintxt][c.curlet];
-    ASSERT_NE(ch, ' ');
     SCOPED_TRACE(std::string("letter ") + static_cast<char>(ch));
     Scene s;
     s.r.m.rand_seed = c.seed;

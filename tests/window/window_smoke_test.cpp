@@ -10,15 +10,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "platform/display.h"
 #include "tests/support/run_dir.h"
 
 namespace {
@@ -26,7 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd) {
+constexpr const char* kTitle = "NIGHTFALL BBS loader";
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
+            const std::string& out_file = "", const std::string& err_file = "") {
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
@@ -37,6 +44,14 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     args.push_back(nullptr);
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0 && argv[0].find("Xvfb") != std::string::npos) dup2(null, 2);
+    if (!out_file.empty()) {
+      const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out >= 0) dup2(out, 1);
+    }
+    if (!err_file.empty()) {
+      const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, 2);
+    }
     execvp(args[0], args.data());
     _exit(127);
   }
@@ -46,12 +61,12 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 // Waits for the child to end; -1 when it has not ended in time.
 int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
+  for (;;) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() >= end) return -1;
     std::this_thread::sleep_for(20ms);
   }
-  return -1;
 }
 
 Window find_window(Display* d, Window w, const char* title) {
@@ -103,10 +118,12 @@ class WindowBuild : public ::testing::Test {
   }
 
   void start_loader() {
-    loader_.pid = spawn({LOADER_PROGRAM_FILE}, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, dir_.path.string());
+    w_ = 0;
+    loader_.pid = spawn({LOADER_PROGRAM_FILE}, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, dir_.path.string(),
+                        dir_.file("stdout.txt"));
     for (int i = 0; i < 400 && !w_; ++i) {
       std::this_thread::sleep_for(25ms);
-      w_ = find_window(d_, DefaultRootWindow(d_), "NIGHTFALL BBS loader");
+      w_ = find_window(d_, DefaultRootWindow(d_), kTitle);
     }
     ASSERT_NE(w_, 0u) << "no window appeared";
     XWindowAttributes a{};
@@ -125,6 +142,41 @@ class WindowBuild : public ::testing::Test {
     XTestFakeKeyEvent(d_, code, False, 20);
     XSync(d_, False);
   }
+
+  // The window's picture as it is on the X server now.
+  pc::Image grab() {
+    XWindowAttributes a;
+    XGetWindowAttributes(d_, w_, &a);
+    pc::Image out;
+    XImage* img = XGetImage(d_, w_, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!img) return out;
+    out.width = a.width;
+    out.height = a.height;
+    out.rgb.resize(static_cast<size_t>(a.width) * a.height * 3);
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        const unsigned long p = XGetPixel(img, x, y);
+        uint8_t* o = &out.rgb[(static_cast<size_t>(y) * a.width + x) * 3];
+        o[0] = static_cast<uint8_t>(p >> 16);
+        o[1] = static_cast<uint8_t>(p >> 8);
+        o[2] = static_cast<uint8_t>(p);
+      }
+    XDestroyImage(img);
+    return out;
+  }
+
+  // Holds a key down for a while, as a person does; the X server may repeat it.
+  void hold(KeySym key, std::chrono::milliseconds how_long) {
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(d_, key);
+    XTestFakeKeyEvent(d_, code, True, 0);
+    XSync(d_, False);
+    std::this_thread::sleep_for(how_long);
+    XTestFakeKeyEvent(d_, code, False, 0);
+    XSync(d_, False);
+  }
+
+  bool running() { return loader_.pid > 0 && wait_exit(loader_.pid, 0ms) < 0; }
 
   // The picture fills the window with many colours; text screens hold few.
   bool shows_picture() {
@@ -150,7 +202,11 @@ class WindowBuild : public ::testing::Test {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(d_, w_, False, NoEventMask, &ev);
     XSync(d_, False);
-    const int code = wait_exit(loader_.pid, 10000ms);
+    return wait_for_exit(10000ms);
+  }
+
+  int wait_for_exit(std::chrono::milliseconds limit) {
+    const int code = wait_exit(loader_.pid, limit);
     if (code >= 0) loader_.pid = -1;
     return code;
   }
@@ -195,19 +251,196 @@ TEST_F(WindowBuild, ClosingDuringTheShowWithMusicEndsAtOnce) {
   EXPECT_TRUE(fs::exists(dir_.file("apocalyp.669")));
 }
 
-TEST(WindowBuildNoDisplay, WithoutADisplayItSaysSoAndExitsWith1) {
+// Mean red, green and blue of a picture.
+struct Mean {
+  double r = 0, g = 0, b = 0;
+  double sum() const { return r + g + b; }
+};
+Mean mean(const pc::Image& img) {
+  Mean m;
+  const size_t n = img.rgb.size() / 3;
+  if (n == 0) return m;
+  for (size_t i = 0; i < n; ++i) {
+    m.r += img.rgb[i * 3];
+    m.g += img.rgb[i * 3 + 1];
+    m.b += img.rgb[i * 3 + 2];
+  }
+  m.r /= n;
+  m.g /= n;
+  m.b /= n;
+  return m;
+}
+
+void keep_shot(const std::string& name, const pc::Image& img) {
+  std::string why;
+  const std::string path = std::string(WINDOW_TEST_SHOTS) + "/" + name;
+  if (pc::write_png(path, img, &why)) std::printf("screenshot: %s\n", path.c_str());
+}
+
+// What a user sees: the fade-in's middle, the red wipe's middle, a held ESC
+// that ends the show but not the end screen, and a fresh key that does.
+TEST_F(WindowBuild, ShowsTheFadeAndTheWipeAndTheEndScreenWaitsForAFreshKey) {
+  fs::copy_file(fs::path(LOADER_PROGRAM_FILE).parent_path() / "apocalyp.669", dir_.file("apocalyp.669"));
+  start_loader();
+  press(XK_F10);
+  const auto f10 = std::chrono::steady_clock::now();
+  const auto since = [&] { return std::chrono::steady_clock::now() - f10; };
+  // Grabs from F10 until 1.5 s after the picture began to show (a loaded
+  // machine may take a while to start it).
+  std::vector<std::pair<pc::Image, Mean>> fade;
+  // The fade starts from black, or nearly, once the form is gone.
+  std::optional<std::chrono::steady_clock::duration> lit;
+  bool black = false;
+  while (since() < 8s && !(lit && since() > *lit + 1500ms)) {
+    auto img = grab();
+    const Mean m = mean(img);
+    if (m.sum() < 10) black = true;  // the form is far brighter
+    if (black && !lit && m.sum() >= 10) lit = since();
+    if (black) fade.emplace_back(std::move(img), m);
+  }
+  double full = 0;
+  for (const auto& f : fade) full = std::max(full, f.second.sum());
+  ASSERT_GT(full, 60) << "the picture never came";
+  const auto mid = std::find_if(fade.begin(), fade.end(), [&](const auto& f) {
+    return f.second.sum() > 0.25 * full && f.second.sum() < 0.75 * full;
+  });
+  ASSERT_NE(mid, fade.end()) << "no grab of " << fade.size() << " caught the fade-in half way";
+  keep_shot("mid-fade.png", mid->first);
+
+  // The first page's wipe comes about 15 s after F10; grab until it is over.
+  std::this_thread::sleep_until(f10 + 12s);
+  pc::Image wipe;
+  double best = 0;
+  bool red = false, over = false;
+  while (since() < 30s && !over) {
+    auto img = grab();
+    const Mean m = mean(img);
+    // Half way the red floor is high and green and blue are nearly gone.
+    const bool reddish = m.r > 2 * std::max(m.g, m.b) + 20;
+    if (reddish && m.r < 200 && m.r > best) {
+      best = m.r;
+      wipe = std::move(img);
+    }
+    over = red && !reddish;
+    red = red || reddish;
+  }
+  ASSERT_GT(best, 0) << "no grab caught the red wipe";
+  keep_shot("mid-wipe.png", wipe);
+
+  hold(XK_Escape, 3000ms);  // ends the show at its next pass; the fade-out follows
+  std::this_thread::sleep_for(2000ms);
+  EXPECT_TRUE(running()) << "the held ESC also dismissed the end screen";
+  EXPECT_FALSE(shows_picture()) << "the end screen is not up";
+  press(XK_space);
+  EXPECT_EQ(wait_for_exit(5000ms), 0);
+}
+
+TEST_F(WindowBuild, HangupInterruptAndTerminateEndTheRunAtOnceWith128PlusTheSignal) {
+  for (const int sig : {SIGHUP, SIGINT, SIGTERM}) {
+    start_loader();
+    press(XK_F10);
+    for (int i = 0; i < 200 && !fs::exists(dir_.file("shit.mod")); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(dir_.file("shit.mod")));
+    kill(loader_.pid, sig);
+    EXPECT_EQ(wait_for_exit(2000ms), 128 + sig) << "signal " << sig;
+    EXPECT_FALSE(fs::exists(dir_.file("shit.mod"))) << "signal " << sig;
+  }
+}
+
+// Without the main module the run ends with a line on the picture; the
+// window stays on it until a key, and the exit code is still 0.
+TEST_F(WindowBuild, AFailedModulesLineStaysOnScreenUntilAKey) {
+  start_loader();
+  press(XK_F10);
+  std::string out;
+  for (int i = 0; i < 600 && out.find("File format error") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(20ms);
+    std::ifstream in(dir_.file("stdout.txt"));
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_NE(out.find("File format error in apocalyp.669"), std::string::npos) << out;
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(running()) << "the window closed before the line could be read";
+  EXPECT_TRUE(shows_picture());
+  press(XK_Return);
+  EXPECT_EQ(wait_for_exit(5000ms), 0);
+}
+
+// Without a display, one line saying so and how to record instead, whatever
+// the environment names: nothing, a Wayland display whose socket is dead or
+// missing, with or without its runtime folder.
+TEST(WindowBuildNoDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith1) {
   testing_support::ScratchDir dir;
-  const std::string out = dir.file("stderr.txt");
-  const std::string cmd = "cd '" + dir.path.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
-                          std::string(LOADER_PROGRAM_FILE) + "' 2>'" + out + "'";
-  const int status = system(cmd.c_str());
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::ifstream in(out);
-  std::string line, more;
-  std::getline(in, line);
-  EXPECT_NE(line.find("no display"), std::string::npos) << line;
-  EXPECT_NE(line.find("loader-record"), std::string::npos) << line;
-  EXPECT_FALSE(std::getline(in, more)) << "more than one line";
+  // A socket nobody listens on any more.
+  const std::string dead = dir.file("wayland-dead");
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", dead.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+  const struct {
+    const char* what;
+    std::string env;
+  } cases[] = {
+      {"nothing named", "-u WAYLAND_DISPLAY"},
+      {"a dead Wayland socket", "XDG_RUNTIME_DIR='" + dir.path.string() + "' WAYLAND_DISPLAY=wayland-dead"},
+      {"a missing Wayland socket", "XDG_RUNTIME_DIR='" + dir.path.string() + "' WAYLAND_DISPLAY=wayland-7"},
+      {"no runtime folder", "-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = dir.file("stderr.txt");
+    const std::string cmd = "cd '" + dir.path.string() + "' && env -u DISPLAY -u SDL_VIDEODRIVER " + c.env + " '" +
+                            std::string(LOADER_PROGRAM_FILE) + "' 2>'" + out + "'";
+    const int status = system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
+    std::ifstream in(out);
+    std::string line, more;
+    std::getline(in, line);
+    EXPECT_NE(line.find("loader: no display"), std::string::npos) << c.what << ": " << line;
+    EXPECT_NE(line.find("loader-record"), std::string::npos) << c.what << ": " << line;
+    EXPECT_FALSE(std::getline(in, more)) << c.what << ": more than one line: " << more;
+  }
+}
+
+// With no sound card the run goes on in silence with our one line about it,
+// not the sound library's own; Ctrl+F5 saves two new files each time.
+TEST_F(WindowBuild, NoSoundCardIsOneLineAndCtrlF5SavesScreenshots) {
+  if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has a sound card";
+  w_ = 0;
+  loader_.pid = spawn({LOADER_PROGRAM_FILE}, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=alsa"}, dir_.path.string(),
+                      dir_.file("stdout.txt"), dir_.file("stderr.txt"));
+  for (int i = 0; i < 400 && !w_; ++i) {
+    std::this_thread::sleep_for(25ms);
+    w_ = find_window(d_, DefaultRootWindow(d_), kTitle);
+  }
+  ASSERT_NE(w_, 0u);
+  std::this_thread::sleep_for(800ms);
+  for (int i = 0; i < 2; ++i) {
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    const KeyCode ctrl = XKeysymToKeycode(d_, XK_Control_L), f5 = XKeysymToKeycode(d_, XK_F5);
+    XTestFakeKeyEvent(d_, ctrl, True, 0);
+    XTestFakeKeyEvent(d_, f5, True, 0);
+    XTestFakeKeyEvent(d_, f5, False, 20);
+    XTestFakeKeyEvent(d_, ctrl, False, 0);
+    XSync(d_, False);
+    std::this_thread::sleep_for(300ms);
+  }
+  press(XK_F10);  // the speech opens the sound device
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(close_window(), 0);
+  for (const char* f : {"loader-shot-001.png", "loader-shot-002.png", "loader-shot-4x3-001.png", "loader-shot-4x3-002.png"})
+    EXPECT_TRUE(fs::exists(dir_.file(f))) << f;
+  EXPECT_FALSE(fs::exists(dir_.file("loader-shot-003.png")));
+  std::ifstream in(dir_.file("stderr.txt"));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  // Two lines naming the screenshots, one about the sound.
+  ASSERT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines.back());
+  EXPECT_NE(lines[0].find("loader-shot-001.png and loader-shot-4x3-001.png"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[2].find("going on without sound"), std::string::npos) << lines[2];
 }
 
 }  // namespace

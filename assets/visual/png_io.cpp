@@ -1,0 +1,128 @@
+#include "assets/visual/png_io.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/display.h"
+#include "platform/whole_file.h"
+
+namespace visual {
+namespace {
+
+struct ReadState {
+  std::string message;
+};
+
+void on_error(png_structp png, png_const_charp msg) {
+  static_cast<ReadState*>(png_get_error_ptr(png))->message = msg;
+  std::longjmp(png_jmpbuf(png), 1);
+}
+void on_warning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+std::optional<PngPicture> read_png(const std::string& path, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  unsigned char sig[8] = {};
+  if (std::fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    std::fclose(f);
+    *error = path + ": not a PNG picture";
+    return std::nullopt;
+  }
+  ReadState state;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    std::fclose(f);
+    *error = path + ": out of memory";
+    return std::nullopt;
+  }
+  PngPicture pic;
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    *error = path + ": damaged PNG (" + state.message + ")";
+    return std::nullopt;
+  }
+  png_init_io(png, f);
+  png_set_sig_bytes(png, 8);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  if (w > 4096 || h > 4096) png_error(png, "picture larger than 4096 pixels");
+  const int type = png_get_color_type(png, info);
+  pic.width = static_cast<int>(w);
+  pic.height = static_cast<int>(h);
+  pic.indexed = type == PNG_COLOR_TYPE_PALETTE;
+  if (pic.indexed) {
+    png_colorp plte = nullptr;
+    int n = 0;
+    png_get_PLTE(png, info, &plte, &n);
+    pic.palette.assign(256 * 3, 0);
+    for (int i = 0; i < n; ++i) {
+      pic.palette[3 * i] = plte[i].red;
+      pic.palette[3 * i + 1] = plte[i].green;
+      pic.palette[3 * i + 2] = plte[i].blue;
+    }
+    png_set_packing(png);
+  } else {
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_expand_gray_1_2_4_to_8(png);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t row_bytes = png_get_rowbytes(png, info);
+  const size_t want = static_cast<size_t>(w) * (pic.indexed ? 1 : 3);
+  if (row_bytes != want) png_error(png, "unexpected row layout");
+  pic.pixels.assign(want * h, 0);
+  rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = pic.pixels.data() + y * want;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return pic;
+}
+
+bool write_indexed_png(const std::string& path, int w, int h, const std::vector<uint8_t>& indices,
+                       const std::vector<uint8_t>& dac, std::string* error) {
+  if (indices.size() != static_cast<size_t>(w) * h || dac.size() != 768) {
+    *error = "cannot write " + path + ": wrong number of pixels or palette entries";
+    return false;
+  }
+  std::vector<uint8_t> colormap(768);
+  for (size_t i = 0; i < 768; ++i) colormap[i] = pc::dac_to_8bit(dac[i]);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 256;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, indices.data(), w, colormap.data())) {
+    *error = "cannot write " + path + ": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  std::vector<uint8_t> bytes(size);
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, indices.data(), w, colormap.data())) {
+    *error = "cannot write " + path + ": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  bytes.resize(size);
+  return pc::write_whole_file(path, bytes, error);
+}
+
+}  // namespace visual

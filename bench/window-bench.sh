@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# What the window costs: runs the real `loader` under Xvfb (no GPU: Mesa's
+# software GL is what SDL finds there) with SDL's dummy audio, drives it with
+# xdotool through the form, the speech, the show and the end screen, and prints
+# a Markdown table per output choice: CPU share of one core per scene, presents
+# per second, retraces handed over late or dropped, peak memory, the audio block.
+#
+# usage: bench/window-bench.sh [RUN_FOLDER]   (default: build/dist)
+# Needs: xvfb xdotool x11-utils (Debian). Takes about two minutes.
+set -u
+RUN=${1:-build/dist}
+[ -x "$RUN/loader" ] || { echo "window-bench: no loader in $RUN (build first)"; exit 2; }
+for t in Xvfb xdotool xdpyinfo; do command -v $t >/dev/null || { echo "window-bench: $t missing"; exit 2; }; done
+XPID=""; LPID=""; WORK=$(mktemp -d -t window-bench.XXXXXX)
+cleanup() { [ -n "$LPID" ] && kill "$LPID" 2>/dev/null; [ -n "$XPID" ] && kill "$XPID" 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"; }
+trap cleanup EXIT
+for n in $(seq 200 250); do
+  { [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; } && continue
+  Xvfb :$n -screen 0 1280x960x24 -nolisten tcp >/dev/null 2>&1 & XPID=$!; export DISPLAY=:$n
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break 2; sleep 0.1; done
+  kill "$XPID" 2>/dev/null; wait "$XPID" 2>/dev/null; XPID=""
+done
+[ -n "$XPID" ] || { echo "window-bench: no X server could start"; exit 2; }
+hz=$(getconf CLK_TCK)
+ticks() { awk '{print $14+$15}' /proc/"$LPID"/stat; }
+presents() { grep -o 'presents=[0-9]*' "$WORK/err" | tail -n 1 | cut -d= -f2; }
+# Measures a scene of $2 seconds: CPU share and presents per second.
+scene() {
+  local a b p q; a=$(ticks); p=$(presents); sleep "$2"; b=$(ticks); q=$(presents)
+  printf '| %s | %s %% | %s |\n' "$1" "$(awk -v d=$((b - a)) -v hz="$hz" -v s="$2" 'BEGIN{printf "%.1f", 100*d/hz/s}')" \
+    "$(awk -v d=$(( ${q:-0} - ${p:-0} )) -v s="$2" 'BEGIN{printf "%.1f", d/s}')" >>"$WORK/table"
+}
+# One run; $1 names the output, the rest are the keys that choose it on the form.
+run() {
+  local name=$1; shift
+  rm -rf "$WORK/run"; cp -r "$RUN" "$WORK/run"; : >"$WORK/table"
+  ( cd "$WORK/run" && SDL_AUDIODRIVER=dummy LOADER_WINDOW_STATS=1 exec ./loader ) >/dev/null 2>"$WORK/err" & LPID=$!
+  local wid=""
+  for _ in $(seq 100); do wid=$(xdotool search --onlyvisible --pid "$LPID" 2>/dev/null | head -n 1); [ -n "$wid" ] && break; sleep 0.1; done
+  [ -n "$wid" ] || { echo "window-bench: no window appeared"; exit 1; }
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  sleep 1; scene "setup form" 5
+  for k in "$@"; do xdotool key "$k"; sleep 0.2; done
+  xdotool key F10; sleep 0.5
+  scene "face speaks" 5
+  sleep 4; scene "show (letters, pause, wipe)" 15
+  xdotool keydown Escape; sleep 3; xdotool keyup Escape; sleep 1
+  scene "end screen" 3
+  local hwm; hwm=$(awk '/VmHWM/{printf "%.0f", $2/1024}' /proc/"$LPID"/status)
+  xdotool key space
+  wait "$LPID"; local rc=$?; LPID=""
+  local last; last=$(grep 'loader: stats' "$WORK/err" | tail -n 1)
+  local late dropped handed block
+  handed=$(sed -n 's/.*handed=\([0-9]*\).*/\1/p' <<<"$last"); late=$(sed -n 's/.*late=\([0-9]*\).*/\1/p' <<<"$last")
+  dropped=$(sed -n 's/.*dropped=\([0-9]*\).*/\1/p' <<<"$last")
+  block=$(grep -o 'audio block [^(]*' "$WORK/err" | tail -n 1 | sed 's/audio block //')
+  echo "### $name"
+  echo
+  echo "| scene | CPU (one core) | presents/s |"
+  echo "|---|---|---|"
+  cat "$WORK/table"
+  echo
+  echo "peak memory ${hwm} MB; ${handed} retraces handed over, ${late} late by more than a frame, ${dropped} dropped;"
+  echo "audio block ${block:-none}; exit code $rc"
+  echo
+}
+run "form defaults: Sound Blaster, 286 (4000 Hz mono)"
+run "Sound Blaster Pro, 486dx (44000 Hz stereo)" Right Tab Right Right Right

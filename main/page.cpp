@@ -1,0 +1,6 @@
+// The intro in a web page (built by cmake/web with emscripten). The address
+// may carry a key script (#keys=...).
+#include "main/program.h"
+#include "platform/web/page.h"
+
+int main() { return pc::run_in_page(loader::program); }

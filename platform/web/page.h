@@ -1,0 +1,18 @@
+// Runs the program in a web page: canvas, keys, Web Audio.
+#pragma once
+
+#include <functional>
+
+namespace pc {
+
+// The page's files go into this folder of the memory file system: the
+// program file (its tail: picture and speech module) and the main module.
+// It is also the run's current folder, where the temporary module file goes.
+inline constexpr const char* kPageRunDir = "/intro";
+
+// Fetches the page's files, runs program with the page backend and the key
+// script of the page's address, tells the page how it ended, and returns the
+// exit code.
+int run_in_page(const std::function<void()>& program);
+
+}  // namespace pc

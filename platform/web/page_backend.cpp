@@ -1,0 +1,157 @@
+// Page backend.
+#include "platform/web/page_backend.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/web/dom_keys.h"
+#include "platform/web/page_host.h"
+
+namespace pc {
+
+namespace {
+bool same_screen(const Screen& a, const Screen& b) {
+  return a.mode == b.mode && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row &&
+         a.cursor_top == b.cursor_top && a.cursor_bottom == b.cursor_bottom && a.dac == b.dac &&
+         (a.mode == kModeVga ? a.vga == b.vga : a.text == b.text);
+}
+
+// Text modes change with the cursor (8 retraces a phase) and the blink (16).
+int64_t blink_phase(int mode, int64_t retraces) { return mode == kModeVga ? 0 : retraces / 8; }
+}  // namespace
+
+// ---- sound ----------------------------------------------------------------
+
+PageAudio::PageAudio(const PageClock& clock) : clock_(clock) { set_audio_device(this); }
+
+PageAudio::~PageAudio() {
+  set_audio_device(nullptr);
+  close();
+}
+
+void PageAudio::open(const AudioFormat& format) {
+  close();
+  format_ = format;
+  start_ns_ = clock_.now_ns();
+  frames_fed_ = 0;
+  page::audio_open(format.rate_hz, format.channels);
+}
+
+void PageAudio::close() {
+  if (!format_) return;
+  format_.reset();
+  page::audio_close();
+}
+
+void PageAudio::feed() {
+  if (!format_) return;
+  const int64_t span = clock_.now_ns() + kLeadNs - start_ns_;
+  const auto due = static_cast<int64_t>(static_cast<double>(span) * format_->rate_hz / kNsPerSecond);
+  const int64_t count = due - frames_fed_;
+  if (count <= 0) return;
+  block_.resize(static_cast<size_t>(count) * static_cast<size_t>(format_->channels));
+  audio_pull(block_.data(), static_cast<int>(count), format_->channels);
+  page::audio_push(block_.data(), static_cast<int>(count), format_->channels);
+  frames_fed_ = due;
+}
+
+// ---- time and input ---------------------------------------------------------
+
+PageBackend::PageBackend(Machine& m, std::vector<ScriptedKey> script)
+    : m_(m), script_(std::move(script)), origin_ms_(page::now_ms()) {}
+
+int64_t PageBackend::browser_ns() const {
+  return static_cast<int64_t>(std::llround((page::now_ms() - origin_ms_) * 1e6));
+}
+
+int64_t PageBackend::next_stop(int64_t t_ns) const {
+  const int64_t next_frame = (clock_.now_ns() / kFrameNs + 1) * kFrameNs;
+  int64_t stop = std::min(t_ns, next_frame);
+  if (next_key_ < script_.size()) stop = std::min(stop, std::max(script_[next_key_].t_ns, clock_.now_ns()));
+  return stop;
+}
+
+bool PageBackend::step_to(int64_t t_ns) {
+  for (;;) {
+    const int64_t wait = clock_.wait_ns(t_ns, browser_ns());
+    if (wait <= 0) break;
+    page::sleep_ms(static_cast<int>((wait + 999'999) / 1'000'000));
+    drawn_since_yield_ = false;
+  }
+  // The canvas shows what was drawn only once the browser has had a turn.
+  if (drawn_since_yield_) {
+    page::sleep_ms(0);
+    drawn_since_yield_ = false;
+  }
+  clock_.arrive(t_ns, browser_ns());
+  const bool got_script = deliver_script();
+  const bool got_page = deliver_page_keys();
+  present_due_frame();
+  if (audio_) audio_->feed();
+  return got_script || got_page;
+}
+
+bool PageBackend::deliver_script() {
+  bool any = false;
+  while (next_key_ < script_.size() && script_[next_key_].t_ns <= clock_.now_ns()) {
+    key_event(m_, script_[next_key_].event);
+    ++next_key_;
+    any = true;
+  }
+  return any;
+}
+
+bool PageBackend::deliver_page_keys() {
+  bool any = false;
+  page::DomKeyEvent e;
+  while (page::take_key(&e)) {
+    const auto host = host_key_for_dom(e.code, e.key, e.mods);
+    const auto key = host ? pc_key_for(*host) : std::nullopt;
+    if (!key || !held_.accept(host->usage, e.down, e.repeat)) continue;
+    key_event(m_, KeyEvent{key->scan, e.down, e.down ? key->bios : uint16_t{0}});
+    any = true;
+  }
+  return any;
+}
+
+void PageBackend::present_due_frame() {
+  const int64_t due = retraces_by(clock_.now_ns());
+  if (due <= presented_retraces_) return;
+  presented_retraces_ = due;
+  page::retrace_begun(due);
+  Screen s = snapshot(m_);
+  const int64_t phase = blink_phase(s.mode, due);
+  if (shown_ && same_screen(*shown_, s) && phase == shown_phase_) return;
+  const Image img = render(s, due);
+  rgba_.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+  for (size_t i = 0, j = 0; i < img.rgb.size(); i += 3, j += 4) {
+    rgba_[j] = img.rgb[i];
+    rgba_[j + 1] = img.rgb[i + 1];
+    rgba_[j + 2] = img.rgb[i + 2];
+    rgba_[j + 3] = 255;
+  }
+  page::present(rgba_.data(), img.width, img.height, due);
+  shown_ = std::move(s);
+  shown_phase_ = phase;
+  drawn_since_yield_ = true;
+}
+
+void PageBackend::advance_to(int64_t t_ns) {
+  while (clock_.now_ns() < t_ns) step_to(next_stop(t_ns));
+  deliver_page_keys();
+}
+
+void PageBackend::await_input() {
+  if (deliver_script() || deliver_page_keys()) return;
+  for (;;) {
+    const int64_t next_frame = (clock_.now_ns() / kFrameNs + 1) * kFrameNs;
+    if (step_to(next_stop(next_frame))) return;
+  }
+}
+
+void PageBackend::poll_input() {
+  deliver_script();
+  deliver_page_keys();
+}
+
+}  // namespace pc

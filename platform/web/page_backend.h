@@ -1,0 +1,84 @@
+// Page backend: the program on the browser's main thread, its blocking waits
+// yielding to the browser (the program's stack is kept across them).
+//
+// Program time moves in steps: to each retrace start, to each key of the
+// address's key script, and to the end of each wait. A step waits for the
+// browser's clock (PageClock), then hands over the keys due, draws the
+// display of a retrace that began into the canvas, and mixes the sound the
+// new time covers for Web Audio. The display's refresh rate plays no part.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/display.h"
+#include "platform/headless/headless.h"
+#include "platform/host_keys.h"
+#include "platform/pc.h"
+#include "platform/web/page_clock.h"
+
+namespace pc {
+
+// The sound output of the page: the stream is mixed (audio_pull) as program
+// time passes, a little ahead of it, and handed to Web Audio in blocks.
+class PageAudio final : public AudioDevice {
+ public:
+  // Sound this far ahead of program time is mixed already, so that the
+  // browser's timers cannot starve the output.
+  static constexpr int64_t kLeadNs = 100'000'000;
+
+  explicit PageAudio(const PageClock& clock);
+  ~PageAudio() override;
+  void open(const AudioFormat& format) override;
+  void close() override;
+  // Mixes and hands over the frames due by the clock's time plus the lead.
+  void feed();
+
+ private:
+  const PageClock& clock_;
+  std::optional<AudioFormat> format_;
+  int64_t start_ns_ = 0;
+  int64_t frames_fed_ = 0;
+  std::vector<int16_t> block_;
+};
+
+class PageBackend final : public Backend {
+ public:
+  PageBackend(Machine& m, std::vector<ScriptedKey> script);
+
+  int64_t now_ns() override { return clock_.now_ns(); }
+  void advance_to(int64_t t_ns) override;
+  void await_input() override;
+  void poll_input() override;
+
+  const PageClock& clock() const { return clock_; }
+  void set_audio(PageAudio* audio) { audio_ = audio; }
+
+ private:
+  int64_t browser_ns() const;
+  // Lets program time reach t (waiting for the browser's clock), then does
+  // what a step does. True when an input reached the machine.
+  bool step_to(int64_t t_ns);
+  bool deliver_script();
+  bool deliver_page_keys();
+  void present_due_frame();
+  int64_t next_stop(int64_t t_ns) const;
+
+  Machine& m_;
+  PageClock clock_;
+  std::vector<ScriptedKey> script_;
+  size_t next_key_ = 0;
+  KeyRepeatFilter held_;  // one make a press: the browser's auto-repeat stays out
+  double origin_ms_;
+  PageAudio* audio_ = nullptr;
+
+  int64_t presented_retraces_ = 0;
+  std::optional<Screen> shown_;
+  int64_t shown_phase_ = -1;
+  std::vector<uint8_t> rgba_;
+  bool drawn_since_yield_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,105 @@
+// The calls into the page's script.
+#include "platform/web/page_host.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// clang-format off
+EM_JS(void, js_present, (const uint8_t* rgba, int w, int h, double retraces), {
+  Module.page.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, retraces);
+});
+EM_JS(void, js_retrace_begun, (double retraces), { Module.page.retraceBegun(retraces); });
+EM_JS(int, js_take_key, (char* code, int code_cap, char* key, int key_cap, int* bits), {
+  const e = Module.page.takeKey();
+  if (!e) return 0;
+  stringToUTF8(e.code, code, code_cap);
+  stringToUTF8(e.key, key, key_cap);
+  HEAP32[bits >> 2] = (e.down ? 1 : 0) | (e.shift ? 2 : 0) | (e.ctrl ? 4 : 0) | (e.alt ? 8 : 0) |
+                      (e.caps ? 16 : 0) | (e.num ? 32 : 0) | (e.repeat ? 64 : 0);
+  return 1;
+});
+EM_JS(void, js_audio_open, (int rate, int channels), { Module.page.audioOpen(rate, channels); });
+EM_JS(void, js_audio_push, (const int16_t* frames, int count, int channels), {
+  Module.page.audioPush(HEAP16.subarray(frames >> 1, (frames >> 1) + count * channels), count, channels);
+});
+EM_JS(void, js_audio_close, (), { Module.page.audioClose(); });
+EM_JS(char*, js_key_script, (), {
+  const s = Module.page.keyScript();
+  const n = lengthBytesUTF8(s) + 1;
+  const p = _malloc(n);
+  stringToUTF8(s, p, n);
+  return p;
+});
+EM_JS(double, js_local_ms_of_day, (), {
+  const d = new Date();
+  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
+});
+EM_ASYNC_JS(char*, js_fetch_files, (const char* dir), {
+  const why = await Module.page.writeFiles(UTF8ToString(dir), FS);
+  if (!why) return 0;
+  const n = lengthBytesUTF8(why) + 1;
+  const p = _malloc(n);
+  stringToUTF8(why, p, n);
+  return p;
+});
+EM_JS(void, js_console_line, (const char* s, int n), { Module.page.consoleLine(UTF8ToString(s, n)); });
+EM_JS(void, js_trace_event, (const char* s, int n, double t_s), { Module.page.traceEvent(UTF8ToString(s, n), t_s); });
+EM_JS(void, js_status, (const char* s, int n), { Module.page.status(UTF8ToString(s, n)); });
+EM_JS(void, js_finished, (int code), { Module.page.finished(code); });
+// clang-format on
+
+std::string take_c_string(char* p) {
+  std::unique_ptr<char, decltype(&std::free)> owned(p, &std::free);
+  return p ? std::string(p) : std::string();
+}
+
+}  // namespace
+
+namespace pc::page {
+
+double now_ms() { return emscripten_get_now(); }
+void sleep_ms(int ms) { emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms)); }
+
+bool take_key(DomKeyEvent* out) {
+  char code[64] = {}, key[64] = {};
+  int bits = 0;
+  if (!js_take_key(code, sizeof code, key, sizeof key, &bits)) return false;
+  out->code = code;
+  out->key = key;
+  out->down = (bits & 1) != 0;
+  out->repeat = (bits & 64) != 0;
+  out->mods = DomModifiers{(bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0, (bits & 32) != 0};
+  return true;
+}
+
+void present(const uint8_t* rgba, int w, int h, int64_t retraces) {
+  js_present(rgba, w, h, static_cast<double>(retraces));
+}
+void retrace_begun(int64_t retraces) { js_retrace_begun(static_cast<double>(retraces)); }
+void audio_open(int rate_hz, int channels) { js_audio_open(rate_hz, channels); }
+void audio_push(const int16_t* frames, int count, int channels) { js_audio_push(frames, count, channels); }
+void audio_close() { js_audio_close(); }
+std::string key_script() { return take_c_string(js_key_script()); }
+
+int64_t local_time_of_day_ns() { return static_cast<int64_t>(std::llround(js_local_ms_of_day() * 1e6)); }
+
+bool fetch_files(const std::string& dir, std::string* error) {
+  const std::string why = take_c_string(js_fetch_files(dir.c_str()));
+  if (why.empty()) return true;
+  if (error) *error = why;
+  return false;
+}
+
+void console_line(std::string_view line) { js_console_line(line.data(), static_cast<int>(line.size())); }
+void trace_event(std::string_view event, int64_t t_ns) {
+  js_trace_event(event.data(), static_cast<int>(event.size()), static_cast<double>(t_ns) / 1e9);
+}
+void status(std::string_view line) { js_status(line.data(), static_cast<int>(line.size())); }
+void finished(int code) { js_finished(code); }
+
+}  // namespace pc::page

@@ -1,0 +1,59 @@
+// What the page's script does for the program: the browser's clock, yielding
+// to the browser, the keys it saw, the canvas, Web Audio, the address's key
+// script and the page's files. Each call is one call into the page's script
+// (web/page.js, the object Module.page).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/web/dom_keys.h"
+
+namespace pc::page {
+
+// performance.now(): milliseconds, monotonic.
+double now_ms();
+// Gives the browser the thread for at least ms milliseconds (0: one turn of
+// its event loop); the program's stack is kept meanwhile.
+void sleep_ms(int ms);
+
+struct DomKeyEvent {
+  std::string code, key;
+  bool down = true;
+  bool repeat = false;  // the browser's auto-repeat
+  DomModifiers mods;
+};
+// The oldest key event the page has not handed over yet.
+bool take_key(DomKeyEvent* out);
+
+// Draws a picture of w x h RGBA pixels into the canvas: the display at the
+// given retrace count.
+void present(const uint8_t* rgba, int w, int h, int64_t retraces);
+
+// Program time reached the start of this retrace (counted from 1).
+void retrace_begun(int64_t retraces);
+
+// Sound: a stream of the given format starts or stops; a block of
+// interleaved frames is to be played after the ones before it.
+void audio_open(int rate_hz, int channels);
+void audio_push(const int16_t* frames, int count, int channels);
+void audio_close();
+
+// The key script of the page's address (#keys=...), empty when none.
+std::string key_script();
+// The local time of day, ns after midnight.
+int64_t local_time_of_day_ns();
+// Waits for the page's files (program file, main module) and writes them into
+// the folder dir of the page's memory file system; false with a one-line
+// reason when one could not be had.
+bool fetch_files(const std::string& dir, std::string* error);
+
+// The program's console output, a trace event, a line for the page's status
+// bar, and the end of the run.
+void console_line(std::string_view line);
+void trace_event(std::string_view event, int64_t t_ns);
+void status(std::string_view line);
+void finished(int code);
+
+}  // namespace pc::page

@@ -1,0 +1,66 @@
+#!/bin/sh
+# CI: builds the libFuzzer targets in fuzz/ with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer on) into build-fuzz/, and runs each for a short
+# fixed time from the seed corpus in fuzz/corpus/ plus our committed modules
+# and a whole program tail. New inputs go to build-fuzz/corpus/, crashes to
+# build-fuzz/crashes/. Runs on a clean clone: installs what it needs.
+#
+#   scripts/ci-fuzz.sh                      every target, FUZZ_SECONDS (20) each
+#   FUZZ_SECONDS=600 scripts/ci-fuzz.sh module_load   one target, longer
+set -eu
+cd "$(dirname "$0")/.."
+LOADER_TEST_PACKAGES=0 LOADER_SETUP_ONLY=1 scripts/setup.sh
+if ! command -v clang++-14 >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "ok installed"; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends clang-14 libclang-rt-14-dev
+fi
+jobs=${LOADER_JOBS:-$(nproc 2>/dev/null || echo 2)}
+seconds=${FUZZ_SECONDS:-20}
+targets=${*:-"uncrunch screen_readers keys_options module_load payload"}
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+build_targets=""
+for t in $targets; do build_targets="$build_targets ${t}_fuzz"; done
+# shellcheck disable=SC2086
+cmake --build build-fuzz -j "$jobs" --target $build_targets board_data
+
+# Inputs made from our own data, too large for the tree.
+extra=build-fuzz/seeds
+mkdir -p "$extra/module_load" "$extra/payload" build-fuzz/crashes
+data=build-fuzz/board  # the sample board's data, made by the board kit
+cp $data/speech.mod $data/apocalyp.669 "$extra/module_load/"
+head -c 5000 $data/apocalyp.669 >"$extra/module_load/cut.669"
+cat $data/picture.raw $data/speech.mod >"$extra/payload/tail_only"
+{ head -c 777 /dev/zero; cat $data/picture.raw $data/speech.mod; } >"$extra/payload/program"
+
+export ASAN_OPTIONS="detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+for t in $targets; do
+    case $t in
+        # Long .ans files from the start: moves that add up.
+        screen_readers) max_len=1200000 len_control=0 ;;
+        module_load | payload) max_len=140000 len_control=100 ;;
+        *) max_len=16384 len_control=100 ;;
+    esac
+    corpus=build-fuzz/corpus/$t
+    mkdir -p "$corpus"
+    seeds="fuzz/corpus/$t"
+    [ -d "$extra/$t" ] && seeds="$seeds $extra/$t"
+    echo "== $t: $seconds s"
+    # shellcheck disable=SC2086
+    if ! "build-fuzz/fuzz/${t}_fuzz" -max_total_time="$seconds" -max_len="$max_len" -len_control="$len_control" -timeout=10 \
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/${t}-" \
+            "$corpus" $seeds 2>"build-fuzz/$t.log"; then
+        tail -n 60 "build-fuzz/$t.log"
+        status=1
+    fi
+    grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "build-fuzz/$t.log" | tail -n 2 || true
+done
+exit $status

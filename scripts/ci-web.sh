@@ -1,0 +1,18 @@
+#!/bin/sh
+# CI step for the page, on a clean clone: installs what it needs (Debian's
+# emscripten, chromium, node and npm; the npm packages of tests/web from its
+# lock file), builds the native tree and the page, and runs the browser test.
+# Prints how long it took. Run from anywhere: scripts/ci-web.sh
+set -eu
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+
+LOADER_WEB_PACKAGES=1 scripts/setup.sh
+scripts/build-web.sh
+built=$(date +%s)
+
+cd tests/web
+npm ci --no-fund --no-audit --loglevel=error
+npm test
+end=$(date +%s)
+echo "web CI step: $((end - start)) s ($((built - start)) s setup and builds, $((end - built)) s browser test)"

@@ -1,0 +1,166 @@
+// A second board, made by the test: scripts/make-board.sh builds its run
+// folder, loader-record records it, and the shots show the board's own face,
+// blink and mouth frames, text and end screen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "assets/visual/png_io.h"
+#include "tests/board/test_board.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using board_test::Colour;
+
+std::vector<uint8_t> bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool near(const uint8_t* px, Colour c) {
+  return std::abs(px[0] - c.r) <= 8 && std::abs(px[1] - c.g) <= 8 && std::abs(px[2] - c.b) <= 8;
+}
+
+struct Shot {
+  double t;
+  visual::PngPicture pic;
+  const uint8_t* at(int x, int y) const { return pic.rgb(static_cast<size_t>(y) * pic.width + x); }
+  bool black(int x, int y) const {
+    const uint8_t* p = at(x, y);
+    return p[0] + p[1] + p[2] < 24;
+  }
+};
+
+// Drawn (not black) pixels of one text row's band within columns x0..x1.
+int drawn(const Shot& s, int band_top, int x0, int x1) {
+  int n = 0;
+  for (int y = band_top; y < band_top + 19; ++y)
+    for (int x = x0; x <= x1; ++x) n += !s.black(x, y);
+  return n;
+}
+
+class SecondBoard : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::path(SECOND_BOARD_ROOT);
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "rustbelt");
+    std::string error;
+    ASSERT_TRUE(board_test::make_test_board((root_ / "rustbelt").string(), &error)) << error;
+    const std::string build = (root_ / "build").string();
+    const std::string cmd = "LOADER_BOARD_BUILD='" + build + "' '" + MAKE_BOARD + "' '" + (root_ / "rustbelt").string() +
+                            "' > '" + (root_ / "make-board.log").string() + "' 2>&1";
+    made_ = std::system(cmd.c_str()) == 0;
+    dist_ = root_ / "build" / "dist";
+    if (!made_) return;
+    // Shots: during the speech (mouth frames), around the first page change
+    // (the blink) and on the end screen.
+    std::string shots;
+    for (int i = 0; i < 60; ++i) times_.push_back(2.0 + 0.1 * i);
+    for (int i = 0; i < 150; ++i) times_.push_back(9.0 + 0.05 * i);
+    times_.push_back(40.0);
+    for (size_t i = 0; i < times_.size(); ++i)
+      shots += " --shot " + std::to_string(times_[i]) + ":" + (root_ / ("s" + std::to_string(i) + ".png")).string();
+    const std::string rec = "'" + (dist_ / "loader-record").string() + "' --keys F10@1,ESC@30+3,ENTER@45" + shots +
+                            " --wav '" + (root_ / "run.wav").string() + "' > /dev/null 2>&1";
+    recorded_ = std::system(rec.c_str()) == 0;
+  }
+
+  Shot shot(size_t i) const {
+    std::string error;
+    auto p = visual::read_png((root_ / ("s" + std::to_string(i) + ".png")).string(), &error);
+    EXPECT_TRUE(p) << error;
+    return {times_[i], p ? *p : visual::PngPicture{}};
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(made_) << "make-board.sh failed; see " << (root_ / "make-board.log");
+  }
+
+  static fs::path root_, dist_;
+  static bool made_, recorded_;
+  static std::vector<double> times_;
+};
+fs::path SecondBoard::root_, SecondBoard::dist_;
+bool SecondBoard::made_ = false, SecondBoard::recorded_ = false;
+std::vector<double> SecondBoard::times_;
+
+TEST_F(SecondBoard, RunFolderHoldsTheProgramItsXmModuleTheToolsAndThreePreviews) {
+  for (const char* f : {"loader", "loader-record", "loader-screen", "apocalyp.669", "preview-form.png", "preview-show.png",
+                        "preview-end.png"})
+    EXPECT_TRUE(fs::exists(dist_ / f)) << f;
+  const auto module = bytes(dist_ / "apocalyp.669");
+  ASSERT_GE(module.size(), 17u);
+  EXPECT_EQ(std::string(module.begin(), module.begin() + 17), "Extended Module: ") << "the board's .xm, as it is";
+  const auto title = bytes(root_ / "build" / "board" / "window_title.h");
+  EXPECT_NE(std::string(title.begin(), title.end()).find("\"RUSTBELT BBS loader\""), std::string::npos);
+}
+
+TEST_F(SecondBoard, FramesMeetThePictureOnTheirBorderRing) {
+  const auto picture = bytes(root_ / "build" / "board" / "picture.raw");
+  const auto frame = bytes(root_ / "build" / "board" / "frame.bin");
+  ASSERT_EQ(picture.size(), 64000u);
+  ASSERT_EQ(frame.size(), 11201u);
+  struct Band {
+    int sheet_row, rows, width, x, y, cols[3];
+  };
+  for (const Band& b : {Band{0, 20, 94, 122, 82, {0, 96, 192}}, Band{21, 13, 38, 150, 133, {0, 39, 79}}})
+    for (int f = 0; f < 3; ++f)
+      for (int y = 0; y < b.rows; ++y)
+        for (int x = 0; x < b.width; ++x)
+          if (y == 0 || y == b.rows - 1 || x == 0 || x == b.width - 1) {
+            ASSERT_EQ(frame[(b.sheet_row + y) * 320 + b.cols[f] + x], picture[(b.y + y) * 320 + b.x + x])
+                << "frame " << f + 1 << " at " << x << "," << y;
+          }
+}
+
+TEST_F(SecondBoard, ShotsShowTheOwnFaceItsBlinkAndMouthFramesTheTextAndTheEndScreen) {
+  ASSERT_TRUE(recorded_);
+  std::set<int> mouths, eyes;
+  bool face = false, page = false;
+  for (size_t i = 0; i + 1 < times_.size(); ++i) {
+    const Shot s = shot(i);
+    if (s.pic.width != 320) continue;
+    if (!near(s.at(board_test::kSkinX, board_test::kSkinY), board_test::kSkin)) continue;  // a palette effect
+    face = true;
+    const uint8_t* m = s.at(board_test::kMouthX, board_test::kMouthY);
+    for (int f = 0; f < 3; ++f)
+      if (near(m, (Colour[]){board_test::kMouthClosed, board_test::kMouthHalf, board_test::kMouthOpen}[f])) mouths.insert(f);
+    const uint8_t* e = s.at(board_test::kEyeX, board_test::kEyeY);
+    for (int f = 0; f < 3; ++f)
+      if (near(e, (Colour[]){board_test::kEyeOpen, board_test::kEyeHalf, board_test::kEyeClosed}[f])) eyes.insert(f);
+    // Page 1: "X" in cell 5 (columns 124..153) alone on the upper row;
+    // "RUSTBELT" over cells 2 to 9, cells 1 and 10 empty, on the lower.
+    if (drawn(s, 158, 0, 123) == 0 && drawn(s, 158, 154, 319) == 0 && drawn(s, 158, 124, 153) > 40 &&
+        drawn(s, 180, 0, 31) == 0 && drawn(s, 180, 278, 319) == 0 && drawn(s, 180, 32, 277) > 300)
+      page = true;
+  }
+  EXPECT_TRUE(face) << "no shot shows the board's own face";
+  EXPECT_EQ(mouths.size(), 3u) << "the speech shows the closed, half-open and open mouth";
+  EXPECT_EQ(eyes.size(), 3u) << "the page change blinks through the half-closed and closed eyes";
+  EXPECT_TRUE(page) << "no shot shows the board's first page";
+
+  const Shot end = shot(times_.size() - 1);
+  ASSERT_EQ(end.pic.width, 720);
+  ASSERT_EQ(end.pic.height, 400);
+  // Cells are 9 x 8 at 80 x 50: the blue block around the cell, with bright
+  // yellow letters in it.
+  const int x0 = board_test::kEndCol * 9, y0 = board_test::kEndRow * 8;
+  int yellow = 0, blue = 0;
+  for (int y = y0 - 16; y < y0 + 24; ++y)
+    for (int x = x0 - 36; x < x0 + 63; ++x) {
+      const uint8_t* p = end.at(x, y);
+      yellow += p[0] > 200 && p[1] > 200 && p[2] < 120;
+      blue += p[0] < 40 && p[1] < 40 && p[2] > 140;
+    }
+  EXPECT_GT(yellow, 50);
+  EXPECT_GT(blue, 1000);
+}
+
+}  // namespace
