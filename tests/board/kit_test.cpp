@@ -66,7 +66,9 @@ TEST(Pages, RowsAreCentredInTenPlacesAnOddSpaceToTheRight) {
   EXPECT_EQ(rows[0], "NIGHTFALL ");
   EXPECT_EQ(rows[1], "   BBS    ");
   EXPECT_EQ(rows[2], "   PAGE   ");
-  // Windows line ends and extra blank lines between pages are fine.
+  // A byte-order mark, Windows line ends and extra blank lines between pages are fine.
+  p.clear();
+  EXPECT_EQ(board::read_pages("\xEF\xBB\xBF" + pages_with("A\nB\n"), "pages.txt", &p).size(), 44u) << all(p);
   p.clear();
   EXPECT_EQ(board::read_pages("A\r\nB\r\n\r\n\r\n" + pages_with("", 22).substr(1), "pages.txt", &p).size(), 44u) << all(p);
 }

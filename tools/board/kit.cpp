@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "assets/sound/mod_format.h"
 #include "assets/sound/speech_module.h"
@@ -138,6 +141,21 @@ void read_music(const fs::path& dir, Board* b, Problems* problems) {
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
+// Runs `script TEXT OUT` with its messages on our stderr; its exit code, or -1.
+int run_script(const std::string& script, const std::string& text, const std::string& out) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    dup2(2, 1);
+    execl(script.c_str(), script.c_str(), text.c_str(), out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 std::optional<Board> read_board(const std::string& dir_name, Problems* problems) {
@@ -189,8 +207,7 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board
       return std::nullopt;
     }
     close(fd);
-    const std::string cmd = "'" + speech_script + "' '" + b.speech_text + "' '" + tmpl + "' >&2";
-    const int rc = std::system(cmd.c_str());
+    const int rc = run_script(speech_script, b.speech_text, tmpl);
     Problems p;
     auto raw = rc == 0 ? read(tmpl, &p) : std::nullopt;
     unlink(tmpl);

@@ -70,7 +70,7 @@ std::vector<std::string> read_pages(const std::string& text, const std::string& 
   std::vector<std::vector<Row>> pages;
   bool in_page = false;
   int line = 0;
-  size_t pos = 0;
+  size_t pos = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // the mark some editors put first
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
