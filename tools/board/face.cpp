@@ -50,7 +50,8 @@ visual::VisualSet face_from_pictures(const FacePngs& pictures) {
   visual::VisualSet s;
   if (takes_indices_as_they_are(pictures)) {
     s.pal.resize(768);
-    for (int i = 0; i < 768; ++i) s.pal[i] = pictures[0].palette[i] >> 2;  // 8-bit back to the DAC's six
+    // 8 bits to the DAC's six, rounded; exact for colours the DAC itself shows.
+    for (int i = 0; i < 768; ++i) s.pal[i] = static_cast<uint8_t>((pictures[0].palette[i] * 63 + 127) / 255);
     for (int k = 0; k < 5; ++k) s.screens[k] = pictures[k].pixels;
   } else {
     std::array<std::vector<visual::Rgb>, 5> rgb;
