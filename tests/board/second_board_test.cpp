@@ -49,7 +49,11 @@ class SecondBoard : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = fs::path(SECOND_BOARD_ROOT);
-    fs::remove_all(root_);
+    // The board and the shots are made anew; the build folder is kept, so a
+    // second run builds only what changed.
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root_, ec))
+      if (e.path().filename() != "build") fs::remove_all(e.path());
     fs::create_directories(root_ / "rustbelt");
     std::string error;
     ASSERT_TRUE(board_test::make_test_board((root_ / "rustbelt").string(), &error)) << error;
