@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sets up, builds and runs every test: the suite, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer,
-# and the page in a headless browser. LOADER_QUICK=1 runs the suite alone.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the window's tests under
+# ThreadSanitizer, a short run of each fuzzer, and the page in a headless
+# browser. LOADER_QUICK=1 runs the suite alone.
 set -eu
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -15,6 +16,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 step "sanitizers"
 scripts/ci-sanitize.sh
+step "window under ThreadSanitizer"
+scripts/ci-window-tsan.sh
 step "fuzzers"
 scripts/ci-fuzz.sh
 step "page in a browser"
