@@ -1,13 +1,18 @@
 # Makes the finished program file OUT: the built program EXE with the picture
-# PICTURE and then the speech module MODULE appended, nothing after them. The
-# file is put together beside OUT and renamed into place.
+# PICTURE and then the speech module MODULE appended, nothing after them. With
+# no EXE (the page's program file) OUT is the tail alone. The file is put
+# together beside OUT and renamed into place.
 file(SIZE ${PICTURE} plen)
 file(SIZE ${MODULE} mlen)
 if(NOT plen EQUAL 64000 OR NOT mlen EQUAL 67608)
   message(FATAL_ERROR "payload sizes: picture ${plen} bytes (64000 expected), module ${mlen} bytes (67608 expected)")
 endif()
 set(tmp ${OUT}.part)
-file(COPY_FILE ${EXE} ${tmp})
+if(DEFINED EXE AND NOT EXE STREQUAL "")
+  file(COPY_FILE ${EXE} ${tmp})
+else()
+  file(WRITE ${tmp} "")
+endif()
 execute_process(COMMAND sh -c "cat \"$0\" \"$1\" >> \"$2\"" ${PICTURE} ${MODULE} ${tmp} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   file(REMOVE ${tmp})

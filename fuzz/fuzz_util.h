@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 
@@ -14,12 +16,23 @@
 
 namespace fuzz {
 
+inline std::string& scratch_path() {
+  static std::string dir;
+  return dir;
+}
+
+// Removed when the fuzzer exits at the end of its time.
 inline const std::string& scratch() {
-  static const std::string dir = [] {
+  std::string& dir = scratch_path();
+  if (dir.empty()) {
     char tmpl[] = "/tmp/loader_fuzz.XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp");
-  }();
+    if (!mkdtemp(tmpl)) std::abort();
+    dir = tmpl;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(scratch_path(), ec);
+    });
+  }
   return dir;
 }
 

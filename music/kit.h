@@ -89,7 +89,11 @@ struct TSong {
   void Init();
   void SetInsidePath(std::string_view path);
   // Reads the named file through DOS (".MOD" added to a name without an
-  // extension) and leaves the outcome in Status.
+  // extension) and leaves the outcome in Status. A file too short to tell its
+  // format (empty included), or one with the Composer 669 signature and a
+  // header that cannot be, is msFileDamaged; a module cut short is completed
+  // with its format's silence and is msFileTooShort. The module's own restart
+  // position, when within its order list, is where it goes on after its end.
   void LoadFName(std::string_view name);
   void Done();
 

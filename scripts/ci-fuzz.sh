@@ -1,8 +1,8 @@
 #!/bin/sh
 # CI: builds the libFuzzer targets in fuzz/ with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) into build-fuzz/, and runs each for a short
-# fixed time from the seed corpus in fuzz/corpus/ plus our committed modules
-# and a whole program tail. New inputs go to build-fuzz/corpus/, crashes to
+# fixed time from the seed corpus in fuzz/corpus/ plus the modules and a whole
+# program tail made by the build. New inputs go to build-fuzz/corpus/, crashes to
 # build-fuzz/crashes/. Runs on a clean clone: installs what it needs.
 #
 #   scripts/ci-fuzz.sh                      every target, FUZZ_SECONDS (20) each
@@ -29,14 +29,14 @@ for t in $targets; do build_targets="$build_targets ${t}_fuzz"; done
 # shellcheck disable=SC2086
 cmake --build build-fuzz -j "$jobs" --target $build_targets board_data
 
-# Inputs made from our own data, too large for the tree.
+# Inputs made from the data the build made of our board, too large for the tree.
+data=build-fuzz/board
 extra=build-fuzz/seeds
 mkdir -p "$extra/module_load" "$extra/payload" build-fuzz/crashes
-data=build-fuzz/board  # the sample board's data, made by the board kit
-cp $data/speech.mod $data/apocalyp.669 "$extra/module_load/"
-head -c 5000 $data/apocalyp.669 >"$extra/module_load/cut.669"
-cat $data/picture.raw $data/speech.mod >"$extra/payload/tail_only"
-{ head -c 777 /dev/zero; cat $data/picture.raw $data/speech.mod; } >"$extra/payload/program"
+cp "$data/speech.mod" "$data/apocalyp.669" "$extra/module_load/"
+head -c 5000 "$data/apocalyp.669" >"$extra/module_load/cut.669"
+cat "$data/picture.raw" "$data/speech.mod" >"$extra/payload/tail_only"
+{ head -c 777 /dev/zero; cat "$data/picture.raw" "$data/speech.mod"; } >"$extra/payload/program"
 
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"

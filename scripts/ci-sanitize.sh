@@ -24,6 +24,7 @@ export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^Window' || status=1
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir build-asan --output-on-failure -j "$jobs" -R '^Window' ||
+# One at a time: each starts its own X server and a window under a sanitizer.
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir build-asan --output-on-failure -j 1 -R '^Window' ||
     status=1
 exit $status

@@ -32,7 +32,7 @@ cmake --build "$build" -j "$jobs" --target loader loader-record loader-screen >/
 dist=$build/dist
 cp "$build/tools/screen/loader-screen" "$dist/loader-screen"
 "$dist/loader-record" --keys "F10@1,ESC@30+3,ENTER@45" \
-    --shot 0.5:"$dist/preview-form.png" --shot 15.5:"$dist/preview-show.png" --shot 40:"$dist/preview-end.png" \
+    --shot 0.5:"$dist/preview-form.png" --shot 13:"$dist/preview-show.png" --shot 40:"$dist/preview-end.png" \
     >/dev/null
 echo "make-board: $dist holds:"
 ls "$dist"

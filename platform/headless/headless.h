@@ -19,8 +19,8 @@ struct ScriptedKey {
   KeyEvent event;
 };
 
-// A decimal number of seconds from 0 to 1e6 as nanoseconds, rounded to the
-// nearest; nullopt for anything else (signs, units, blanks, inf, nan).
+// A number of seconds from 0 to 1e6 as nanoseconds, rounded to the nearest;
+// nullopt for negatives, units or other trailing text, inf and nan.
 std::optional<int64_t> parse_seconds(std::string_view text);
 
 // "KEY@SECONDS[+HOLD],...": a make at SECONDS and a break HOLD seconds later

@@ -111,7 +111,7 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
   auto s = board::read_settings("# a comment\nname = \"RUSTBELT BBS\"\n", "board.toml", &p);
   ASSERT_TRUE(s) << all(p);
   EXPECT_EQ(s->name, "RUSTBELT BBS");
-  EXPECT_EQ(board::title_literal("A \"B\" \\ \xC3\xA9?"), "\"A \\042B\\042 \\134 \\303\\251\\077 loader\"");
+  EXPECT_EQ(board::title_literal("A \"B\" \\ \xC3\xA9?"), "\"A \\\"B\\\" \\\\ \xC3\xA9? loader\"");
   struct Case {
     const char* text;
     int line, column;
@@ -342,6 +342,12 @@ TEST(Face, OwnPicturesShareOnePaletteAndFramesMeetTheFace) {
             s.picture[board_test::kEyeY * 320 + board_test::kEyeX]);
   // The font's colours are in.
   EXPECT_EQ(s.pal[3 * visual::kHiltLight], visual::kFontColours[5].r);
+  // A change outside its rectangle would never show: the kit says where.
+  EXPECT_EQ(board::stray_change(pics, visual::kEyesClosed), "");
+  pics[visual::kMouthHalf].pixels[3 * (10 * 320 + 20)] ^= 0xFF;
+  EXPECT_NE(board::stray_change(pics, visual::kMouthHalf).find("1 pixel differs from face.png outside the mouth rectangle"),
+            std::string::npos);
+  EXPECT_NE(board::stray_change(pics, visual::kMouthHalf).find("the first at column 21, row 11"), std::string::npos);
 }
 
 TEST(Face, TheSamplesIndexedPicturesGiveTheGeneratorsDataExactly) {
@@ -356,6 +362,29 @@ TEST(Face, TheSamplesIndexedPicturesGiveTheGeneratorsDataExactly) {
   EXPECT_EQ(s.picture, g.picture);
   EXPECT_EQ(s.pal, g.pal);
   EXPECT_EQ(s.frame, g.frame);
+}
+
+// The sample's face saved as true-colour pictures goes through the quantiser:
+// the colours come back close, the frames still meet the face.
+TEST(Face, TrueColourPicturesOfTheSampleComeBackClose) {
+  board::FacePngs pics;
+  std::string error;
+  for (int k = 0; k < 5; ++k) {
+    auto pic = visual::read_png(std::string(LOADER_SAMPLE_BOARD) + "/" + visual::kFacePictureNames[k], &error);
+    ASSERT_TRUE(pic) << error;
+    visual::PngPicture rgb{pic->width, pic->height, false, {}, {}};
+    for (size_t i = 0; i < pic->pixels.size(); ++i) rgb.pixels.insert(rgb.pixels.end(), pic->rgb(i), pic->rgb(i) + 3);
+    pics[k] = rgb;
+  }
+  const visual::VisualSet s = board::face_from_pictures(pics);
+  double err = 0;
+  for (size_t i = 0; i < s.picture.size(); ++i)
+    for (int c = 0; c < 3; ++c) err += std::abs(pc::dac_to_8bit(s.pal[3 * s.picture[i] + c]) - pics[0].pixels[3 * i + c]);
+  EXPECT_LT(err / (3.0 * s.picture.size()), 3.0) << "mean error in 8-bit steps";
+  for (uint8_t v : s.picture) ASSERT_LT(v, visual::kSteelDark);
+  const visual::Rect r = visual::kMouthRect;
+  for (int x = 0; x < visual::kMouthCopyW; ++x)
+    EXPECT_EQ(s.frame[(visual::kMouthSheetRow + 12) * 320 + visual::kMouthFrameCol[3] + x], s.picture[r.y1 * 320 + r.x0 + x]);
 }
 
 TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
@@ -384,11 +413,34 @@ TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "both speech.wav and speech.txt")) << all(p);
 }
 
+TEST(Board, WithoutFacePicturesTheGeneratorsFaceIsUsed) {
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  for (const char* n : visual::kFacePictureNames) fs::remove(d.path / n);
+  Problems p;
+  const auto b = board::read_board(d.path.string(), &p);
+  ASSERT_TRUE(b) << all(p);
+  const visual::VisualSet g = visual::make_visual_set();
+  EXPECT_EQ(b->picture, g.picture);
+  EXPECT_EQ(b->frame, g.frame);
+  // Any one of the five alone asks for the others.
+  ASSERT_TRUE(pc::write_whole_file(d.file("eyes-half.png"), std::string("x"), &error));
+  Problems q;
+  EXPECT_FALSE(board::read_board(d.path.string(), &q));
+  EXPECT_TRUE(has(q, d.file("face.png"), 0, 0, "missing; an own face needs all five")) << all(q);
+  EXPECT_TRUE(has(q, d.file("eyes-half.png"), 0, 0, "not a PNG picture")) << all(q);
+}
+
 TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
-  fs::remove(d.path / "music.xm");
+  // The kind is known by the name's ending, in either case.
+  fs::rename(d.path / "music.xm", d.path / "music.XM");
+  Problems upper;
+  EXPECT_TRUE(board::read_board(d.path.string(), &upper)) << all(upper);
+  fs::remove(d.path / "music.XM");
   struct Case {
     const char* name;
     std::string bytes;
@@ -406,6 +458,31 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   Problems p;
   EXPECT_FALSE(board::read_board(d.path.string(), &p));
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "no music")) << all(p);
+}
+
+// A board may speak a line of text instead of a recording; that needs
+// espeak-ng and sox, and says so when they are missing.
+TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  fs::remove(d.path / "speech.wav");
+  ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
+  const bool tools = std::system("command -v espeak-ng >/dev/null && command -v sox >/dev/null") == 0;
+  Problems p;
+  const auto b = board::read_board(d.path.string(), &p);
+  if (!tools) {
+    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, "needs espeak-ng")) << all(p);
+    GTEST_SKIP() << "espeak-ng and sox are not installed";
+  }
+  ASSERT_TRUE(b) << all(p);
+  const auto data = board::make_data(*b, SPEECH_SCRIPT, &error);
+  ASSERT_TRUE(data) << error;
+  const auto& raw = data->at("speech.raw");
+  ASSERT_EQ(raw.size(), 65500u);
+  int loud = 0;
+  for (uint8_t v : raw) loud += std::abs(static_cast<int8_t>(v)) > 20;
+  EXPECT_GT(loud, 1000) << "the words are in the sample";
 }
 
 // The command prints one line a problem and exits 1; `make` writes nothing then.

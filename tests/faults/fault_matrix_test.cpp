@@ -28,7 +28,7 @@ using testing_support::read_file;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-const char* const kKeys = "F10@1,ESC@20,ENTER@30";
+const char* const kKeys = "F10@1,ESC@20+3,ENTER@30";  // ESC held: the show tests it once a pass, whatever the board
 const std::string kSpeechError = "\rFile format error in shit.MOD";
 const std::string kMainError = "\rFile format error in apocalyp.669";
 

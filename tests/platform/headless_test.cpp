@@ -23,6 +23,17 @@ TEST(KeyScript, ParsesKeysTimesAndHolds) {
   EXPECT_TRUE(pc::parse_key_script("", &error)->empty());
 }
 
+TEST(Seconds, ParsesPlainDecimalsOnly) {
+  const struct {
+    const char* text;
+    std::optional<int64_t> ns;
+  } cases[] = {{"0", 0},        {"1.5", 1'500'000'000}, {"0.0000000004", 0}, {"0.0000000006", 1},
+               {"1e6", 1'000'000LL * 1'000'000'000}, {"1000000.1", std::nullopt}, {"-1", std::nullopt},
+               {"", std::nullopt}, {"1s", std::nullopt}, {"1 ", std::nullopt}, {"inf", std::nullopt},
+               {"nan", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(pc::parse_seconds(c.text), c.ns) << c.text;
+}
+
 TEST(KeyScript, RejectsBadItemsWithAReason) {
   for (const char* bad : {"F10", "F10@", "NOPE@1", "F10@-1", "F10@x", "F10@1+", "ab@1", "@1"}) {
     std::string error;
@@ -34,6 +45,8 @@ TEST(KeyScript, RejectsBadItemsWithAReason) {
 TEST(Clock, EndsTheRunAtItsLimitWithCode124) {
   pc::Machine m;
   pc::Headless clock(m, {}, 5 * pc::kNsPerSecond);
+  std::vector<int64_t> waits;
+  clock.on_wait_without_keys = [&](int64_t now) { waits.push_back(now); };
   clock.advance_to(4 * pc::kNsPerSecond);
   EXPECT_EQ(clock.now_ns(), 4 * pc::kNsPerSecond);
   try {
@@ -43,6 +56,8 @@ TEST(Clock, EndsTheRunAtItsLimitWithCode124) {
     EXPECT_EQ(e.code, 124);
     EXPECT_EQ(clock.now_ns(), 5 * pc::kNsPerSecond);
   }
+  // The wait was told of once, at the time it began.
+  EXPECT_EQ(waits, std::vector<int64_t>{4 * pc::kNsPerSecond});
 }
 
 TEST(Clock, SpansCoverTimeWithoutGapsAndKeysArriveOnTime) {

@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kTitle = "NIGHTFALL BBS loader";
+constexpr const char* kTitle = LOADER_WINDOW_TITLE;  // from the board's name
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
             const std::string& out_file = "", const std::string& err_file = "") {

@@ -3,6 +3,7 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -38,16 +39,13 @@ std::optional<std::vector<uint8_t>> read_needed(const fs::path& p, Problems* pro
 }
 
 void read_face(const fs::path& dir, Board* b, Problems* problems) {
-  bool any = false;
-  for (const char* n : visual::kFacePictureNames) {
-    any |= fs::exists(dir / n);
-  }
-  if (!any) {
+  const bool any = std::any_of(std::begin(visual::kFacePictureNames), std::end(visual::kFacePictureNames),
+                               [&](const char* n) { return fs::exists(dir / n); });
+  if (!any) {  // the generator's face
     const visual::VisualSet s = visual::make_visual_set();
     b->picture = s.picture, b->pal = s.pal, b->frame = s.frame, b->font = s.font;
     return;
   }
-  b->own_face = true;
   FacePngs pics;
   bool ok = true;
   for (int k = 0; k < 5; ++k) {
@@ -124,7 +122,8 @@ void read_music(const fs::path& dir, Board* b, Problems* problems) {
     return;
   }
   const fs::path& p = found[0];
-  const std::string ext = p.extension().string().substr(1);
+  std::string ext = p.extension().string().substr(1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));  // music.MOD too
   if (std::find(std::begin(kModuleKinds), std::end(kModuleKinds), ext) == std::end(kModuleKinds)) {
     problems->push_back({p.string(), 0, 0, "." + ext + " is not a module kind the kit takes (.669 .mod .s3m .xm .it)"});
     return;

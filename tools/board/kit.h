@@ -25,7 +25,6 @@ struct Board {
   std::string name;
   std::vector<std::string> rows;  // 44, ten characters each
   std::vector<uint8_t> start_ans, end_ans;
-  bool own_face = false;
   std::vector<uint8_t> picture, pal, frame, font;
   std::vector<int8_t> speech;  // empty when speech_text is set
   std::string speech_text;     // path of speech.txt, spoken at make time

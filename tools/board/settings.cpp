@@ -2,7 +2,6 @@
 
 #include <toml++/toml.h>
 
-#include <cstdio>
 
 namespace board {
 
@@ -47,15 +46,12 @@ std::optional<Settings> read_settings(const std::string& text, const std::string
 }
 
 std::string title_literal(const std::string& name) {
+  // Only the quote and the backslash are escaped; UTF-8 stays as it is (the
+  // name holds no control characters), so the page build can read it back.
   std::string out = "\"";
-  for (unsigned char c : name + " loader") {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\%03o", c);
-      out += buf;
-    }
+  for (char c : name + " loader") {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
   }
   return out + "\"";
 }

@@ -17,8 +17,8 @@ constexpr size_t kMaxNameBytes = 60;
 // Reads the settings from the text of board.toml (named `file` in messages).
 std::optional<Settings> read_settings(const std::string& text, const std::string& file, Problems* problems);
 
-// The window title for a name, as a C++ string literal (octal escapes for
-// anything but plain printable ASCII).
+// The window title for a name, "NAME loader", as a C++ string literal: the
+// quote and the backslash escaped, UTF-8 kept as it is.
 std::string title_literal(const std::string& name);
 
 }  // namespace board

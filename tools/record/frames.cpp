@@ -121,6 +121,7 @@ bool FrameWriter::finish(std::string* error) {
   for (auto& t : threads_) t.join();
   threads_.clear();
   std::lock_guard lock(mu_);
+  for (; !queue_.empty() && queue_.front()->encoded; queue_.pop_front()) put_in_place(*queue_.front());
   if (error_.empty()) return true;
   *error = error_;
   return false;
