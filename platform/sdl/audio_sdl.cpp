@@ -14,8 +14,8 @@ void pull(void* user, Uint8* bytes, int len) {
   audio_pull(reinterpret_cast<int16_t*>(bytes), len / (2 * channels), channels);
 }
 
-// A block of at most 12 ms as a power of two SDL accepts: the time from
-// mixing to the device stays under 20 ms at every rate.
+// The largest power of two of at most 12 ms, 64 frames at the least (16 ms
+// at 4000 Hz): the time from mixing to the device stays under 20 ms.
 Uint16 block_frames(int rate_hz) {
   Uint16 n = 64;
   while (n < 4096 && (n * 2) * 1000 <= rate_hz * 12) n = static_cast<Uint16>(n * 2);

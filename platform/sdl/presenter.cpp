@@ -79,13 +79,21 @@ void Presenter::show(const Image& img) {
   const SDL_Rect dst = letterbox(out_w, out_h);
   if (img.width != native_w_ || img.height != native_h_) {
     if (native_) SDL_DestroyTexture(native_);
-    native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
+    native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
     SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
     native_w_ = img.width;
     native_h_ = img.height;
     factor_ = 0;
   }
-  SDL_UpdateTexture(native_, nullptr, img.rgb.data(), img.width * 3);
+  // Four bytes a pixel, the window's own format: the scaling blit then only
+  // copies.
+  pixels_.resize(static_cast<size_t>(img.width) * img.height);
+  const uint8_t* in = img.rgb.data();
+  for (uint32_t& p : pixels_) {
+    p = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    in += 3;
+  }
+  SDL_UpdateTexture(native_, nullptr, pixels_.data(), img.width * 4);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   // A whole multiple of the picture is sharp in one pass; otherwise, with a

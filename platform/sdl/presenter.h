@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -40,6 +41,7 @@ class Presenter {
   int native_w_ = 0, native_h_ = 0, factor_ = 0;
   bool software_ = false;            // no GPU: one nearest-pixel pass
   int64_t presents_ = 0;
+  std::vector<uint32_t> pixels_;    // the picture as the texture takes it
 };
 
 }  // namespace pc
