@@ -219,6 +219,12 @@ class Recording {
     std::string error;
     if (frames_ && !frames_->finish(&error)) ok = report(error, false);
     if (!o_.trace.empty() && !trace_.finish(&error)) ok = report(error, trace_.interrupted());
+    if (hashes_.is_open()) {
+      // The display as the run left it, at the first retrace after its end:
+      // what a monitor goes on showing (text written last, say).
+      while (next_hash_ < clock_->now_ns()) next_hash_ += pc::kFrameNs;
+      hashes_.add(next_hash_ / pc::kFrameNs, pc::snapshot(*m_));
+    }
     if (!o_.frame_hashes.empty() && !hashes_.finish(&error)) ok = report(error, false);
     if (!wav_failed_ && !o_.wav.empty()) {
       sound_.finish_format();
