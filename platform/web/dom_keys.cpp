@@ -1,5 +1,5 @@
-// KeyboardEvent.code names to USB HID usage ids (the table of the UI Events
-// code specification's standard keyboard).
+// KeyboardEvent.code names to USB HID usage ids (the code values the browsers
+// give for a standard keyboard).
 #include "platform/web/dom_keys.h"
 
 #include <string>
