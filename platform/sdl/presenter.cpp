@@ -43,8 +43,10 @@ Presenter::~Presenter() {
 }
 
 bool Presenter::open(std::string* error) {
+  // Hidden until its renderer is chosen: a GL renderer makes the window anew,
+  // and the user should see one window appear, not two.
   window_ = SDL_CreateWindow(LOADER_WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     *error = SDL_GetError();
     return false;
@@ -65,6 +67,7 @@ bool Presenter::open(std::string* error) {
   }
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  SDL_ShowWindow(window_);
   return true;
 }
 

@@ -69,18 +69,45 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
-Window find_window(Display* d, Window w, const char* title) {
+// The process that made a window, from the _NET_WM_PID property SDL sets;
+// 0 when it has none.
+pid_t window_pid(Display* d, Window w) {
+  const Atom prop = XInternAtom(d, "_NET_WM_PID", True);
+  if (prop == None) return 0;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  pid_t pid = 0;
+  if (XGetWindowProperty(d, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+      data) {
+    if (type == XA_CARDINAL && format == 32 && count == 1) pid = static_cast<pid_t>(*reinterpret_cast<long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
+bool viewable(Display* d, Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+// The shown window with this title made by this process. A run that has just
+// ended may leave its window on the server a moment longer, and SDL may make
+// a window anew for its renderer before showing it: only the right process's
+// shown window counts.
+Window find_window(Display* d, Window w, const char* title, pid_t owner) {
   char* name = nullptr;
   if (XFetchName(d, w, &name) && name) {
     const bool match = std::string(name) == title;
     XFree(name);
-    if (match) return w;
+    if (match && window_pid(d, w) == owner && viewable(d, w)) return w;
   }
   Window root, parent, *kids = nullptr;
   unsigned n = 0;
   Window found = 0;
   if (XQueryTree(d, w, &root, &parent, &kids, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = find_window(d, kids[i], title);
+    for (unsigned i = 0; i < n && !found; ++i) found = find_window(d, kids[i], title, owner);
     if (kids) XFree(kids);
   }
   return found;
@@ -142,15 +169,9 @@ class WindowBuild : public ::testing::Test {
                         dir_.file("stdout.txt"));
     for (int i = 0; i < 400 && !w_; ++i) {
       std::this_thread::sleep_for(25ms);
-      w_ = find_window(d_, DefaultRootWindow(d_), kTitle);
+      w_ = find_window(d_, DefaultRootWindow(d_), kTitle, loader_.pid);
     }
-    ASSERT_NE(w_, 0u) << "no window appeared";
-    XWindowAttributes a{};
-    for (int i = 0; i < 400; ++i) {
-      if (XGetWindowAttributes(d_, w_, &a) && a.map_state == IsViewable) break;
-      std::this_thread::sleep_for(25ms);
-    }
-    ASSERT_EQ(a.map_state, IsViewable) << "the window never became visible";
+    ASSERT_NE(w_, 0u) << "no window was shown";
     // The start screen is up (a slow machine takes a while to draw it).
     bool drawn = false;
     for (int i = 0; i < 200 && !drawn; ++i) {
@@ -442,7 +463,7 @@ TEST_F(WindowBuild, NoSoundCardIsOneLineAndCtrlF5SavesScreenshots) {
                       dir_.file("stdout.txt"), dir_.file("stderr.txt"));
   for (int i = 0; i < 400 && !w_; ++i) {
     std::this_thread::sleep_for(25ms);
-    w_ = find_window(d_, DefaultRootWindow(d_), kTitle);
+    w_ = find_window(d_, DefaultRootWindow(d_), kTitle, loader_.pid);
   }
   ASSERT_NE(w_, 0u);
   std::this_thread::sleep_for(800ms);
