@@ -20,6 +20,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/display.h"
@@ -488,8 +489,116 @@ TEST_F(WindowBuild, NoSoundCardIsOneLineAndCtrlF5SavesScreenshots) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   // Two lines naming the screenshots, one about the sound.
   ASSERT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines.back());
-  EXPECT_NE(lines[0].find("loader-shot-001.png and loader-shot-4x3-001.png"), std::string::npos) << lines[0];
+  // Named in full, wherever the window was started.
+  const std::string here = fs::canonical(dir_.path).string() + "/";
+  EXPECT_NE(lines[0].find(here + "loader-shot-001.png and " + here + "loader-shot-4x3-001.png"), std::string::npos)
+      << lines[0];
   EXPECT_NE(lines[2].find("going on without sound"), std::string::npos) << lines[2];
+}
+
+// The start command's one child: the program file it runs.
+pid_t child_of(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  pid_t child = 0;
+  in >> child;
+  return child;
+}
+
+// Through its start command (the menu's command, or the one beside the
+// program in a run folder), started from a folder of the user's.
+class WindowThroughLauncher : public WindowBuild {
+ protected:
+  // Starts command with args in the scratch folder; true once the start
+  // screen is up in the program's window.
+  void start_command(const std::string& command, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{command};
+    argv.insert(argv.end(), args.begin(), args.end());
+    loader_.pid = spawn(argv,
+                        {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runtime_.path.string(),
+                         "HOME=" + dir_.path.string()},
+                        dir_.path.string(), dir_.file("stdout.txt"), dir_.file("stderr.txt"));
+    w_ = 0;
+    for (int i = 0; i < 400 && !w_; ++i) {
+      std::this_thread::sleep_for(25ms);
+      if (const pid_t program = child_of(loader_.pid)) w_ = find_window(d_, DefaultRootWindow(d_), kTitle, program);
+    }
+    ASSERT_NE(w_, 0u) << "no window was shown";
+    bool drawn = false;
+    for (int i = 0; i < 200 && !drawn; ++i) {
+      drawn = mean_sum(grab()) > 10;
+      if (!drawn) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(drawn) << "the start screen never showed";
+    std::this_thread::sleep_for(300ms);
+  }
+  std::string program_folder() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(child_of(loader_.pid)) + "/cwd", ec).string();
+  }
+  void ctrl_f5() {
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    const KeyCode ctrl = XKeysymToKeycode(d_, XK_Control_L), f5 = XKeysymToKeycode(d_, XK_F5);
+    XTestFakeKeyEvent(d_, ctrl, True, 0);
+    XTestFakeKeyEvent(d_, f5, True, 0);
+    XTestFakeKeyEvent(d_, f5, False, 20);
+    XTestFakeKeyEvent(d_, ctrl, False, 0);
+    XSync(d_, False);
+    std::this_thread::sleep_for(300ms);
+  }
+  std::string err() {
+    std::ifstream in(dir_.file("stderr.txt"));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  testing_support::ScratchDir runtime_;
+};
+
+// A run folder's start command, from elsewhere: the program runs in the run
+// folder with its module, and Ctrl+F5 shots land where it was started.
+TEST_F(WindowThroughLauncher, FromAnotherFolderTheRunFolderIsUsedAndShotsLandWhereItStarted) {
+  start_command(LOADER_LAUNCHER);
+  EXPECT_EQ(fs::path(program_folder()), fs::canonical(fs::path(LOADER_PROGRAM_FILE).parent_path()));
+  ctrl_f5();
+  const std::string shot = fs::canonical(dir_.path).string() + "/loader-shot-001.png";
+  EXPECT_TRUE(fs::exists(shot));
+  EXPECT_NE(err().find(shot), std::string::npos) << err();
+  press(XK_F10);
+  std::this_thread::sleep_for(8500ms);  // the speech, then the show with its music
+  EXPECT_TRUE(shows_picture());
+  EXPECT_EQ(close_window(), 0);
+  EXPECT_EQ(err().find("File format error"), std::string::npos) << err();
+  EXPECT_FALSE(fs::exists(fs::path(LOADER_PROGRAM_FILE).parent_path() / "shit.mod"));
+}
+
+// An installed tree (LOADER_INSTALLED_ROOT, an unpacked package): the menu
+// entry's command starts the intro in a private folder holding the module,
+// which goes at the end.
+TEST_F(WindowThroughLauncher, TheMenuEntrysCommandOfAnInstalledTreeStartsTheIntro) {
+  const char* root = std::getenv("LOADER_INSTALLED_ROOT");
+  if (!root || !*root) GTEST_SKIP() << "LOADER_INSTALLED_ROOT names no installed tree";
+  std::vector<std::string> exec;
+  for (const auto& e : fs::directory_iterator(fs::path(root) / "usr/share/applications")) {
+    std::ifstream in(e.path());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Exec=", 0) == 0) {
+        std::istringstream words(line.substr(5));
+        for (std::string w; words >> w;) exec.push_back(w);
+      }
+  }
+  ASSERT_FALSE(exec.empty()) << "no menu entry with an Exec line";
+  const std::string command = (fs::path(root) / "usr/bin" / exec[0]).string();
+  start_command(command, {exec.begin() + 1, exec.end()});
+  const fs::path folder = program_folder();
+  EXPECT_EQ(folder.parent_path(), fs::canonical(runtime_.path));
+  EXPECT_TRUE(fs::exists(folder / "apocalyp.669"));
+  press(XK_F10);
+  bool extracted = false;
+  for (int i = 0; i < 300 && !extracted; ++i) {
+    extracted = fs::exists(folder / "shit.mod");
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(extracted) << "the speech module never reached the private folder";
+  EXPECT_EQ(close_window(), 0);
+  EXPECT_TRUE(fs::is_empty(runtime_.path)) << "the private run folder was left";
 }
 
 }  // namespace
