@@ -48,7 +48,7 @@ pkg=$(sed -n 's/^Package: //p' "$src/debian/control")
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
-echo "build-deb: building $pkg in $src"
+echo "build-deb: building $pkg in $src" >&2
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b) \
     > "$out/build.log" 2>&1 || {
     tail -n 40 "$out/build.log" >&2
