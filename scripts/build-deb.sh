@@ -39,6 +39,8 @@ if [ -n "$board" ]; then
     title=$(sed -n 's/^name *= *"\(.*\)" *$/\1/p' "$board/board.toml" | head -n 1)
     title=${title:-$pkg}
     sed -i "s/nightfall-loader/$pkg/g; s/NIGHTFALL BBS/$title/g" "$src/debian/control" "$src/debian/changelog"
+    # The kit's tools come with the sample's package alone.
+    sed -i '/^ The tools for making an intro for another board/d' "$src/debian/control"
     # A voice given as text is spoken at build time.
     if [ -f "$board/speech.txt" ]; then
         sed -i 's/^               scdoc$/               scdoc, espeak-ng, sox/' "$src/debian/control"

@@ -576,15 +576,14 @@ TEST_F(WindowThroughLauncher, TheMenuEntrysCommandOfAnInstalledTreeStartsTheIntr
   const char* root = std::getenv("LOADER_INSTALLED_ROOT");
   if (!root || !*root) GTEST_SKIP() << "LOADER_INSTALLED_ROOT names no installed tree";
   std::vector<std::string> exec;
-  for (const auto& e : fs::directory_iterator(fs::path(root) / "usr/share/applications")) {
-    std::ifstream in(e.path());
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("Exec=", 0) == 0) {
-        std::istringstream words(line.substr(5));
-        for (std::string w; words >> w;) exec.push_back(w);
-      }
-  }
-  ASSERT_FALSE(exec.empty()) << "no menu entry with an Exec line";
+  const fs::path entry = fs::path(root) / "usr/share/applications" / (std::string(LOADER_NAME) + ".desktop");
+  std::ifstream in(entry);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Exec=", 0) == 0) {
+      std::istringstream words(line.substr(5));
+      for (std::string w; words >> w;) exec.push_back(w);
+    }
+  ASSERT_FALSE(exec.empty()) << entry << " holds no Exec line";
   const std::string command = (fs::path(root) / "usr/bin" / exec[0]).string();
   start_command(command, {exec.begin() + 1, exec.end()});
   const fs::path folder = program_folder();
