@@ -14,6 +14,8 @@ if [ "${1:-}" = --board ]; then
     shift 2
 fi
 [ $# -eq 1 ] || { echo "usage: scripts/build-deb.sh [--board DIR] OUT" >&2; exit 2; }
+# What dpkg-buildpackage and the build need, installed when missing.
+LOADER_PACKAGE_PACKAGES=1 LOADER_SETUP_ONLY=1 "$root/scripts/setup.sh" >&2
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 src=$out/src

@@ -46,7 +46,6 @@ ls "$dist"
 echo "Run it with: $dist/loader   (or record it: $dist/loader-record --help)"
 if [ "$deb" = 1 ]; then
     echo "make-board: building the Debian package"
-    LOADER_PACKAGE_PACKAGES=1 LOADER_SETUP_ONLY=1 "$root/scripts/setup.sh"
     package=$("$root/scripts/build-deb.sh" --board "$dir" "$build/deb")
     echo "make-board: the package is $package (install it with: apt install $package)"
 fi
