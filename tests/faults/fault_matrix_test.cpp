@@ -19,6 +19,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/support/command.h"
 #include "tests/support/run_dir.h"
 
 namespace {
@@ -114,15 +115,13 @@ std::vector<int16_t> wav_samples(const std::string& path) {
 }
 
 Outcome record(const RunSetup& s, bool with_sound) {
-  std::string cmd = "timeout 120 ";
-  if (s.as_other_user) cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  cmd += "'" + s.recorder + "' --program '" + s.program + "' --dir '" + s.dir.string() + "' --keys " +
-         kKeys + " --max-seconds 40 --trace '" + s.out("trace") + "'";
-  if (with_sound) cmd += " --wav '" + s.out("sound.wav") + "'";
-  cmd += " >'" + s.out("stdout") + "' 2>'" + s.out("stderr") + "'";
+  testing_support::Command c{.stdout_file = s.out("stdout"), .stderr_file = s.out("stderr")};
+  if (s.as_other_user) c.argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  c.argv.insert(c.argv.end(), {s.recorder, "--program", s.program, "--dir", s.dir.string(), "--keys", kKeys,
+                               "--max-seconds", "40", "--trace", s.out("trace")});
+  if (with_sound) c.argv.insert(c.argv.end(), {"--wav", s.out("sound.wav")});
   Outcome o;
-  const int status = std::system(cmd.c_str());
-  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.code = testing_support::run(c, 120).code;
   o.lines = lines_of(s.out("stdout"));
   const auto err = read_file(s.out("stderr"));
   o.errors.assign(err.begin(), err.end());
@@ -311,7 +310,7 @@ std::vector<Row> rows() {
                  if (geteuid() == 0) {
                    // Root writes anyway: run as nobody, who may read the
                    // program and the module and write only outside.
-                   if (std::system("setpriv --version >/dev/null 2>&1") != 0) {
+                   if (testing_support::run({.argv = {"setpriv", "--version"}}).code != 0) {
                      s.skip = "running as root without setpriv to drop to another user";
                      return;
                    }
