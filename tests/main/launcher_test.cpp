@@ -6,21 +6,24 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include "tests/support/command.h"
 #include "tests/support/run_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::Command;
+using testing_support::Process;
 using testing_support::ScratchDir;
 
 // Writes where it runs, the shot folder and its folder's files to $REPORT,
@@ -75,23 +78,15 @@ class Launcher : public ::testing::Test {
   // Starts the command in folder `from` with the extra environment.
   void start(const fs::path& command, const fs::path& from, const std::vector<std::string>& args = {},
              const std::string& code = "wait", const std::vector<std::string>& extra_env = {}) {
-    std::vector<std::string> env{"REPORT=" + report_.string(), "CODE=" + code,
-                                 "XDG_RUNTIME_DIR=" + runtime_.path.string(), "HOME=" + home_.path.string(),
-                                 "XDG_CONFIG_HOME=" + (home_.path / ".config").string()};
-    env.insert(env.end(), extra_env.begin(), extra_env.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(from.c_str()) != 0) _exit(126);
-      for (auto& e : env) putenv(e.data());
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-      if (null >= 0) dup2(null, 1);
-      std::vector<char*> argv{const_cast<char*>(command.c_str())};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    Command c{.argv = {command.string()},
+              .env = {"REPORT=" + report_.string(), "CODE=" + code, "XDG_RUNTIME_DIR=" + runtime_.path.string(),
+                      "HOME=" + home_.path.string(), "XDG_CONFIG_HOME=" + (home_.path / ".config").string()},
+              .dir = from.string(),
+              .stdout_file = "/dev/null",
+              .stderr_file = err_.string()};
+    c.argv.insert(c.argv.end(), args.begin(), args.end());
+    c.env.insert(c.env.end(), extra_env.begin(), extra_env.end());
+    run_ = std::make_unique<Process>(c);
   }
   // What the stand-in program reported, once it has.
   Report report() {
@@ -104,28 +99,13 @@ class Launcher : public ::testing::Test {
     while (std::getline(in, f)) r.files += f + " ";
     return r;
   }
-  int wait_exit() {
-    int status = 0;
-    for (int i = 0; i < 500; ++i) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
-  }
+  int wait_exit() { return run_->wait(5); }
+  void signal(int sig) { kill(run_->pid, sig); }  // the start command alone, not its group
   std::string err() const { return slurp(err_); }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
 
   ScratchDir work_, from_, runtime_, home_, out_;
   fs::path report_ = out_.path / "report.txt", err_ = out_.path / "stderr.txt";
-  pid_t pid_ = -1;
+  std::unique_ptr<Process> run_;
 };
 
 TEST_F(Launcher, ARunFolderRunsWhereItIsAndShotsGoWhereItWasStarted) {
@@ -168,7 +148,7 @@ TEST_F(Launcher, InstalledItRunsInAPrivateFolderThatASignalAlsoRemoves) {
     const Report r = report();
     EXPECT_EQ(fs::path(r.cwd).parent_path(), fs::canonical(runtime_.path)) << sig;
     EXPECT_EQ(r.files, "apocalyp.669 ") << sig;
-    kill(pid_, sig);
+    signal(sig);
     EXPECT_EQ(wait_exit(), 128 + sig) << sig;
     EXPECT_TRUE(fs::is_empty(runtime_.path)) << "signal " << sig;
   }
@@ -178,18 +158,17 @@ TEST_F(Launcher, TwoStartsAtOnceNeverShareAFolder) {
   const fs::path command = make_run_folder(work_.path / "one");
   start(command, from_.path);
   const Report first = report();
-  const pid_t first_pid = pid_;
-  const fs::path first_report = report_;
+  std::unique_ptr<Process> first_run = std::move(run_);
   report_ = out_.path / "second.txt";
   start(command, from_.path);
   const Report second = report();
   EXPECT_EQ(fs::path(first.cwd), fs::canonical(work_.path / "one"));
   EXPECT_NE(second.cwd, first.cwd);
   EXPECT_EQ(fs::path(second.cwd).parent_path(), fs::canonical(runtime_.path));
-  kill(pid_, SIGTERM);
+  signal(SIGTERM);
   EXPECT_EQ(wait_exit(), 143);
-  pid_ = first_pid;
-  kill(pid_, SIGTERM);
+  run_ = std::move(first_run);
+  signal(SIGTERM);
   EXPECT_EQ(wait_exit(), 143);
   EXPECT_TRUE(fs::is_empty(runtime_.path));
 }

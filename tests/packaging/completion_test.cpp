@@ -2,9 +2,10 @@
 // (its two helpers stood in for), against the real tools' --help.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
+
+#include "tests/support/command.h"
 
 namespace {
 
@@ -18,22 +19,13 @@ std::string offered(const std::string& line) {
                        "COMP_WORDS=(" + line + ")\n";
   script += line.ends_with(' ') ? "COMP_WORDS+=('')\n" : "";
   script += "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_loader_tool\necho \"${COMPREPLY[*]}\"\n";
-  FILE* p = popen(("bash -c '" + [&] {
-                    std::string quoted;
-                    for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-                    return quoted;
-                  }() + "'").c_str(),
-                  "r");
-  std::string out;
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) out += buf;
-  if (p) pclose(p);
+  std::string out = testing_support::run({.argv = {"bash", "-c", script}}, 30).out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
 
 bool has_all(const std::string& words, const std::string& wanted) {
-  std::istringstream got(words), want(wanted);
+  std::istringstream want(wanted);
   std::string all = " " + words + " ";
   for (std::string w; want >> w;)
     if (all.find(" " + w + " ") == std::string::npos) return false;

@@ -97,6 +97,14 @@ size_t colours(const pc::Image& img) {
   return seen.size();
 }
 
+// A start command's one child: the program file it runs; 0 before it has one.
+pid_t child_of(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  pid_t child = 0;
+  in >> child;
+  return child;
+}
+
 // Windows come and go while the tree is walked; such errors are expected.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
@@ -121,16 +129,26 @@ class WindowBuild : public ::testing::Test {
     if (d_) XCloseDisplay(d_);
   }
 
-  void start_loader() {
+  // Starts the program file, or with through_launcher its start command
+  // (argv, env on top), in the scratch folder, and waits for the start screen.
+  void start_loader(bool through_launcher = false, const std::vector<std::string>& argv = {LOADER_PROGRAM_FILE},
+                    const std::vector<std::string>& env = {}) {
     w_ = 0;
-    loader_ = std::make_unique<Process>(Command{.argv = {LOADER_PROGRAM_FILE},
-                                                .env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"},
-                                                .dir = dir_.path.string(),
-                                                .stdout_file = dir_.file("stdout.txt"),
-                                                .stderr_fd = 2});
+    Command c{.argv = argv,
+              .env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"},
+              .dir = dir_.path.string(),
+              .stdout_file = dir_.file("stdout.txt"),
+              .stderr_fd = 2};
+    c.env.insert(c.env.end(), env.begin(), env.end());
+    if (through_launcher) {
+      c.stderr_fd = -1;
+      c.stderr_file = dir_.file("stderr.txt");
+    }
+    loader_ = std::make_unique<Process>(c);
     for (int i = 0; i < 400 && !w_; ++i) {
       std::this_thread::sleep_for(25ms);
-      w_ = find_window(d_, DefaultRootWindow(d_), kTitle, loader_->pid);
+      if (const pid_t owner = through_launcher ? child_of(loader_->pid) : loader_->pid)
+        w_ = find_window(d_, DefaultRootWindow(d_), kTitle, owner);
     }
     ASSERT_NE(w_, 0u) << "no window was shown";
     // The start screen is up (a slow machine takes a while to draw it).
@@ -140,6 +158,17 @@ class WindowBuild : public ::testing::Test {
       if (!drawn) std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(drawn) << "the start screen never showed";
+    std::this_thread::sleep_for(300ms);
+  }
+
+  void ctrl_f5() {
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    const KeyCode ctrl = XKeysymToKeycode(d_, XK_Control_L), f5 = XKeysymToKeycode(d_, XK_F5);
+    XTestFakeKeyEvent(d_, ctrl, True, 0);
+    XTestFakeKeyEvent(d_, f5, True, 0);
+    XTestFakeKeyEvent(d_, f5, False, 20);
+    XTestFakeKeyEvent(d_, ctrl, False, 0);
+    XSync(d_, False);
     std::this_thread::sleep_for(300ms);
   }
 
@@ -428,16 +457,7 @@ TEST_F(WindowBuild, NoSoundCardIsOneLineAndCtrlF5SavesScreenshots) {
   }
   ASSERT_NE(w_, 0u);
   std::this_thread::sleep_for(800ms);
-  for (int i = 0; i < 2; ++i) {
-    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
-    const KeyCode ctrl = XKeysymToKeycode(d_, XK_Control_L), f5 = XKeysymToKeycode(d_, XK_F5);
-    XTestFakeKeyEvent(d_, ctrl, True, 0);
-    XTestFakeKeyEvent(d_, f5, True, 0);
-    XTestFakeKeyEvent(d_, f5, False, 20);
-    XTestFakeKeyEvent(d_, ctrl, False, 0);
-    XSync(d_, False);
-    std::this_thread::sleep_for(300ms);
-  }
+  for (int i = 0; i < 2; ++i) ctrl_f5();
   press(XK_F10);  // the speech opens the sound device
   std::this_thread::sleep_for(2500ms);
   EXPECT_EQ(close_window(), 0);
@@ -456,54 +476,18 @@ TEST_F(WindowBuild, NoSoundCardIsOneLineAndCtrlF5SavesScreenshots) {
   EXPECT_NE(lines[2].find("going on without sound"), std::string::npos) << lines[2];
 }
 
-// The start command's one child: the program file it runs.
-pid_t child_of(pid_t parent) {
-  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-  pid_t child = 0;
-  in >> child;
-  return child;
-}
-
 // Through its start command (the menu's command, or the one beside the
 // program in a run folder), started from a folder of the user's.
 class WindowThroughLauncher : public WindowBuild {
  protected:
-  // Starts command with args in the scratch folder; true once the start
-  // screen is up in the program's window.
   void start_command(const std::string& command, const std::vector<std::string>& args = {}) {
     std::vector<std::string> argv{command};
     argv.insert(argv.end(), args.begin(), args.end());
-    loader_.pid = spawn(argv,
-                        {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runtime_.path.string(),
-                         "HOME=" + dir_.path.string()},
-                        dir_.path.string(), dir_.file("stdout.txt"), dir_.file("stderr.txt"));
-    w_ = 0;
-    for (int i = 0; i < 400 && !w_; ++i) {
-      std::this_thread::sleep_for(25ms);
-      if (const pid_t program = child_of(loader_.pid)) w_ = find_window(d_, DefaultRootWindow(d_), kTitle, program);
-    }
-    ASSERT_NE(w_, 0u) << "no window was shown";
-    bool drawn = false;
-    for (int i = 0; i < 200 && !drawn; ++i) {
-      drawn = mean_sum(grab()) > 10;
-      if (!drawn) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(drawn) << "the start screen never showed";
-    std::this_thread::sleep_for(300ms);
+    start_loader(true, argv, {"XDG_RUNTIME_DIR=" + runtime_.path.string(), "HOME=" + dir_.path.string()});
   }
-  std::string program_folder() {
+  fs::path program_folder() {
     std::error_code ec;
-    return fs::read_symlink("/proc/" + std::to_string(child_of(loader_.pid)) + "/cwd", ec).string();
-  }
-  void ctrl_f5() {
-    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
-    const KeyCode ctrl = XKeysymToKeycode(d_, XK_Control_L), f5 = XKeysymToKeycode(d_, XK_F5);
-    XTestFakeKeyEvent(d_, ctrl, True, 0);
-    XTestFakeKeyEvent(d_, f5, True, 0);
-    XTestFakeKeyEvent(d_, f5, False, 20);
-    XTestFakeKeyEvent(d_, ctrl, False, 0);
-    XSync(d_, False);
-    std::this_thread::sleep_for(300ms);
+    return fs::read_symlink("/proc/" + std::to_string(child_of(loader_->pid)) + "/cwd", ec);
   }
   std::string err() {
     std::ifstream in(dir_.file("stderr.txt"));
@@ -516,7 +500,7 @@ class WindowThroughLauncher : public WindowBuild {
 // folder with its module, and Ctrl+F5 shots land where it was started.
 TEST_F(WindowThroughLauncher, FromAnotherFolderTheRunFolderIsUsedAndShotsLandWhereItStarted) {
   start_command(LOADER_LAUNCHER);
-  EXPECT_EQ(fs::path(program_folder()), fs::canonical(fs::path(LOADER_PROGRAM_FILE).parent_path()));
+  EXPECT_EQ(program_folder(), fs::canonical(fs::path(LOADER_PROGRAM_FILE).parent_path()));
   ctrl_f5();
   const std::string shot = fs::canonical(dir_.path).string() + "/loader-shot-001.png";
   EXPECT_TRUE(fs::exists(shot));
@@ -544,8 +528,7 @@ TEST_F(WindowThroughLauncher, TheMenuEntrysCommandOfAnInstalledTreeStartsTheIntr
       for (std::string w; words >> w;) exec.push_back(w);
     }
   ASSERT_FALSE(exec.empty()) << entry << " holds no Exec line";
-  const std::string command = (fs::path(root) / "usr/bin" / exec[0]).string();
-  start_command(command, {exec.begin() + 1, exec.end()});
+  start_command((fs::path(root) / "usr/bin" / exec[0]).string(), {exec.begin() + 1, exec.end()});
   const fs::path folder = program_folder();
   EXPECT_EQ(folder.parent_path(), fs::canonical(runtime_.path));
   EXPECT_TRUE(fs::exists(folder / "apocalyp.669"));
