@@ -1,8 +1,9 @@
 #include "tests/docs/doc_commands.h"
 
+#include "tests/support/command.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,23 +47,6 @@ std::string read_text(const fs::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a shell command line; its output (stdout and stderr) and exit code.
-std::pair<std::string, int> shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return {"cannot start a shell", -1};
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = pclose(p);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
 
 // The words of one logical line, split into simple commands at ; && || | & and
@@ -287,6 +271,8 @@ Page read_page(const std::string& name, const std::string& text) {
   return page;
 }
 
+Page read_page_of(const Tree& tree, const std::string& name) { return read_page(name, read_text(tree.source / name)); }
+
 std::vector<Command> commands_of(const Block& block) {
   std::vector<Command> commands;
   fs::path cwd = ".";
@@ -339,9 +325,7 @@ bool within(const fs::path& p, const fs::path& folder) {
 const std::string& Checker::help_of(const std::vector<std::string>& argv) {
   auto it = help_.find(argv);
   if (it != help_.end()) return it->second;
-  std::string command = "timeout 20";
-  for (const auto& a : argv) command += " " + quoted(a);
-  return help_[argv] = shell(command + " </dev/null").first;
+  return help_[argv] = testing_support::run({.argv = argv, .stderr_to_stdout = true}, 20).out;
 }
 
 std::vector<std::string> Checker::options_of(const fs::path& program, const std::vector<std::string>& words) {
@@ -491,14 +475,16 @@ std::vector<std::string> run_cheap_blocks(const Page& page, const Tree& tree, in
     if (block.lang != "sh" || block.options_only) continue;
     const fs::path script = tmp / "block.sh";
     std::ofstream(script) << block.text;
-    const auto [out, code] = shell("cd " + quoted(top.string()) + " && HOME=" + quoted(home.string()) + " timeout " +
-                                   std::to_string(seconds_each) + " sh -e " + quoted(script.string()) + " </dev/null");
+    const auto [code, out, err] = testing_support::run(
+        {.argv = {"/bin/sh", "-e", script.string()}, .env = {"HOME=" + home.string()}, .dir = top.string(),
+         .stderr_to_stdout = true},
+        seconds_each);
     if (code != 0) {
       const auto lines = lines_of(out);
       std::string tail;
       for (size_t k = lines.size() > 8 ? lines.size() - 8 : 0; k < lines.size(); ++k) tail += "\n    " + lines[k];
       problems.push_back(where(page.name, block.line) + "the block failed with exit code " + std::to_string(code) +
-                         (code == 124 ? " (it ran out of time: mark it options-only)" : "") + ":" + tail);
+                         (code == -1 ? " (it ran out of time: mark it options-only)" : "") + ":" + tail);
     }
   }
   for (const auto& entry : fs::directory_iterator(top)) {

@@ -52,6 +52,9 @@ struct Tree {
   std::filesystem::path build;
 };
 
+// The page `name` of the tree (a path from its top), read.
+Page read_page_of(const Tree& tree, const std::string& name);
+
 // Names, options and links; one line per problem, "PAGE:LINE: ...".
 struct Checker {
   explicit Checker(Tree tree) : tree_(std::move(tree)) {}

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using doc_commands::Checker;
@@ -16,13 +14,6 @@ using doc_commands::read_page;
 namespace {
 
 const doc_commands::Tree kTree{LOADER_SOURCE_DIR, LOADER_BUILD_DIR};
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
@@ -42,14 +33,14 @@ std::vector<std::string> pages() {
 class DocCommands : public testing::TestWithParam<std::string> {};
 
 TEST_P(DocCommands, NameOnlyWhatExistsWithOptionsTheProgramsTake) {
-  const auto page = read_page(GetParam(), read_text(kTree.source / GetParam()));
+  const auto page = doc_commands::read_page_of(kTree, GetParam());
   Checker checker(kTree);
   const auto problems = checker.check(page);
   EXPECT_TRUE(problems.empty()) << joined(problems);
 }
 
 TEST_P(DocCommands, CheapBlocksRunAndWriteOutsideTheTree) {
-  const auto page = read_page(GetParam(), read_text(kTree.source / GetParam()));
+  const auto page = doc_commands::read_page_of(kTree, GetParam());
   const auto problems = doc_commands::run_cheap_blocks(page, kTree);
   EXPECT_TRUE(problems.empty()) << joined(problems);
 }
@@ -131,6 +122,13 @@ TEST(DocCommandsRun, AFailingBlockAndAFileLeftInTheTreeAreReported) {
   EXPECT_NE(problems[0].find("README.md:2: the block failed with exit code 1"), std::string::npos) << problems[0];
   EXPECT_NE(problems[1].find("wrote 'stray-output.png' at the top of the tree"), std::string::npos) << problems[1];
   EXPECT_FALSE(fs::exists(kTree.source / "stray-output.png"));
+}
+
+TEST(DocCommandsRun, ABlockOutOfTimeIsStoppedAndToldToBeMarked) {
+  const auto page = read_page("README.md", "```sh\nsleep 30\n```\n");
+  const auto problems = doc_commands::run_cheap_blocks(page, kTree, 1);
+  ASSERT_EQ(problems.size(), 1u) << joined(problems);
+  EXPECT_NE(problems[0].find("ran out of time: mark it options-only"), std::string::npos) << problems[0];
 }
 
 TEST(DocCommandsRun, BlocksOfAPageShareTheirHomeFolderInOrder) {
