@@ -13,6 +13,7 @@
 #include <set>
 
 #include "assets/sound/speech_module.h"
+#include "tests/assets_sound/voice_measure.h"
 #include "tests/assets_sound/xmp_util.h"
 
 using namespace sound_test;
@@ -41,21 +42,11 @@ bool all_zero(const std::vector<uint8_t>& b, size_t from, size_t to) {
   return true;
 }
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "sound_test_XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, ec);
-    fs::remove_all(path, ec);
-  }
-};
-
 constexpr double kSpeechRateHz = 3546895.0 / 339;  // period 339 on a PAL clock
+constexpr double kSampleEndS = 65500 / kSpeechRateHz;  // 6.26 s
+// The mouth moves 53 frames of about eight retraces each: the speech run
+// stops the module after about 6.05 s.
+constexpr double kMouthStopsS = 6.05;
 
 }  // namespace
 
@@ -89,7 +80,7 @@ TEST(SpeechModule, EveryFieldAsTheTailPayloadWantsIt) {
   EXPECT_TRUE(std::equal(speech_raw().begin(), speech_raw().end(), b.begin() + 2108));
 }
 
-TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndBySixSeconds) {
+TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndAsTheMouthStops) {
   if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's voice; the build is another board's";
   Xmp x;
   ASSERT_TRUE(x.load(speech_mod()));
@@ -102,8 +93,9 @@ TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndBySixSeconds) {
   const int rate = 8000;
   Render r = render(speech_mod(), rate, true, true);
   ASSERT_FALSE(r.samples.empty());
-  // Audible from the first tenth of a second; the last audible output,
-  // beyond dither-level noise, comes before 6.0 s.
+  // Audible from the first few tenths of a second; the last audible output,
+  // beyond dither-level noise, comes within 0.3 s of the sample's end and
+  // before the mouth stops.
   const int threshold = 600;
   size_t first = 0, last = 0;
   for (size_t i = 0; i < r.samples.size(); ++i)
@@ -112,23 +104,24 @@ TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndBySixSeconds) {
       last = i;
     }
   EXPECT_LT(double(first) / rate, 0.3);
-  EXPECT_GT(double(last) / rate, 4.0);
-  EXPECT_LT(double(last) / rate, 6.0);
+  EXPECT_GT(double(last) / rate, kSampleEndS - 0.3);
+  EXPECT_LT(double(last) / rate, kMouthStopsS);
   EXPECT_GT(r.peak, 6000) << "the words come near a full-scale channel";
 }
 
-TEST(SpeechSample, WordsEndBySixSecondsAtThePlaybackRate) {
+TEST(SpeechSample, AWomansVoiceWhoseWordsFillTheSampleAtThePlaybackRate) {
   if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's voice; the build is another board's";
   const auto& raw = speech_raw();
   ASSERT_EQ(raw.size(), 65500u);
-  size_t last = 0;
+  const std::vector<int8_t> speech(raw.begin(), raw.end());
   int peak = 0;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    int v = std::abs(int(int8_t(raw[i])));
-    peak = std::max(peak, v);
-    if (v > 2) last = i;
-  }
-  EXPECT_LT(double(last) / kSpeechRateHz, 6.0);
+  for (int8_t v : speech) peak = std::max(peak, std::abs(int(v)));
+  const double end = words_end_s(speech, kSpeechRateHz);
+  EXPECT_GT(end, kSampleEndS - 0.3) << "no second of silence with the mouth still moving";
+  EXPECT_LT(end, kMouthStopsS) << "the last word is heard before the speech run stops";
+  const double pitch = median_pitch_hz(speech, kSpeechRateHz);
+  EXPECT_GE(pitch, 150.0) << "the face is a woman's";
+  EXPECT_LE(pitch, 250.0);
   EXPECT_GE(peak, 100) << "levelled near full scale";
   EXPECT_LT(peak, 128);
 }

@@ -463,19 +463,20 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
 }
 
 // A board may speak a line of text instead of a recording; that needs
-// espeak-ng and sox, and says so when they are missing.
+// festival (or espeak-ng) and sox, and says so when they are missing.
 TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   fs::remove(d.path / "speech.wav");
   ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
-  const bool tools = std::system("command -v espeak-ng >/dev/null && command -v sox >/dev/null") == 0;
+  const bool voice = std::system("command -v text2wave >/dev/null || command -v espeak-ng >/dev/null") == 0;
+  const bool sox = std::system("command -v sox >/dev/null") == 0;
   Problems p;
   const auto b = board::read_board(d.path.string(), &p);
-  if (!tools) {
-    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, "needs espeak-ng")) << all(p);
-    GTEST_SKIP() << "espeak-ng and sox are not installed";
+  if (!voice || !sox) {
+    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, voice ? "needs sox" : "needs festival")) << all(p);
+    GTEST_SKIP() << "festival or espeak-ng, and sox, are not installed";
   }
   ASSERT_TRUE(b) << all(p);
   const auto data = board::make_data(*b, SPEECH_SCRIPT, &error);
