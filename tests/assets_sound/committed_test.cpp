@@ -171,6 +171,70 @@ TEST(MainModule, PlaysAtLeastTwoMinutesLoudButNeverClipping) {
   }
 }
 
+// Expression: slides (the glides into notes and the vibrato on held ones)
+// and tempo effects, the tempo changing where the break turns the piece.
+TEST(MainModule, PlaysWithEffectsAndChangesTempo) {
+  // In the file: the effect byte of each cell (0xFF for none), command in
+  // its high nibble: 0 and 1 slide up and down, 5 sets the tempo.
+  const auto& b = main_module();
+  ASSERT_GT(b.size(), 0x1F1u);
+  const size_t patterns_at = 0x1F1 + 25 * size_t(b[0x6E]), cells = 64 * 8 * size_t(b[0x6F]);
+  ASSERT_GE(b.size(), patterns_at + 3 * cells);
+  int in_file = 0, ups = 0, downs = 0;
+  for (size_t i = 0; i < cells; ++i) {
+    const uint8_t fx = b[patterns_at + 3 * i + 2];
+    in_file += fx != 0xFF;
+    ups += fx != 0xFF && fx >> 4 == 0;
+    downs += fx != 0xFF && fx >> 4 == 1;
+  }
+  EXPECT_GE(in_file, 100);
+  EXPECT_GE(ups, 30);
+  EXPECT_GE(downs, 30);
+  Xmp x;
+  ASSERT_TRUE(x.load(b));
+  xmp_module* mod = x.module();
+  int loaded = 0;
+  for (int p = 0; p < mod->pat; ++p)
+    for (int ch = 0; ch < mod->chn; ++ch) {
+      const xmp_track* t = mod->xxt[mod->xxp[p]->index[ch]];
+      for (int r = 0; r < t->rows; ++r) loaded += t->event[r].fxt != 0;
+    }
+  EXPECT_GE(loaded, in_file) << "libxmp takes every effect the file has";
+  std::set<int> speeds;
+  xmp_start_player(x.ctx, 8000, XMP_FORMAT_MONO);
+  xmp_frame_info fi;
+  while (xmp_play_frame(x.ctx) == 0) {
+    xmp_get_frame_info(x.ctx, &fi);
+    if (fi.loop_count > 0) break;
+    speeds.insert(fi.speed);
+  }
+  xmp_end_player(x.ctx);
+  EXPECT_GE(speeds.size(), 2u) << "one tempo throughout";
+}
+
+// The loop comes back to the intro as quiet as the first pass: nothing the
+// final A struck drones on into it.
+TEST(MainModule, SecondPassIntroSoundsLikeTheFirst) {
+  Xmp x;
+  ASSERT_TRUE(x.load(main_module()));
+  xmp_start_player(x.ctx, 22050, XMP_FORMAT_MONO);
+  double sum[2] = {0, 0};
+  long n[2] = {0, 0};
+  xmp_frame_info fi;
+  while (xmp_play_frame(x.ctx) == 0) {
+    xmp_get_frame_info(x.ctx, &fi);
+    if (fi.loop_count > 1) break;
+    if (fi.pos > 1) continue;  // the two intro patterns
+    const auto* b = static_cast<const int16_t*>(fi.buffer);
+    for (int i = 0; i < fi.buffer_size / 2; ++i) sum[fi.loop_count] += double(b[i]) * b[i];
+    n[fi.loop_count] += fi.buffer_size / 2;
+  }
+  xmp_end_player(x.ctx);
+  ASSERT_GT(n[1], 0) << "no second pass";
+  const double first_db = 10 * std::log10(sum[0] / n[0]), second_db = 10 * std::log10(sum[1] / n[1]);
+  EXPECT_NEAR(first_db, second_db, 1.0);
+}
+
 TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {
   const std::string openmpt = OPENMPT123;
   if (openmpt.empty() || access(openmpt.c_str(), X_OK) != 0)
