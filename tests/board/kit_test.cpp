@@ -58,13 +58,13 @@ std::string pages_with(const std::string& first_page, int pages = 22) {
   return s;
 }
 
-TEST(Pages, RowsAreCentredInTenPlacesAnOddSpaceToTheRight) {
+TEST(Pages, RowsAreCentredInTenPlacesAnOddSpaceToTheLeft) {
   Problems p;
   const auto rows = board::read_pages(pages_with("NIGHTFALL\nBBS\n"), "pages.txt", &p);
   ASSERT_TRUE(p.empty()) << all(p);
   ASSERT_EQ(rows.size(), 44u);
-  EXPECT_EQ(rows[0], "NIGHTFALL ");
-  EXPECT_EQ(rows[1], "   BBS    ");
+  EXPECT_EQ(rows[0], " NIGHTFALL");
+  EXPECT_EQ(rows[1], "    BBS   ");
   EXPECT_EQ(rows[2], "   PAGE   ");
   // A byte-order mark, Windows line ends and extra blank lines between pages are fine.
   p.clear();
