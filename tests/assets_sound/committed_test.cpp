@@ -15,8 +15,10 @@
 #include "assets/sound/speech_module.h"
 #include "tests/assets_sound/voice_measure.h"
 #include "tests/assets_sound/xmp_util.h"
+#include "tests/support/command.h"
 
 using namespace sound_test;
+using testing_support::shell;
 namespace fs = std::filesystem;
 
 namespace {
@@ -247,8 +249,8 @@ TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {
   const double xmp_s = fi.total_time / 1000.0;
   xmp_end_player(x.ctx);
 
-  ShellResult info = shell("'" + openmpt + "' --info '" + std::string(SOUND_SAMPLE_MUSIC) + "' 2>&1");
-  ASSERT_EQ(info.status, 0) << info.out;
+  const auto info = shell("'" + openmpt + "' --info '" + std::string(SOUND_SAMPLE_MUSIC) + "'");
+  ASSERT_EQ(info.code, 0) << info.out;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Duration\.*:\s*(\d+):(\d+(\.\d+)?))")))
       << info.out;
@@ -261,9 +263,9 @@ TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {
 TEST(Regeneration, CommittedModulesAreWhatTheWritersMakeNow) {
   TempDir dir;
   const std::string mod = (dir.path / "speech.mod").string(), c669 = (dir.path / "apocalyp.669").string();
-  ShellResult r = shell(std::string("'") + SOUND_GEN + "' --song '" + SOUND_SONG + "' --out-669 '" + c669 +
-              "' --speech '" + kData + "/speech.raw' --out-mod '" + mod + "' 2>&1");
-  ASSERT_EQ(r.status, 0) << r.out;
+  const auto r = shell(std::string("'") + SOUND_GEN + "' --song '" + SOUND_SONG + "' --out-669 '" + c669 +
+                       "' --speech '" + kData + "/speech.raw' --out-mod '" + mod + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(read_bytes(c669) == main_module())
       << "boards/nightfall/music.669 is stale: cmake --build <build> --target regenerate-sound";
   EXPECT_TRUE(read_bytes(mod) == speech_mod())
@@ -294,8 +296,8 @@ TEST(Regeneration, BadInputGivesOneLineAndNoFile) {
     cases.push_back({"--song '" SOUND_SONG "' --out-669 '" + (ro / "x.669").string() + "'",
                      "cannot write", (ro / "x.669").string()});
   for (const Case& c : cases) {
-    ShellResult r = shell(gen + " " + c.args + " 2>&1");
-    EXPECT_EQ(r.status, 1) << c.args;
+    const auto r = shell(gen + " " + c.args);
+    EXPECT_EQ(r.code, 1) << c.args;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << " gave: " << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     EXPECT_FALSE(fs::exists(c.target)) << c.args;

@@ -1,10 +1,8 @@
 #include "tests/assets_sound/xmp_util.h"
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -66,18 +64,6 @@ Render render(const std::vector<uint8_t>& module, int rate_hz, bool mono, bool k
   }
   xmp_end_player(x.ctx);
   r.mean_square = n ? sum / double(n) / (32768.0 * 32768.0) : 0;
-  return r;
-}
-
-ShellResult shell(const std::string& command) {
-  ShellResult r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, got);
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
 

@@ -39,11 +39,4 @@ struct Render {
 };
 Render render(const std::vector<uint8_t>& module, int rate_hz, bool mono, bool keep = false);
 
-// Runs a shell command; its exit status and standard output.
-struct ShellResult {
-  int status = -1;
-  std::string out;
-};
-ShellResult shell(const std::string& command);
-
 }  // namespace sound_test

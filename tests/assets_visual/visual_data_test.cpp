@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -19,6 +19,7 @@
 #include "assets/visual/visual_set.h"
 #include "show/data.h"
 #include "show/fnt2.h"
+#include "tests/support/command.h"
 
 namespace {
 
@@ -29,6 +30,13 @@ std::vector<uint8_t> read_file(const std::string& name) {
 
 bool builds_sample() { return LOADER_BUILDS_SAMPLE; }
 
+// The generator's exit code for these arguments.
+int visual_gen(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {VISUAL_GEN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing_support::run({.argv = argv}).code;
+}
+
 // One generator run shared by the tests.
 const visual::VisualSet& made() {
   static const visual::VisualSet s = visual::make_visual_set();
@@ -36,8 +44,7 @@ const visual::VisualSet& made() {
 }
 
 TEST(VisualData, SampleBoardPicturesAreWhatTheGeneratorMakes) {
-  const std::string gen = VISUAL_GEN;
-  EXPECT_EQ(std::system((gen + " check " + LOADER_SAMPLE_BOARD).c_str()), 0) << "run the regenerate-visual target";
+  EXPECT_EQ(visual_gen({"check", LOADER_SAMPLE_BOARD}), 0) << "run the regenerate-visual target";
 }
 
 TEST(VisualData, SizesAndEmbeddedCopiesMatch) {
@@ -276,17 +283,17 @@ TEST(VisualGen, RefusesFoldersItCannotWrite) {
   char tmpl[] = "/tmp/visual_gen_testXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
-  const std::string gen = VISUAL_GEN;
-  EXPECT_NE(std::system((gen + " data " + dir + "/missing 2>/dev/null").c_str()), 0);
+  EXPECT_NE(visual_gen({"data", dir + "/missing"}), 0);
   if (geteuid() != 0) {
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-    EXPECT_NE(std::system((gen + " data " + dir + " 2>/dev/null").c_str()), 0);
+    EXPECT_NE(visual_gen({"data", dir}), 0);
     chmod(dir.c_str(), 0755);
   }
-  EXPECT_NE(std::system((gen + " check " + dir + " 2>/dev/null").c_str()), 0) << "an empty folder is not current";
-  EXPECT_EQ(std::system((gen + " data " + dir).c_str()), 0);
-  EXPECT_EQ(std::system((gen + " check " + dir).c_str()), 0);
-  std::system(("rm -rf " + dir).c_str());
+  EXPECT_NE(visual_gen({"check", dir}), 0) << "an empty folder is not current";
+  EXPECT_EQ(visual_gen({"data", dir}), 0);
+  EXPECT_EQ(visual_gen({"check", dir}), 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
