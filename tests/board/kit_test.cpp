@@ -59,13 +59,13 @@ std::string pages_with(const std::string& first_page, int pages = 22) {
   return s;
 }
 
-TEST(Pages, RowsAreCentredInTenPlacesAnOddSpaceToTheRight) {
+TEST(Pages, RowsAreCentredInTenPlacesAnOddSpaceToTheLeft) {
   Problems p;
   const auto rows = board::read_pages(pages_with("NIGHTFALL\nBBS\n"), "pages.txt", &p);
   ASSERT_TRUE(p.empty()) << all(p);
   ASSERT_EQ(rows.size(), 44u);
-  EXPECT_EQ(rows[0], "NIGHTFALL ");
-  EXPECT_EQ(rows[1], "   BBS    ");
+  EXPECT_EQ(rows[0], " NIGHTFALL");
+  EXPECT_EQ(rows[1], "    BBS   ");
   EXPECT_EQ(rows[2], "   PAGE   ");
   // A byte-order mark, Windows line ends and extra blank lines between pages are fine.
   p.clear();
@@ -464,19 +464,20 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
 }
 
 // A board may speak a line of text instead of a recording; that needs
-// espeak-ng and sox, and says so when they are missing.
+// festival (or espeak-ng) and sox, and says so when they are missing.
 TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   fs::remove(d.path / "speech.wav");
   ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
-  const bool tools = testing_support::shell("command -v espeak-ng && command -v sox").code == 0;
+  const bool voice = testing_support::shell("command -v text2wave || command -v espeak-ng").code == 0;
+  const bool sox = testing_support::shell("command -v sox").code == 0;
   Problems p;
   const auto b = board::read_board(d.path.string(), &p);
-  if (!tools) {
-    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, "needs espeak-ng")) << all(p);
-    GTEST_SKIP() << "espeak-ng and sox are not installed";
+  if (!voice || !sox) {
+    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, voice ? "needs sox" : "needs festival")) << all(p);
+    GTEST_SKIP() << "festival or espeak-ng, and sox, are not installed";
   }
   ASSERT_TRUE(b) << all(p);
   const auto data = board::make_data(*b, SPEECH_SCRIPT, &error);

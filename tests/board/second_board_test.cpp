@@ -146,9 +146,10 @@ TEST_F(SecondBoard, ShotsShowTheOwnFaceItsBlinkAndMouthFramesTheTextAndTheEndScr
     const uint8_t* e = s.at(board_test::kEyeX, board_test::kEyeY);
     for (int f = 0; f < 3; ++f)
       if (near(e, (Colour[]){board_test::kEyeOpen, board_test::kEyeHalf, board_test::kEyeClosed}[f])) eyes.insert(f);
-    // Page 1: "X" in cell 5 (columns 124..153) alone on the upper row;
-    // "RUSTBELT" over cells 2 to 9, cells 1 and 10 empty, on the lower.
-    if (drawn(s, 158, 0, 123) == 0 && drawn(s, 158, 154, 319) == 0 && drawn(s, 158, 124, 153) > 40 &&
+    // Page 1: "X" in cell 6 (columns 155..184) alone on the upper row (an
+    // odd space goes left); "RUSTBELT" over cells 2 to 9, cells 1 and 10
+    // empty, on the lower.
+    if (drawn(s, 158, 0, 154) == 0 && drawn(s, 158, 185, 319) == 0 && drawn(s, 158, 155, 184) > 40 &&
         drawn(s, 180, 0, 31) == 0 && drawn(s, 180, 278, 319) == 0 && drawn(s, 180, 32, 277) > 300)
       page = true;
   }
