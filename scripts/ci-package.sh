@@ -41,7 +41,10 @@ fi
 [ -z "$(ls -A "$away" | grep -v '^trace.txt$')" ] || { echo "ci-package: files left in $away" >&2; exit 1; }
 
 echo "ci-package: the menu entry's command under Xvfb"
-[ -x build/tests/window/window_tests ] || cmake --build build --target window_tests >/dev/null
+if [ ! -x build/tests/window/window_tests ]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target window_tests >/dev/null
+fi
 (cd "$away" && LOADER_INSTALLED_ROOT="$root" "$OLDPWD/build/tests/window/window_tests" \
     --gtest_filter='WindowThroughLauncher.TheMenuEntrysCommandOfAnInstalledTreeStartsTheIntro' --gtest_brief=1)
 echo "ci-package: passed"
