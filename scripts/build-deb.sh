@@ -59,4 +59,5 @@ echo "build-deb: building $pkg in $src" >&2
     echo "build-deb: the package build failed; the whole log is $out/build.log" >&2
     exit 1
 }
+rm -rf "$src"  # the copy and its build; the log stays
 ls "$out"/"$pkg"_*.deb
