@@ -22,6 +22,7 @@
 #include <set>
 #include <thread>
 
+#include "host/png_file.h"
 #include "platform/display.h"
 #include "tests/support/run_dir.h"
 

@@ -1,4 +1,6 @@
-#include "platform/whole_file.h"
+// Writing outputs safely: a fresh file renamed over the target, or a device
+// or FIFO written in place.
+#include "host/whole_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
