@@ -19,9 +19,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/intro_files.h"
+#include "host/intro_files.h"
 #include "platform/run_folder.h"
-#include "platform/self.h"
+#include "host/self.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/png_file.h"
 #include "platform/display.h"
 
 namespace {

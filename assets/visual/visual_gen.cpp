@@ -24,6 +24,7 @@
 
 #include "assets/visual/png_io.h"
 #include "assets/visual/visual_set.h"
+#include "host/png_file.h"
 #include "platform/display.h"
 
 namespace {

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "host/png_file.h"
+#include "platform/display.h"
+
 namespace pc {
 
 namespace {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "assets/fonts/cp437_fonts.h"
+#include "host/png_file.h"
 #include "platform/display.h"
 #include "platform/pc.h"
 #include "tests/support/png_read.h"

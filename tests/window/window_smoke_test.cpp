@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/png_file.h"
 #include "platform/display.h"
 #include "tests/support/command.h"
 #include "tests/support/run_dir.h"

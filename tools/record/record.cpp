@@ -12,15 +12,16 @@
 #include <string_view>
 #include <thread>
 
+#include "host/console.h"
+#include "host/intro_files.h"
+#include "host/png_file.h"
+#include "host/self.h"
+#include "host/whole_file.h"
 #include "main/program.h"
-#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
-#include "platform/intro_files.h"
 #include "platform/run.h"
 #include "platform/run_folder.h"
-#include "platform/self.h"
-#include "platform/whole_file.h"
 #include "tools/record/frame_hash.h"
 #include "tools/record/frames.h"
 #include "tools/record/signals.h"

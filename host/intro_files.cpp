@@ -1,4 +1,4 @@
-#include "platform/intro_files.h"
+#include "host/intro_files.h"
 
 #include <filesystem>
 
