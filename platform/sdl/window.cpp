@@ -202,7 +202,7 @@ std::optional<std::string> choose_video_driver() {
 }
 }  // namespace
 
-int run_in_window(const std::function<void()>& program) {
+int run_in_window(const std::function<void()>& program, const std::string& title) {
   SdlShared shared;
   // First, before any thread: SIGHUP, SIGINT and SIGTERM end the run as a
   // closed window does, with 128 + the signal.
@@ -238,7 +238,7 @@ int run_in_window(const std::function<void()>& program) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(no_display(SDL_GetError()));
   if (invisible_driver()) return fail(no_display("no window system answered"));
   Presenter presenter;
-  if (std::string error; !presenter.open(&error)) {
+  if (std::string error; !presenter.open(title, &error)) {
     std::fprintf(stderr, "loader: cannot open a window (%s); to record without one, run loader-record\n",
                  error.c_str());
     return fail(1);

@@ -25,13 +25,14 @@
 #include "host/png_file.h"
 #include "platform/display.h"
 #include "tests/support/run_dir.h"
+#include "window_title.h"  // made by the board kit from board.toml
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kTitle = LOADER_WINDOW_TITLE;  // from the board's name
+constexpr const char* kTitle = LOADER_WINDOW_TITLE;
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
             const std::string& out_file = "", const std::string& err_file = "") {
