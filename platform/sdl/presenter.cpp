@@ -1,6 +1,8 @@
 // Window backend, presentation.
 #include "platform/sdl/presenter.h"
 
+#include "platform/sdl/renderer_choice.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -51,16 +53,24 @@ bool Presenter::open(const std::string& title, std::string* error) {
     *error = SDL_GetError();
     return false;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-  if (renderer_ && !(chosen && *chosen) && drawn_by_cpu(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    // Straight to the window system's shared memory, not back through GL.
+  const Drawing drawing = choose_drawing([](const char* name) { return std::getenv(name); },
+                                         SDL_GetCurrentVideoDriver(),
+                                         [this](const char* ext) { return x_server_has(window_, ext); });
+  if (drawing != Drawing::kCpu) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    // A GPU that turns out to be drawn by the CPU after all: the driver stays
+    // loaded, but the cheaper renderer draws.
+    if (renderer_ && drawing == Drawing::kGpu && drawn_by_cpu(renderer_)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+  if (!renderer_) {
+    // Straight to the window system's shared memory, not through GL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     *error = SDL_GetError();
     return false;

@@ -1,8 +1,9 @@
 // Window backend, presentation: the native picture (320x200 or 720x400) in
 // the largest 4:3 rectangle of the window, letterboxed in black, so 320x200
 // shows with its tall pixels. With a GPU it is enlarged by a whole factor
-// without filtering and smoothed only in the last step; where GL would be
-// drawn by the CPU, SDL's software renderer draws one nearest-pixel pass.
+// without filtering and smoothed only in the last step; without one (decided
+// before GL is loaded, see renderer_choice.h), SDL's software renderer draws
+// one nearest-pixel pass.
 #pragma once
 
 #include <SDL.h>

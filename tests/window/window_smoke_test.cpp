@@ -387,6 +387,24 @@ TEST_F(WindowBuild, HangupInterruptAndTerminateEndTheRunAtOnceWith128PlusTheSign
   }
 }
 
+// A virtual X server offers no direct rendering: the window is drawn by the
+// CPU without loading a GL driver (Mesa's would stay loaded with its threads).
+TEST_F(WindowBuild, WithoutAGpuNoGlDriverIsLoaded) {
+  start_loader();
+  press(XK_F10);  // the picture and the sound device come in too
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(running());
+  std::ifstream maps("/proc/" + std::to_string(loader_->pid) + "/maps");
+  std::set<std::string> gl;
+  for (std::string line; std::getline(maps, line);) {
+    const std::string file = line.substr(line.find_last_of(' ') + 1);
+    for (const char* driver : {"libGLX", "libGL.so", "libOpenGL", "libEGL_mesa", "libLLVM", "_dri.so", "libgallium"})
+      if (file.find(driver) != std::string::npos) gl.insert(file);
+  }
+  EXPECT_TRUE(gl.empty()) << "loaded: " << *gl.begin();
+  EXPECT_EQ(close_window(), 0);
+}
+
 // Without the main module the run ends with a line on the picture; the
 // window stays on it until a key, and the exit code is still 0.
 TEST_F(WindowBuild, AFailedModulesLineStaysOnScreenUntilAKey) {
