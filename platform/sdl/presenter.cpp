@@ -2,6 +2,7 @@
 #include "platform/sdl/presenter.h"
 
 #include "platform/sdl/renderer_choice.h"
+#include "platform/sdl/x11.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,8 +83,34 @@ bool Presenter::open(const std::string& title, std::string* error) {
 }
 
 void Presenter::toggle_fullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (own_full_screen_) {
+    own_full_screen_ = false;
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    return;
+  }
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+    return;
+  }
+  // Without a window manager to answer it, SDL's request would leave the
+  // window as it is while SDL takes it for the screen's size; the window is
+  // made as large as the screen instead, and later its old size again.
+  const bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  if (!on_x11 || x_window_manager_fullscreens(window_)) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_Rect screen{};
+  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen) != 0) return;
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  own_full_screen_ = true;
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, screen.x, screen.y);
+  SDL_SetWindowSize(window_, screen.w, screen.h);
+  SDL_RaiseWindow(window_);
 }
 
 void Presenter::show(const Image& img) {

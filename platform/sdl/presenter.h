@@ -26,6 +26,8 @@ class Presenter {
   // Opens the window with its title and picks its renderer; false with SDL's
   // reason.
   bool open(const std::string& title, std::string* error);
+  // Full screen on and off: the window manager's, or without one the window
+  // made as large as its screen.
   void toggle_fullscreen();
   // Draws img and presents it.
   void show(const Image& img);
@@ -42,6 +44,8 @@ class Presenter {
   SDL_Texture* enlarged_ = nullptr;  // a whole multiple of it
   int native_w_ = 0, native_h_ = 0, factor_ = 0;
   bool software_ = false;            // no GPU: one nearest-pixel pass
+  bool own_full_screen_ = false;     // made as large as the screen by us
+  SDL_Rect windowed_{};              // where the window was before that
   int64_t presents_ = 0;
   std::vector<uint32_t> pixels_;    // the picture as the texture takes it
 };

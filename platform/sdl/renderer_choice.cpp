@@ -1,8 +1,6 @@
 // Window backend: GPU or CPU drawing, decided before a renderer is made.
 #include "platform/sdl/renderer_choice.h"
 
-#include <SDL_syswm.h>
-
 #include <cstring>
 #include <string_view>
 
@@ -37,14 +35,6 @@ Drawing choose_drawing(const EnvLookup& env, const char* video_driver, const Has
   for (const char* direct : {"DRI3", "DRI2", "NV-GLX"})
     if (has(direct)) return Drawing::kGpu;
   return Drawing::kCpu;
-}
-
-bool x_server_has(SDL_Window* window, const char* extension) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  int opcode = 0, event = 0, error = 0;
-  return XQueryExtension(info.info.x11.display, extension, &opcode, &event, &error) != 0;
 }
 
 }  // namespace pc

@@ -4,8 +4,6 @@
 // threads, and writes a shader cache under the user's home).
 #pragma once
 
-#include <SDL.h>
-
 #include <functional>
 
 #include "platform/sdl/video_driver.h"
@@ -28,9 +26,5 @@ using HasExtension = std::function<bool(const char*)>;
 // same. Elsewhere (Wayland, where SDL draws through GL in any case) the GPU
 // is tried, and the renderer's own name checked once it is made.
 Drawing choose_drawing(const EnvLookup& env, const char* video_driver, const HasExtension& has);
-
-// Whether the X server of the window offers the extension; false when the
-// window is not on X11.
-bool x_server_has(SDL_Window* window, const char* extension);
 
 }  // namespace pc

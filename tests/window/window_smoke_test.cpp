@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -403,6 +404,107 @@ TEST_F(WindowBuild, WithoutAGpuNoGlDriverIsLoaded) {
   }
   EXPECT_TRUE(gl.empty()) << "loaded: " << *gl.begin();
   EXPECT_EQ(close_window(), 0);
+}
+
+// The largest difference between two pictures of the same scene in the mean
+// colour of any of 8x8 blocks, the second resized to the first: a cursor or
+// a resampled edge moves a block little, a picture drawn for another size
+// (cut, shifted, stretched) a lot.
+double block_difference(const pc::Image& a, const pc::Image& b_any) {
+  if (a.width == 0 || b_any.width == 0) return 255;
+  const pc::Image b = pc::scale_nearest(b_any, a.width, a.height);
+  double worst = 0;
+  for (int by = 0; by < 8; ++by)
+    for (int bx = 0; bx < 8; ++bx) {
+      double sum[2][3] = {};
+      for (int y = by * a.height / 8; y < (by + 1) * a.height / 8; ++y)
+        for (int x = bx * a.width / 8; x < (bx + 1) * a.width / 8; ++x)
+          for (int c = 0; c < 3; ++c) {
+            const size_t i = (static_cast<size_t>(y) * a.width + x) * 3 + c;
+            sum[0][c] += a.rgb[i];
+            sum[1][c] += b.rgb[i];
+          }
+      const double n = (a.width / 8.0) * (a.height / 8.0);
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(sum[0][c] - sum[1][c]) / n);
+    }
+  return worst;
+}
+
+// Full screen on and back, with and without a window manager: the window
+// takes the whole screen with the whole picture in it, and comes back to its
+// size with the picture drawn for it again.
+TEST_F(WindowBuild, FullScreenFillsTheScreenAndComesBackWithAndWithoutAWindowManager) {
+  const bool have_wm = testing_support::shell("command -v openbox").code == 0;
+  for (const bool wm : {false, true}) {
+    SCOPED_TRACE(wm ? "under openbox" : "without a window manager");
+    if (wm && !have_wm) {
+      std::printf("openbox is not installed: full screen is checked without a window manager only\n");
+      continue;
+    }
+    std::unique_ptr<Process> manager;
+    if (wm) {
+      manager = std::make_unique<Process>(Command{.argv = {"openbox"},
+                                                  .env = {"DISPLAY=" + display_, "HOME=" + dir_.path.string()},
+                                                  .stdout_file = "/dev/null",
+                                                  .stderr_file = "/dev/null"});
+      const Atom check = XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False);
+      bool up = false;
+      for (int i = 0; i < 400 && !up; ++i) {
+        std::this_thread::sleep_for(25ms);
+        Atom type;
+        int format;
+        unsigned long count = 0, left;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d_, DefaultRootWindow(d_), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left,
+                           &data);
+        up = count == 1;
+        if (data) XFree(data);
+      }
+      ASSERT_TRUE(up) << "openbox did not start";
+    }
+    start_loader();
+    const int screen_w = DisplayWidth(d_, DefaultScreen(d_)), screen_h = DisplayHeight(d_, DefaultScreen(d_));
+    const auto size = [&] {
+      XWindowAttributes a{};
+      XGetWindowAttributes(d_, w_, &a);
+      return std::pair{a.width, a.height};
+    };
+    const auto windowed = size();
+    const pc::Image before = grab();
+    // Waits for the size, then for the picture to be drawn for it.
+    const auto settles = [&](std::pair<int, int> want, const char* what) {
+      bool sized = false;
+      for (int i = 0; i < 400 && !sized; ++i) {
+        sized = size() == want;
+        if (!sized) std::this_thread::sleep_for(25ms);
+      }
+      EXPECT_TRUE(sized) << what << ": the window is " << size().first << "x" << size().second << ", not "
+                         << want.first << "x" << want.second;
+      double diff = 255;
+      for (int i = 0; i < 200 && diff > 12; ++i) {
+        diff = block_difference(before, grab());
+        if (diff > 12) std::this_thread::sleep_for(25ms);
+      }
+      EXPECT_LE(diff, 12) << what << ": the picture is not the whole screen drawn for the window's size";
+    };
+    press(XK_F11);
+    settles({screen_w, screen_h}, "full screen");
+    press(XK_F11);
+    settles(windowed, "back from full screen");
+    // Alt+Enter does the same.
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    const KeyCode alt = XKeysymToKeycode(d_, XK_Alt_L), enter = XKeysymToKeycode(d_, XK_Return);
+    for (int i = 0; i < 2; ++i) {
+      XTestFakeKeyEvent(d_, alt, True, 0);
+      XTestFakeKeyEvent(d_, enter, True, 0);
+      XTestFakeKeyEvent(d_, enter, False, 20);
+      XTestFakeKeyEvent(d_, alt, False, 0);
+      XSync(d_, False);
+      settles(i == 0 ? std::pair{screen_w, screen_h} : windowed, i == 0 ? "Alt+Enter" : "Alt+Enter again");
+    }
+    EXPECT_EQ(close_window(), 0);
+    manager.reset();
+  }
 }
 
 // Without the main module the run ends with a line on the picture; the
