@@ -32,6 +32,7 @@ class Presenter {
   // Draws img and presents it.
   void show(const Image& img);
   int64_t presents() const { return presents_; }
+  SDL_Window* window() const { return window_; }
 
  private:
   // The whole-factor enlargement for the output's size; false when the

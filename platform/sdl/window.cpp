@@ -3,6 +3,7 @@
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,8 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/signals.h"
 #include "platform/sdl/video_driver.h"
+#include "platform/sdl/waker.h"
+#include "platform/sdl/x11.h"
 
 namespace pc {
 
@@ -59,9 +62,10 @@ int no_display(const char* why) {
 namespace {
 // The window thread's side of a run: frames in, keys out, the window's own keys.
 struct WindowSide {
-  WindowSide(Presenter& p, SdlShared& s) : presenter(p), shared(s) {}
+  WindowSide(Presenter& p, SdlShared& s, Waker& w) : presenter(p), shared(s), waker(w) {}
   Presenter& presenter;
   SdlShared& shared;
+  Waker& waker;
   KeyRepeatFilter keys;
   Frame shown, next;
   bool have_shown = false;
@@ -130,7 +134,7 @@ struct WindowSide {
         if (done(pressed)) return;
       }
       SDL_Event ev;
-      bool got = present ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, stats ? 1000 : -1);
+      bool got = present ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1);
       while (got) {
         present = handle(ev, to_program, &pressed) || present;
         got = SDL_PollEvent(&ev);
@@ -153,29 +157,32 @@ struct WindowSide {
 };
 }  // namespace
 
+namespace {
+// The end of a run whose X server went away, set while a run is on.
+std::function<void()> end_after_lost_display;
+void display_lost() { end_after_lost_display(); }
+}  // namespace
+
 int run_in_window(const std::function<void()>& program, const std::string& title) {
   SdlShared shared;
   // First, before any thread: SIGHUP, SIGINT and SIGTERM end the run as a
   // closed window does, with 128 + the signal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  std::atomic<Uint32> frame_event{0};
-  auto wake_window = [&frame_event] {
-    if (const Uint32 type = frame_event; type != 0) {
-      SDL_Event e{};
-      e.type = type;
-      SDL_PushEvent(&e);
-    }
+  std::atomic<Waker*> waker{nullptr};
+  auto wake_window = [&waker] {
+    if (Waker* w = waker) w->wake();
   };
-  std::optional<SignalWatch> signals;
-  signals.emplace([&](int sig) {
+  auto quit = [&](int code) {
     {
       std::lock_guard lock(shared.mu);
-      if (!shared.quit) shared.quit_code = 128 + sig;
+      if (!shared.quit) shared.quit_code = code;
       shared.quit = true;
       shared.wake.notify_all();
     }
     wake_window();
-  });
+  };
+  std::optional<SignalWatch> signals;
+  signals.emplace([&](int sig) { quit(128 + sig); });
   // Every way out, the normal end included: the signals are no longer
   // watched and SDL is shut down.
   auto end_run = [&](int code) {
@@ -200,6 +207,8 @@ int run_in_window(const std::function<void()>& program, const std::string& title
     return end_run(1);
   }
   SDL_ShowCursor(SDL_DISABLE);  // the PC had no pointer over its screen
+  Waker window_waker(presenter.window());
+  waker = &window_waker;
   std::optional<SdlAudio> audio;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     std::fprintf(stderr, "loader: no audio device (%s); going on without sound\n", SDL_GetError());
@@ -210,7 +219,6 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   m.program_file = own_program_file();
   m.day_start_ns = local_time_of_day_ns();
   m.console = console_to_stdout;
-  frame_event = SDL_RegisterEvents(1);
   shared.frame_ready = wake_window;
   SdlBackend backend(m, shared);
   m.backend = &backend;
@@ -225,18 +233,39 @@ int run_in_window(const std::function<void()>& program, const std::string& title
     wake_window();
   });
 
-  WindowSide side(presenter, shared);
+  WindowSide side(presenter, shared, window_waker);
   const char* stats = std::getenv("LOADER_WINDOW_STATS");
   side.stats = stats && *stats == '1';
+  // What is left of a run once the program has ended, whichever way.
+  auto finish = [&] {
+    if (worker.joinable()) worker.join();
+    if (shared.quit && shared.quit_code != 0) code = shared.quit_code;
+    if (side.stats) side.report(true);
+    audio.reset();
+  };
+  // The X server gone (met on this thread, the only one that talks to it):
+  // the program ends at its next call into the PC, as for a closed window,
+  // and the process leaves without another word to the server.
+  end_after_lost_display = [&] {
+    std::fprintf(stderr, "loader: the display went away (its X server ended or the connection broke); the run ends\n");
+    quit(kDisplayLost);
+    finish();
+    signals.reset();
+    std::fflush(nullptr);
+    _exit(code);
+  };
+  x_when_connection_lost(display_lost);
   side.run(true, [&](bool) { return shared.program_done; });
   worker.join();
   // Text written since the last mode set (a module that failed to load, say)
   // stays on screen until a key or a close, so it can be read.
   if (!shared.quit && m.text_since_mode) side.run(false, [&](bool pressed) { return pressed || shared.quit; });
-  if (shared.quit && shared.quit_code != 0) code = shared.quit_code;
-  if (side.stats) side.report(true);
-  audio.reset();
-  return end_run(code);
+  finish();
+  const int result = end_run(code);
+  x_when_connection_lost(nullptr);
+  end_after_lost_display = nullptr;
+  waker = nullptr;
+  return result;
 }
 
 }  // namespace pc

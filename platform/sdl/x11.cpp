@@ -3,6 +3,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -44,7 +45,26 @@ std::vector<unsigned long> property(Display* d, Window w, const char* name, Atom
   return out;
 }
 
+void (*connection_lost)() = nullptr;
+XIOErrorHandler xlib_handler = nullptr;
+
+int on_io_error(Display*) {
+  connection_lost();
+  _exit(1);  // not reached: the handler ends the run itself
+}
+
 }  // namespace
+
+int x_connection_fd(SDL_Window* window) {
+  Display* d = x_display(window);
+  return d ? ConnectionNumber(d) : -1;
+}
+
+void x_when_connection_lost(void (*lost)()) {
+  if (lost && !connection_lost) xlib_handler = XSetIOErrorHandler(on_io_error);
+  if (!lost && connection_lost) XSetIOErrorHandler(xlib_handler);
+  connection_lost = lost;
+}
 
 bool x_server_has(SDL_Window* window, const char* extension) {
   Display* d = x_display(window);

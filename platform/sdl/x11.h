@@ -14,4 +14,12 @@ bool x_server_has(SDL_Window* window, const char* extension);
 // (_NET_WM_STATE_FULLSCREEN); without one, a request for it goes unanswered.
 bool x_window_manager_fullscreens(SDL_Window* window);
 
+// The descriptor of the window's connection to its X server; -1 off X11.
+int x_connection_fd(SDL_Window* window);
+
+// Calls lost, on the thread that found it, when the connection to the X
+// server breaks (the server ended, the network went); lost must not return.
+// nullptr gives the case back to Xlib, which ends the process.
+void x_when_connection_lost(void (*lost)());
+
 }  // namespace pc

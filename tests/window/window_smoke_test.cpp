@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -118,6 +119,14 @@ class WindowBuild : public ::testing::Test {
     if (testing_support::shell("command -v Xvfb").code != 0) GTEST_SKIP() << "Xvfb is not installed";
     XSetErrorHandler(ignore_x_errors);
     display_ = ":" + std::to_string(70 + getpid() % 500);
+    start_x();
+  }
+  void TearDown() override {
+    if (d_) XCloseDisplay(d_);
+  }
+
+  // The virtual X server, started anew, and the test's connection to it.
+  void start_x() {
     xvfb_ = std::make_unique<Process>(
         Command{.argv = {"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                 .stderr_file = "/dev/null",
@@ -128,8 +137,14 @@ class WindowBuild : public ::testing::Test {
     }
     ASSERT_NE(d_, nullptr) << "Xvfb did not start on " << display_;
   }
-  void TearDown() override {
-    if (d_) XCloseDisplay(d_);
+  // Kills the X server under the window, as a crash or a lost session does;
+  // the test lets go of it first.
+  void kill_x() {
+    XCloseDisplay(d_);
+    d_ = nullptr;
+    xvfb_->signal(SIGKILL);
+    xvfb_->wait(10);
+    xvfb_.reset();
   }
 
   // Starts the program file, or with through_launcher its start command
@@ -143,7 +158,7 @@ class WindowBuild : public ::testing::Test {
               .stdout_file = dir_.file("stdout.txt"),
               .stderr_fd = 2};
     c.env.insert(c.env.end(), env.begin(), env.end());
-    if (through_launcher) {
+    if (through_launcher || keep_stderr_) {
       c.stderr_fd = -1;
       c.stderr_file = dir_.file("stderr.txt");
     }
@@ -253,6 +268,7 @@ class WindowBuild : public ::testing::Test {
     return loader_ ? loader_->wait(std::chrono::duration<double>(limit).count()) : -1;
   }
 
+  bool keep_stderr_ = false;  // the program's stderr to stderr.txt, not the test's
   testing_support::ScratchDir dir_;
   std::string display_;
   std::unique_ptr<Process> xvfb_, loader_;
@@ -504,6 +520,72 @@ TEST_F(WindowBuild, FullScreenFillsTheScreenAndComesBackWithAndWithoutAWindowMan
     }
     EXPECT_EQ(close_window(), 0);
     manager.reset();
+  }
+}
+
+// The X server killed under the window in each scene: the run ends as a
+// closed window ends it (the program stops at its next call, the sound with
+// it, the temporary module file goes), with exit code 3 and one line, never
+// with Xlib's own exit or a crash.
+TEST_F(WindowBuild, ALostDisplayEndsTheRunInOrderInEveryScene) {
+  const fs::path module = dir_.file("apocalyp.669");
+  fs::copy_file(fs::path(LOADER_PROGRAM_FILE).parent_path() / "apocalyp.669", module);
+  keep_stderr_ = true;
+  const auto until = [](auto condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    return condition();
+  };
+  const auto speaks = [&] {
+    press(XK_F10);
+    ASSERT_TRUE(until([&] { return fs::exists(dir_.file("shit.mod")); }, 10000ms)) << "the speech never began";
+  };
+  const auto show = [&] {
+    speaks();
+    ASSERT_TRUE(until([&] { return !fs::exists(dir_.file("shit.mod")); }, 20000ms)) << "the speech never ended";
+    ASSERT_TRUE(until([&] { return shows_picture(); }, 5000ms));
+    std::this_thread::sleep_for(1500ms);  // letters in flight
+  };
+  const struct {
+    const char* scene;
+    std::function<void()> reach;
+  } scenes[] = {
+      {"the setup form", [] {}},
+      {"the face speaks", speaks},
+      {"the show", show},
+      {"the end screen",
+       [&] {
+         show();
+         hold(XK_Escape, 3000ms);
+         ASSERT_TRUE(until([&] { return !shows_picture(); }, 5000ms)) << "the end screen never came";
+       }},
+      {"a failed module's line",
+       [&] {
+         fs::remove(module);
+         press(XK_F10);
+         ASSERT_TRUE(until(
+             [&] {
+               std::ifstream in(dir_.file("stdout.txt"));
+               const std::string out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+               return out.find("File format error") != std::string::npos;
+             },
+             15000ms));
+       }},
+  };
+  for (const auto& s : scenes) {
+    SCOPED_TRACE(s.scene);
+    if (!d_) start_x();
+    start_loader();
+    s.reach();
+    if (HasFatalFailure()) return;
+    kill_x();
+    EXPECT_EQ(wait_for_exit(10000ms), 3);
+    EXPECT_FALSE(fs::exists(dir_.file("shit.mod")));
+    std::ifstream in(dir_.file("stderr.txt"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "no line" : lines.back());
+    EXPECT_NE(lines[0].find("loader: the display went away"), std::string::npos) << lines[0];
   }
 }
 
