@@ -17,12 +17,14 @@ struct RecordOptions {
   std::string program;   // the program file whose tail is read
   std::string dir;       // the run's current directory; empty: a private one
   std::string keys;      // KEY@SECONDS[+HOLD],...
+  std::string keys_file;  // the same from a file: a run the window saved, say
   std::vector<Shot> shots;
   std::string wav;       // empty: no sound file; "-": standard output
   std::string trace;     // empty: no trace file; "-": standard output
   std::string frames;    // empty: no frames; else a folder for one PNG a retrace
   std::string frame_hashes;  // empty: none; else a file of "RETRACE HASH" lines
   double max_seconds = 600;
+  bool max_seconds_given = false;  // else a key script's stop= ends the run
   bool progress = false;  // a progress line on stderr
 };
 
