@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -33,11 +34,14 @@ int phase(int64_t n, int period) {
   return static_cast<int>(r < 0 ? r + period : r);
 }
 
-void render_vga(const Screen& s, Image* img) {
+void render_vga(const Screen& s, const Area& area, Image* img) {
   std::array<Rgb, 256> colour;
   for (int i = 0; i < 256; ++i) colour[i] = dac_colour(s.dac, i);
-  uint8_t* out = img->rgb.data();
-  for (int i = 0; i < kVgaVisibleBytes; ++i, out += 3) std::memcpy(out, colour[s.vga[i]].data(), 3);
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const uint8_t* in = &s.vga[static_cast<size_t>(y) * 320 + area.x];
+    uint8_t* out = img->rgb.data() + (static_cast<size_t>(y) * 320 + area.x) * 3;
+    for (int x = 0; x < area.w; ++x, out += 3) std::memcpy(out, colour[in[x]].data(), 3);
+  }
 }
 
 // Row bits of one glyph line, the leftmost pixel in bit cell_w - 1. In 9-dot
@@ -52,15 +56,30 @@ void fill_span(uint8_t* out, int n, const Rgb& c) {
   for (int i = 0; i < n; ++i, out += 3) std::memcpy(out, c.data(), 3);
 }
 
-void render_text(const Screen& s, int64_t retrace_count, bool show_cursor, Image* img) {
+// Whether the cursor shows at this retrace count, in a cell of the screen.
+bool cursor_shows(const Screen& s, const TextLayout& t, int64_t retrace_count) {
+  return phase(retrace_count, 16) < 8 && s.cursor_col >= 0 && s.cursor_col < t.cols && s.cursor_row >= 0 &&
+         s.cursor_row < t.rows;
+}
+
+// The cells an area of the picture touches, as first and last column and row.
+struct Cells {
+  int col0, col1, row0, row1;
+};
+Cells cells_of(const TextLayout& t, const Area& a) {
+  return {a.x / t.cell_w, (a.x + a.w - 1) / t.cell_w, a.y / t.cell_h, (a.y + a.h - 1) / t.cell_h};
+}
+
+void render_text(const Screen& s, int64_t retrace_count, bool show_cursor, const Area& area, Image* img) {
   const TextLayout t = text_layout(s.mode);
   std::array<Rgb, 16> colour;
   for (int i = 0; i < 16; ++i) colour[i] = dac_colour(s.dac, i);
   const bool blink_off = phase(retrace_count, 32) >= 16;
   const size_t stride = static_cast<size_t>(img->width) * 3;
+  const Cells c = cells_of(t, area);
 
-  for (int row = 0; row < t.rows; ++row) {
-    for (int col = 0; col < t.cols; ++col) {
+  for (int row = c.row0; row <= c.row1; ++row) {
+    for (int col = c.col0; col <= c.col1; ++col) {
       const size_t cell = (static_cast<size_t>(row) * t.cols + col) * 2;
       const uint8_t ch = s.text[cell], attr = s.text[cell + 1];
       const Rgb& bg = colour[attr >> 4 & 7];
@@ -74,8 +93,8 @@ void render_text(const Screen& s, int64_t retrace_count, bool show_cursor, Image
     }
   }
 
-  if (!show_cursor || phase(retrace_count, 16) >= 8) return;
-  if (s.cursor_col < 0 || s.cursor_col >= t.cols || s.cursor_row < 0 || s.cursor_row >= t.rows) return;
+  if (!show_cursor || !cursor_shows(s, t, retrace_count)) return;
+  if (s.cursor_col < c.col0 || s.cursor_col > c.col1 || s.cursor_row < c.row0 || s.cursor_row > c.row1) return;
   const int top = s.cursor_top, bottom = std::min<int>(s.cursor_bottom, t.cell_h - 1);
   const size_t cell = (static_cast<size_t>(s.cursor_row) * t.cols + s.cursor_col) * 2;
   const Rgb& fg = colour[s.text[cell + 1] & 15];
@@ -146,12 +165,71 @@ Image scale_nearest(const Image& src, int width, int height) {
 
 Image render(const Screen& s, int64_t retrace_count, bool show_cursor) {
   Image img;
-  img.width = native_width(s.mode);
-  img.height = native_height(s.mode);
-  img.rgb.resize(static_cast<size_t>(img.width) * img.height * 3);
-  if (s.mode == kModeVga) render_vga(s, &img);
-  else render_text(s, retrace_count, show_cursor, &img);
+  render_area(s, retrace_count, whole_picture(s.mode), &img, show_cursor);
   return img;
+}
+
+Area whole_picture(int mode) { return Area{0, 0, native_width(mode), native_height(mode)}; }
+
+Area changed_area(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b) {
+  const Area whole = whole_picture(b.mode);
+  if (a.mode != b.mode) return whole;
+  int x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
+  const auto add = [&](int left, int top, int width, int height) {
+    x0 = std::min(x0, left);
+    y0 = std::min(y0, top);
+    x1 = std::max(x1, left + width - 1);
+    y1 = std::max(y1, top + height - 1);
+  };
+  if (b.mode == kModeVga) {
+    if (a.dac != b.dac) return whole;
+    for (int y = 0; y < 200; ++y) {
+      const uint8_t* ra = &a.vga[static_cast<size_t>(y) * 320];
+      const uint8_t* rb = &b.vga[static_cast<size_t>(y) * 320];
+      if (std::memcmp(ra, rb, 320) == 0) continue;
+      int first = 0, last = 319;
+      while (ra[first] == rb[first]) ++first;
+      while (ra[last] == rb[last]) --last;
+      add(first, y, last - first + 1, 1);
+    }
+  } else {
+    const TextLayout t = text_layout(b.mode);
+    if (!std::equal(a.dac.begin(), a.dac.begin() + 48, b.dac.begin())) return whole;
+    const bool blink_turned = phase(retrace_a, 32) / 16 != phase(retrace_b, 32) / 16;
+    for (int row = 0; row < t.rows; ++row)
+      for (int col = 0; col < t.cols; ++col) {
+        const size_t cell = (static_cast<size_t>(row) * t.cols + col) * 2;
+        const bool differs = a.text[cell] != b.text[cell] || a.text[cell + 1] != b.text[cell + 1];
+        if (differs || (blink_turned && (b.text[cell + 1] & 0x80))) add(col * t.cell_w, row * t.cell_h, t.cell_w, t.cell_h);
+      }
+    const bool shows_a = cursor_shows(a, t, retrace_a), shows_b = cursor_shows(b, t, retrace_b);
+    const bool moved = a.cursor_col != b.cursor_col || a.cursor_row != b.cursor_row ||
+                       a.cursor_top != b.cursor_top || a.cursor_bottom != b.cursor_bottom;
+    if (moved || shows_a != shows_b) {
+      if (shows_a) add(a.cursor_col * t.cell_w, a.cursor_row * t.cell_h, t.cell_w, t.cell_h);
+      if (shows_b) add(b.cursor_col * t.cell_w, b.cursor_row * t.cell_h, t.cell_w, t.cell_h);
+    }
+  }
+  if (x1 < 0) return Area{};
+  return Area{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+void render_area(const Screen& s, int64_t retrace_count, const Area& area, Image* img, bool show_cursor) {
+  const int w = native_width(s.mode), h = native_height(s.mode);
+  Area a = area;
+  if (img->width != w || img->height != h || img->rgb.size() != static_cast<size_t>(w) * h * 3) {
+    img->width = w;
+    img->height = h;
+    img->rgb.assign(static_cast<size_t>(w) * h * 3, 0);
+    a = whole_picture(s.mode);
+  }
+  a.w = std::min(a.x + a.w, w) - std::max(a.x, 0);
+  a.h = std::min(a.y + a.h, h) - std::max(a.y, 0);
+  a.x = std::max(a.x, 0);
+  a.y = std::max(a.y, 0);
+  if (a.w <= 0 || a.h <= 0) return;
+  if (s.mode == kModeVga) render_vga(s, a, img);
+  else render_text(s, retrace_count, show_cursor, a, img);
 }
 
 }  // namespace pc
