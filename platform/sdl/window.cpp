@@ -69,6 +69,11 @@ struct WindowSide {
   KeyRepeatFilter keys;
   Frame shown, next;
   bool have_shown = false;
+  // The picture as last presented, and the screen and retrace it shows.
+  Image picture;
+  Screen presented;
+  int64_t presented_retrace = 0;
+  bool have_presented = false;
   bool stats = false;
   Uint64 stats_at = 0;
 
@@ -117,10 +122,24 @@ struct WindowSide {
       }
     } else if (ev.type == SDL_WINDOWEVENT) {
       if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.clear();
-      return have_shown &&
-             (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
+      if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        presenter.refresh();
+        return have_shown;
+      }
     }
     return false;
+  }
+
+  // Draws what changed since the last present, and presents it.
+  void present() {
+    const int64_t retrace = last_retrace(shown);
+    const Area changed = have_presented ? changed_area(presented, presented_retrace, shown.screen, retrace)
+                                        : whole_picture(shown.screen.mode);
+    render_area(shown.screen, retrace, changed, &picture);
+    presenter.show(picture, changed);
+    presented = shown.screen;
+    presented_retrace = retrace;
+    have_presented = true;
   }
 
   // Waits for events and presents until done() holds.
@@ -128,18 +147,18 @@ struct WindowSide {
   void run(bool to_program, Done done) {
     bool pressed = false;
     for (;;) {
-      bool present = take_frames();
+      bool due = take_frames();
       {
         std::lock_guard lock(shared.mu);
         if (done(pressed)) return;
       }
       SDL_Event ev;
-      bool got = present ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1);
+      bool got = due ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1);
       while (got) {
-        present = handle(ev, to_program, &pressed) || present;
+        due = handle(ev, to_program, &pressed) || due;
         got = SDL_PollEvent(&ev);
       }
-      if (present) presenter.show(render(shown.screen, last_retrace(shown)));
+      if (due) present();
       if (stats) report();
     }
   }
