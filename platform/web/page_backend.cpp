@@ -71,7 +71,20 @@ int64_t PageBackend::next_stop(int64_t t_ns) const {
   return stop;
 }
 
+void PageBackend::hold_while_sound_starts() {
+  if (!page::audio_starting()) return;
+  const int64_t from = browser_ns();
+  while (page::audio_starting()) page::sleep_ms(10);
+  clock_.hold(browser_ns() - from);
+}
+
+void PageBackend::await_file(std::string_view name) {
+  const int64_t from = browser_ns();
+  if (page::await_file(name)) clock_.hold(browser_ns() - from);
+}
+
 bool PageBackend::step_to(int64_t t_ns) {
+  hold_while_sound_starts();
   for (;;) {
     const int64_t wait = clock_.wait_ns(t_ns, browser_ns());
     if (wait <= 0) break;
@@ -120,8 +133,14 @@ void PageBackend::present_due_frame() {
   presented_retraces_ = due;
   page::retrace_begun(due);
   Screen s = snapshot(m_);
+  if (shown_ && same_screen(*shown_, s) && blink_phase(s.mode, due) == shown_phase_) return;
+  present(std::move(s), due);
+}
+
+void PageBackend::show_final_display() { present(snapshot(m_), retraces_by(clock_.now_ns())); }
+
+void PageBackend::present(Screen s, int64_t due) {
   const int64_t phase = blink_phase(s.mode, due);
-  if (shown_ && same_screen(*shown_, s) && phase == shown_phase_) return;
   const Image img = render(s, due);
   rgba_.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
   for (size_t i = 0, j = 0; i < img.rgb.size(); i += 3, j += 4) {

@@ -53,6 +53,13 @@ class PageBackend final : public Backend {
   void await_input() override;
   void poll_input() override;
 
+  // Waits for the page's file if it is still on its way; the machine holds
+  // still meanwhile.
+  void await_file(std::string_view name) override;
+  // Draws the display as the program left it (a line written after the last
+  // retrace included): the canvas keeps it after the run.
+  void show_final_display();
+
   const PageClock& clock() const { return clock_; }
   void set_audio(PageAudio* audio) { audio_ = audio; }
 
@@ -61,9 +68,13 @@ class PageBackend final : public Backend {
   // Lets program time reach t (waiting for the browser's clock), then does
   // what a step does. True when an input reached the machine.
   bool step_to(int64_t t_ns);
+  // Holds the machine still while the browser starts the sound, so that
+  // none of it is lost.
+  void hold_while_sound_starts();
   bool deliver_script();
   bool deliver_page_keys();
   void present_due_frame();
+  void present(Screen s, int64_t retraces);
   int64_t next_stop(int64_t t_ns) const;
 
   Machine& m_;
