@@ -47,13 +47,15 @@ writeFileSync(inSite("manifest.webmanifest"), JSON.stringify(manifest, null, 2) 
 
 // The face and the hair around it, in picture pixels: 180 columns by 150
 // rows, square on a 4:3 monitor (a row is 1.2 times as tall as a column is
-// wide). Each icon pixel is the mean of 8 x 8 samples of what it covers.
+// wide). An icon smaller than that takes each pixel as the mean of 8 x 8
+// samples of what it covers; a larger one takes the picture's own pixels,
+// enlarged as the monitor shows them, in the picture's palette.
 const crop = { left: 80, top: 45, width: 180, height: 150 };
 const kSamples = 8;
+const dac8 = (v) => ((v & 63) << 2) | ((v & 63) >> 4); // the DAC's six bits as the display shows them
 
-function iconPixels(picture, pal, size) {
+function averagedPixels(picture, pal, size) {
   const rgb = Buffer.alloc(size * size * 3);
-  const dac8 = (v) => ((v & 63) << 2) | ((v & 63) >> 4); // the DAC's six bits as the display shows them
   for (let y = 0; y < size; y++)
     for (let x = 0; x < size; x++) {
       const sum = [0, 0, 0];
@@ -67,6 +69,15 @@ function iconPixels(picture, pal, size) {
       for (let c = 0; c < 3; c++) rgb[(y * size + x) * 3 + c] = Math.round(sum[c] / (kSamples * kSamples));
     }
   return rgb;
+}
+
+function enlargedIndices(picture, size) {
+  const indices = Buffer.alloc(size * size);
+  for (let y = 0; y < size; y++)
+    for (let x = 0; x < size; x++)
+      indices[y * size + x] = picture[(crop.top + Math.floor((y * crop.height) / size)) * 320 +
+        crop.left + Math.floor((x * crop.width) / size)];
+  return indices;
 }
 
 const crcTable = Array.from({ length: 256 }, (_, n) => {
@@ -87,26 +98,31 @@ function chunk(type, body) {
   crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
   return Buffer.concat([head, body, crc]);
 }
-// An 8-bit RGB PNG, rows unfiltered.
-function png(rgb, size) {
+// An 8-bit PNG of size x size pixels, rows unfiltered: RGB, or indices
+// into a palette of 256 RGB entries.
+function png(pixels, size, palette = null) {
+  const channels = palette ? 1 : 3;
   const header = Buffer.alloc(13);
   header.writeUInt32BE(size, 0);
   header.writeUInt32BE(size, 4);
   header[8] = 8; // bits a sample
-  header[9] = 2; // RGB
-  const rows = Buffer.alloc(size * (size * 3 + 1));
-  for (let y = 0; y < size; y++) rgb.copy(rows, y * (size * 3 + 1) + 1, y * size * 3, (y + 1) * size * 3);
+  header[9] = palette ? 3 : 2; // indexed or RGB
+  const rows = Buffer.alloc(size * (size * channels + 1));
+  for (let y = 0; y < size; y++)
+    pixels.copy(rows, y * (size * channels + 1) + 1, y * size * channels, (y + 1) * size * channels);
   const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  return Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", deflateSync(rows, { level: 9 })),
-    chunk("IEND", Buffer.alloc(0))]);
+  return Buffer.concat([signature, chunk("IHDR", header), ...(palette ? [chunk("PLTE", palette)] : []),
+    chunk("IDAT", deflateSync(rows, { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
 }
 
 const picture = readFileSync(path.join(data, "picture.raw"));
 const pal = readFileSync(path.join(data, "pal.bin"));
 if (picture.length !== 64000 || pal.length !== 768)
   throw new Error(`${data}: picture.raw must hold 64000 bytes and pal.bin 768`);
+const palette = Buffer.from(pal.map(dac8));
 for (const [name, size] of [["favicon.png", 32], ["icon-192.png", 192], ["icon-512.png", 512]])
-  writeFileSync(inSite(name), png(iconPixels(picture, pal, size), size));
+  writeFileSync(inSite(name), size < crop.width ? png(averagedPixels(picture, pal, size), size)
+    : png(enlargedIndices(picture, size), size, palette));
 
 // ---- embedded.js ------------------------------------------------------------------
 

@@ -19,8 +19,7 @@ import { promisify } from "node:util";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { PNG } from "pngjs";
-import { PredefinedNetworkConditions } from "puppeteer-core";
-import { serve, launch } from "./site.mjs";
+import { serve, launch, PredefinedNetworkConditions } from "./site.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const siteDir = path.resolve(process.env.LOADER_WEB_DIR || path.join(root, "build/web"));
@@ -291,7 +290,7 @@ export function pageTests(browserName) {
         },
       ];
       try {
-        for (const c of cases) {
+        await Promise.all(cases.map(async (c) => {
           const partial = await siteWithout(work, [c.omit]);
           try {
             const { page } = await openPage(partial.url + "index.html#keys=" + c.keys);
@@ -318,7 +317,7 @@ export function pageTests(browserName) {
           } finally {
             await partial.close();
           }
-        }
+        }));
       } finally {
         await rm(empty, { recursive: true, force: true });
       }
@@ -380,7 +379,7 @@ export function pageTests(browserName) {
         { what: "starts after 1.5 s", startsMs: 1500 },
         { what: "never starts", startsMs: Infinity },
       ];
-      for (const c of cases) {
+      await Promise.all(cases.map(async (c) => {
         const { page, errors } = await openPage("#keys=F10@0.5", {
           // A context that tells it is suspended until then, and counts the
           // seconds of sound the page schedules on it.
@@ -423,19 +422,20 @@ export function pageTests(browserName) {
         }
         assert.deepEqual(errors, [], c.what);
         await page.close();
-      }
+      }));
     });
 
     test("a narrow screen shows every column of the text screens, in device pixels", async () => {
-      const cases = [
+      const viewports = [
         { width: 390, height: 700, deviceScaleFactor: 1 },
         { width: 390, height: 700, deviceScaleFactor: 3 },
         { width: 960, height: 800, deviceScaleFactor: 1 },
       ];
-      for (const viewport of cases) {
-        const { page } = await openPage("#keys=F10@0.3,ESC@8+3", { viewport });
-        for (const [mode, timeout] of [["mode 3", 10000], ["mode 259", 20000]]) {
-          await eventSeen(page, mode, timeout);
+      const { page } = await openPage("#keys=F10@2,ESC@9+3");
+      for (const [mode, timeout] of [["mode 3", 10000], ["mode 259", 20000]]) {
+        await eventSeen(page, mode, timeout);
+        for (const viewport of viewports) {
+          await page.setViewport(viewport);
           await sleep(200);
           const shown = await page.evaluate(() => {
             const c = document.getElementById("screen"), r = c.getBoundingClientRect();
@@ -449,8 +449,8 @@ export function pageTests(browserName) {
           assert.ok(Math.abs(shown.aspect - 4 / 3) < 0.01, `${what}: 4:3`);
           assert.ok(shown.fits, `${what}: the page is no wider than the window (the picture scrolls)`);
         }
-        await page.close();
       }
+      await page.close();
     });
 
     test("a full-screen button with its hint, and a favicon cut from the portrait", async () => {
@@ -499,13 +499,14 @@ export function pageTests(browserName) {
           { what: "without embedded.js", url: pathToFileURL(path.join(bare, "index.html")).href, runs: false },
         ];
         for (const c of cases) {
-          const { page } = await openPage(c.url + "#keys=F10@0.5");
+          const { page, errors } = await openPage(c.url + "#keys=F10@0.5");
           if (c.runs) {
             await eventSeen(page, "create shit.mod", 15000); // the program file came: the speech starts
             const face = await capture(page);
             assert.equal(face.w, 320, `${c.what}: the face`);
             assert.ok(face.rgb.some((v) => v > 40), `${c.what}: the picture is there`);
             assert.deepEqual(await notes(page), [], `${c.what}: nothing is missing`);
+            assert.deepEqual(errors, [], `${c.what}: no error in the page's console`);
           } else {
             await waitFor(page, () => document.querySelector("#notes p"), null, 10000, `${c.what}: a line`);
             assert.deepEqual(await notes(page), ["Opened as a file, this page cannot run: serve its folder over HTTP " +

@@ -4,10 +4,12 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import puppeteer, { PredefinedNetworkConditions } from "puppeteer-core";
 
 // The server run-web.sh runs: pre-compressed copies where the browser takes them.
 export { serve } from "../../scripts/serve-web.mjs";
+// The network conditions of chromium's DevTools (Slow 3G, ...).
+export { PredefinedNetworkConditions };
 
 // The browsers the page is tested in: Debian's chromium and firefox-esr, or
 // the ones CHROMIUM and FIREFOX name.
