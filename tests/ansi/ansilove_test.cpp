@@ -8,7 +8,8 @@
 #include "platform/display.h"
 #include "tests/ansi/fixtures.h"
 #include "tests/ansi/test_util.h"
-#include "tools/screen/screen_codec.h"
+#include "assets/textscreen/screen_codec.h"
+#include "platform/whole_file.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 #include "tests/ansi/fixtures.h"
 #include "tests/ansi/test_util.h"
-#include "tools/screen/screen_codec.h"
+#include "platform/whole_file.h"
+#include "tools/screen/decode.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "tools/board/screens.h"
 #include "tools/board/settings.h"
 #include "tools/board/voice.h"
-#include "tools/screen/screen_codec.h"
+#include "assets/textscreen/screen_codec.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/whole_file.h"
 #include "tools/board/kit.h"
-#include "tools/screen/screen_codec.h"
+#include "assets/textscreen/screen_codec.h"
 
 namespace {
 

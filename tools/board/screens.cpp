@@ -1,6 +1,6 @@
 #include "tools/board/screens.h"
 
-#include "tools/screen/screen_codec.h"
+#include "assets/textscreen/screen_codec.h"
 
 namespace board {
 namespace {

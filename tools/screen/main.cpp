@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/screen/screen_codec.h"
+#include "platform/whole_file.h"
+#include "tools/screen/decode.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// Text screens as cells, and the ways the screen tool reads and writes them:
-// raw .bin cell dumps, .ans files, crunched blocks and their source exports.
+// Text screens as cells, and the files they are kept in: raw .bin cell dumps,
+// .ans files, crunched blocks and their source exports. Used by the screen
+// designs that draw the sample's screens and by the screen tool and the board
+// kit. Decoding a block is left to the program's own decoder.
 #pragma once
-
-#include "platform/whole_file.h"
 
 #include <cstdint>
 #include <optional>
@@ -54,9 +54,6 @@ std::vector<uint8_t> crunch(const Cells& cells, int rows);
 // Adds no-op codes to the end of a block until it is `length` bytes long; a
 // longer block stays as it is.
 void pad_block(std::vector<uint8_t>* block, size_t length);
-
-// The cells a crunched block gives on a cleared screen of the given depth.
-std::optional<Cells> decode(std::span<const uint8_t> block, int depth, std::string* error);
 
 // The block as source text, as text-screen editors exported it.
 std::string export_pascal(std::span<const uint8_t> block, int depth);

@@ -1,4 +1,4 @@
-#include "tools/screen/screen_codec.h"
+#include "assets/textscreen/screen_codec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "ansi/ansi.h"
 
 namespace screen {
 namespace {
@@ -258,17 +257,6 @@ std::vector<uint8_t> crunch(const Cells& cells, int rows) {
 
 void pad_block(std::vector<uint8_t>* block, size_t length) {
   while (block->size() < length) block->push_back(static_cast<uint8_t>(28 + block->size() % 4));
-}
-
-std::optional<Cells> decode(std::span<const uint8_t> block, int depth, std::string* error) {
-  Cells c = blank_cells(depth);
-  const ansi::UncrunchResult r = ansi::uncrunch_checked(block, c.bytes);
-  if (r.status != ansi::UncrunchStatus::kOk) {
-    *error = std::string(ansi::describe(r.status)) + " (80x" + std::to_string(depth) + ", code at byte " +
-             std::to_string(r.code_offset) + ")";
-    return std::nullopt;
-  }
-  return c;
 }
 
 std::string export_pascal(std::span<const uint8_t> block, int depth) {
