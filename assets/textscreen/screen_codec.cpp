@@ -51,6 +51,12 @@ std::string hex_line(std::span<const uint8_t> block, size_t from, size_t n, cons
   return s;
 }
 
+// "4 MiB", "64 MiB"; "N bytes" below one MiB.
+std::string size_text(int64_t bytes) {
+  if (bytes >= (int64_t{1} << 20) && bytes % (int64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 Cells blank_cells(int depth) {
@@ -291,11 +297,12 @@ pc::Image render(const Cells& cells) {
   return pc::render(s, 0, false);
 }
 
-std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error) {
+std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error, int64_t max_bytes) {
   auto fail = [&](const std::string& why) {
-    *error = path + ": " + why;
+    *error = why;
     return std::nullopt;
   };
+  const std::string too_large = "larger than " + size_text(max_bytes);
   // Not blocking on a FIFO: the open returns at once and the check below
   // turns it away.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -308,14 +315,13 @@ std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::stri
   if (fstat(fd, &st) != 0) return fail(std::string("cannot read: ") + std::strerror(errno));
   if (S_ISDIR(st.st_mode)) return fail("is a folder, not a file");
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  if (st.st_size > kMaxInputBytes) return fail("larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
+  if (st.st_size > max_bytes) return fail(too_large);
   std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
   size_t done = 0;
   while (true) {
     // One byte more than the size said, to notice a file that grows.
     if (done == data.size()) {
-      if (data.size() >= static_cast<size_t>(kMaxInputBytes))
-        return fail("larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
+      if (data.size() >= static_cast<size_t>(max_bytes)) return fail(too_large);
       data.resize(done + 1);
     }
     const ssize_t r = ::read(fd, data.data() + done, data.size() - done);

@@ -67,7 +67,9 @@ pc::Image render(const Cells& cells);
 constexpr int64_t kMaxInputBytes = int64_t{4} << 20;
 
 // Whole-file reading (writing: pc::write_whole_file): regular files of at
-// most kMaxInputBytes only; a folder, device or FIFO is refused at once.
-std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error);
+// most max_bytes only; a folder, device or FIFO is refused at once. The error
+// says why, without the path ("not a regular file").
+std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error,
+                                              int64_t max_bytes = kMaxInputBytes);
 
 }  // namespace screen

@@ -10,12 +10,15 @@
 #include <fstream>
 #include <numbers>
 
+#include <sys/stat.h>
+
 #include "assets/visual/glyphs.h"
 #include "assets/visual/png_io.h"
 #include "assets/visual/portrait.h"
 #include "assets/visual/visual_set.h"
 #include "platform/display.h"
 #include "platform/whole_file.h"
+#include "tests/ansi/test_util.h"
 #include "tests/board/test_board.h"
 #include "tools/board/face.h"
 #include "tools/board/kit.h"
@@ -86,6 +89,13 @@ TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
       {" BBS\nBBS\n", 1, 1, "begins with a space"},
       {"BBS \nBBS\n", 1, 4, "ends with a space"},
       {"A\tB\nBBS\n", 1, 2, "a tab"},
+      // Stray UTF-8 bytes and control bytes are a character each, in its column.
+      {"NIGHT\x80\xBF\nBBS\n", 1, 6, "'\x80' is a byte that is not UTF-8 text"},
+      {"NIGHT\x80\xBF\nBBS\n", 1, 7, "'\xBF' is a byte that is not UTF-8 text"},
+      {"AB\xC3\nBBS\n", 1, 3, "not UTF-8 text (a stray byte, or a character cut short)"},
+      {"ABCDEFGHIJ\x80\x80\x80\nBBS\n", 1, 11, "the row has 13 characters; at most 10 fit"},
+      {"A\x1B[2JB\nBBS\n", 1, 2, "'\x1B' is a control character"},
+      {"A\x7F\nBBS\n", 1, 2, "is a control character"},
       {"ONE\nTWO\nTHREE\n", 1, 0, "page 1 has 3 rows"},
       {"ONE\n", 1, 0, "page 1 has 1 row"},
   };
@@ -98,6 +108,36 @@ TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
   Problems p;
   board::read_pages(pages_with("A\nB\n", 21), "pages.txt", &p);
   EXPECT_TRUE(has(p, "pages.txt", 0, 0, "21 pages; the intro shows exactly 22")) << all(p);
+}
+
+// Whatever the files hold, a message never hands the terminal a control
+// byte or a byte that is not text: each is written as \xNN, text stays text.
+TEST(Messages, ControlAndStrayBytesAreWrittenAsHex) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"plain CAF\xC3\x89 \xE2\x82\xAC", "plain CAF\xC3\x89 \xE2\x82\xAC"},
+      {"\x1B[2J", "\\x1B[2J"},
+      {"a\rb\nc\x07", "a\\x0Db\\x0Ac\\x07"},
+      {"\xC2\x9B" "31m", "\\xC2\\x9B31m"},  // a C1 control, as UTF-8
+      {"\x80\xFF\xC3", "\\x80\\xFF\\xC3"},
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate is not text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(board::printable(c.text));
+    EXPECT_EQ(board::printable(c.text), c.shown);
+    EXPECT_EQ(board::format({"p\x1B", 1, 2, c.text}), "p\\x1B:1:2: " + c.shown);
+  }
+  // Through the command: rows with escape sequences and stray bytes.
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("\x1B[31mRED\nX\x9B\x07\n"), &error));
+  const test_util::Run r = test_util::run(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string());
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(d.file("pages.txt") + ":1:1: '\\x1B' is a control character"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(":2:2: '\\x9B' is a byte that is not UTF-8 text"), std::string::npos) << r.output;
+  for (char c : r.output) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
 }
 
 TEST(Pages, EveryProblemOfTheFileIsReportedAtOnce) {
@@ -460,6 +500,89 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   Problems p;
   EXPECT_FALSE(board::read_board(d.path.string(), &p));
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "no music")) << all(p);
+}
+
+// Every board file is read only when it is a regular file inside the board
+// folder: a FIFO (or a folder) by a board file's name is refused at once, with
+// one line that names it once.
+TEST(BoardFiles, AFifoOrAFolderByAnyBoardFilesNameIsRefusedAtOnce) {
+  const std::string tool = LOADER_BOARD_TOOL;
+  for (const char* name : {"board.toml", "pages.txt", "start.ans", "end.ans", "face.png", "eyes-half.png", "eyes-closed.png",
+                           "mouth-half.png", "mouth-open.png", "speech.wav", "speech.txt", "music.xm"}) {
+    for (const bool fifo : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (fifo ? " as a FIFO" : " as a folder"));
+      TempDir d;
+      std::string error;
+      ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+      fs::remove(d.path / name);
+      if (std::string(name) == "speech.txt") fs::remove(d.path / "speech.wav");
+      if (fifo) {
+        ASSERT_EQ(mkfifo(d.file(name).c_str(), 0600), 0);
+      } else {
+        fs::create_directory(d.path / name);
+      }
+      const test_util::Run r = test_util::run("timeout 20 " + tool + " check " + d.path.string());
+      EXPECT_EQ(r.exit_code, 1) << r.output;
+      const std::string line = d.file(name) + ": " + (fifo ? "not a regular file" : "is a folder, not a file");
+      EXPECT_NE(r.output.find(line + "\n"), std::string::npos) << r.output;
+      EXPECT_EQ(r.output.find(d.file(name) + ": " + d.file(name)), std::string::npos) << r.output;
+    }
+  }
+}
+
+// A link is followed while it ends inside the board folder; one that leads
+// out of it is refused without a line of what it points to being shown.
+TEST(BoardFiles, LinksAreFollowedOnlyInsideTheBoardFolder) {
+  TempDir d, outside;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  fs::create_directory(d.path / "texts");
+  fs::rename(d.path / "pages.txt", d.path / "texts" / "pages.txt");
+  fs::create_symlink("texts/pages.txt", d.path / "pages.txt");
+  fs::rename(d.path / "music.xm", d.path / "texts" / "tune.xm");
+  fs::create_symlink(d.path / "texts" / "tune.xm", d.path / "music.xm");
+  Problems p;
+  EXPECT_TRUE(board::read_board(d.path.string(), &p)) << all(p);
+
+  ASSERT_TRUE(pc::write_whole_file(outside.file("secret"), std::string("root:SECRET-HASH:19000::::::\n"), &error));
+  struct Case {
+    const char* name;
+    std::string target;
+    const char* says;
+  } cases[] = {
+      {"pages.txt", outside.file("secret"), "outside the board folder; the kit reads only the folder's own files"},
+      {"start.ans", "../" + outside.path.filename().string() + "/secret", "outside the board folder"},
+      {"face.png", outside.file("secret"), "outside the board folder"},
+      {"speech.wav", "gone.wav", "which is not there"},
+      {"board.toml", ".", "outside the board folder"},  // the folder itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(d.path / c.name);
+    fs::create_symlink(c.target, d.path / c.name);
+    Problems q;
+    EXPECT_FALSE(board::read_board(d.path.string(), &q));
+    EXPECT_TRUE(has(q, d.file(c.name), 0, 0, c.says)) << all(q);
+    EXPECT_EQ(all(q).find("SECRET"), std::string::npos) << all(q);
+  }
+}
+
+// A module may be as large as the program's music kit takes; check refuses a
+// larger one, so that make never fails on what check passed.
+TEST(BoardFiles, AModuleIsTakenUpToWhatTheProgramLoads) {
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  // Five MiB: an .xm with a long tail.
+  fs::resize_file(d.path / "music.xm", 5 << 20);
+  const std::string tool = LOADER_BOARD_TOOL;
+  test_util::Run r = test_util::run(tool + " make " + d.path.string() + " " + d.file("out"));
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(fs::file_size(d.path / "out" / "apocalyp.669"), 5u << 20);
+  fs::resize_file(d.path / "music.xm", (64 << 20) + 1);
+  r = test_util::run(tool + " check " + d.path.string());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find(d.file("music.xm") + ": larger than 64 MiB"), std::string::npos) << r.output;
 }
 
 // A board may speak a line of text instead of a recording; that needs

@@ -13,7 +13,9 @@
 
 #include "assets/sound/mod_format.h"
 #include "assets/sound/speech_module.h"
+#include "music/kit.h"
 #include "tools/board/face.h"
+#include "tools/board/folder.h"
 #include "tools/board/pages.h"
 #include "tools/board/screens.h"
 #include "tools/board/settings.h"
@@ -25,47 +27,54 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kModuleKinds[] = {"669", "mod", "s3m", "xm", "it"};
+// The text files and pictures are small; a module may be as large as the
+// program's music kit takes.
+constexpr int64_t kMaxFileBytes = screen::kMaxInputBytes;
 
-std::optional<std::vector<uint8_t>> read(const fs::path& p, Problems* problems) {
-  std::string error;
-  auto data = screen::read_file(p.string(), &error);
-  if (!data) problems->push_back({p.string(), 0, 0, error});
-  return data;
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
 }
 
-std::optional<std::vector<uint8_t>> read_needed(const fs::path& p, Problems* problems) {
-  if (!fs::exists(p)) {
-    problems->push_back({p.string(), 0, 0, "missing; every board has one (scripts/new-board.sh starts from the sample)"});
+std::optional<std::vector<uint8_t>> read_needed(const Folder& f, const std::string& name, Problems* problems) {
+  if (!present(f, name)) {
+    problems->push_back({path_of(f, name), 0, 0, "missing; every board has one (scripts/new-board.sh starts from the sample)"});
     return std::nullopt;
   }
-  return read(p, problems);
+  return read_file(f, name, kMaxFileBytes, problems);
 }
 
-void read_face(const fs::path& dir, Board* b, Problems* problems) {
+void read_face(const Folder& f, Board* b, Problems* problems, Problems* notes) {
   const bool any = std::any_of(std::begin(visual::kFacePictureNames), std::end(visual::kFacePictureNames),
-                               [&](const char* n) { return fs::exists(dir / n); });
+                               [&](const char* n) { return present(f, n); });
   if (!any) {  // the generator's face
     const visual::VisualSet s = visual::make_visual_set();
     b->picture = s.picture, b->pal = s.pal, b->frame = s.frame, b->font = s.font;
+    b->face_from = "the sample's face";
     return;
   }
   FacePngs pics;
   bool ok = true;
   for (int k = 0; k < 5; ++k) {
-    const fs::path p = dir / visual::kFacePictureNames[k];
-    if (!fs::exists(p)) {
-      problems->push_back({p.string(), 0, 0, std::string("missing; an own face needs all five pictures (") +
-                                                 "face.png, eyes-half.png, eyes-closed.png, mouth-half.png, mouth-open.png)"});
+    const std::string name = visual::kFacePictureNames[k];
+    if (!present(f, name)) {
+      problems->push_back({path_of(f, name), 0, 0, std::string("missing; an own face needs all five pictures (") +
+                                                       "face.png, eyes-half.png, eyes-closed.png, mouth-half.png, mouth-open.png)"});
+      ok = false;
+      continue;
+    }
+    auto bytes = read_file(f, name, kMaxFileBytes, problems);
+    if (!bytes) {
       ok = false;
       continue;
     }
     std::string error;
-    auto pic = visual::read_png(p.string(), &error);
+    auto pic = visual::decode_png(*bytes, &error);
     if (!pic) {
-      problems->push_back({p.string(), 0, 0, error});
+      problems->push_back({path_of(f, name), 0, 0, error});
       ok = false;
     } else if (pic->width != 320 || pic->height != 200) {
-      problems->push_back({p.string(), 0, 0,
+      problems->push_back({path_of(f, name), 0, 0,
                            "the picture is " + std::to_string(pic->width) + " x " + std::to_string(pic->height) +
                                " pixels; the face is 320 x 200"});
       ok = false;
@@ -76,11 +85,11 @@ void read_face(const fs::path& dir, Board* b, Problems* problems) {
   if (!ok) return;
   for (int k = 1; k < 5; ++k) {
     const std::string stray = stray_change(pics, k);
-    if (!stray.empty())
-      std::fprintf(stderr, "%s\n", format({(dir / visual::kFacePictureNames[k]).string(), 0, 0, "warning: " + stray}).c_str());
+    if (!stray.empty()) notes->push_back({path_of(f, visual::kFacePictureNames[k]), 0, 0, "warning: " + stray});
   }
   const visual::VisualSet s = face_from_pictures(pics);
   b->picture = s.picture, b->pal = s.pal, b->frame = s.frame, b->font = s.font;
+  b->face_from = "its own face";
 }
 
 bool have_tool(const char* name) {
@@ -88,55 +97,79 @@ bool have_tool(const char* name) {
   return std::system(cmd.c_str()) == 0;
 }
 
-void read_voice(const fs::path& dir, Board* b, Problems* problems) {
-  const fs::path wav = dir / "speech.wav", txt = dir / "speech.txt";
-  const bool has_wav = fs::exists(wav), has_txt = fs::exists(txt);
+void read_voice(const Folder& f, Board* b, Problems* problems) {
+  const bool has_wav = present(f, "speech.wav"), has_txt = present(f, "speech.txt");
   if (has_wav && has_txt) {
-    problems->push_back({dir.string(), 0, 0, "both speech.wav and speech.txt; keep the one the voice comes from"});
+    problems->push_back({f.dir.string(), 0, 0, "both speech.wav and speech.txt; keep the one the voice comes from"});
   } else if (has_wav) {
-    if (auto bytes = read(wav, problems)) b->speech = speech_from_wav(*bytes, wav.string(), problems);
+    if (auto bytes = read_file(f, "speech.wav", kMaxFileBytes, problems))
+      b->speech = speech_from_wav(*bytes, path_of(f, "speech.wav"), problems);
+    b->voice_from = "voice from speech.wav";
   } else if (has_txt) {
-    auto bytes = read(txt, problems);
-    if (bytes && std::all_of(bytes->begin(), bytes->end(), [](uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }))
-      problems->push_back({txt.string(), 0, 0, "no words to speak"});
-    for (const char* tool : {"espeak-ng", "sox"})
+    auto bytes = read_file(f, "speech.txt", kMaxFileBytes, problems);
+    if (!bytes) return;
+    const std::string txt = path_of(f, "speech.txt");
+    if (std::all_of(bytes->begin(), bytes->end(), [](uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }))
+      problems->push_back({txt, 0, 0, "no words to speak"});
+    std::string install;
+    for (const char* tool : kSpeechTools) install += std::string(" ") + tool;
+    for (const char* tool : kSpeechTools)
       if (!have_tool(tool))
-        problems->push_back({txt.string(), 0, 0, std::string("speaking the text needs ") + tool +
-                                                     " (apt-get install espeak-ng sox), or give speech.wav instead"});
-    b->speech_text = txt.string();
+        problems->push_back({txt, 0, 0, std::string("speaking the text needs ") + tool + " (apt-get install" + install +
+                                            "), or give speech.wav instead"});
+    b->speech_text = txt;
+    b->voice_from = "voice spoken from speech.txt";
   } else {
-    problems->push_back({dir.string(), 0, 0, "no voice: give speech.wav (a recording) or speech.txt (words to speak)"});
+    problems->push_back({f.dir.string(), 0, 0, "no voice: give speech.wav (a recording) or speech.txt (words to speak)"});
   }
 }
 
-void read_music(const fs::path& dir, Board* b, Problems* problems) {
-  std::vector<fs::path> found;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().stem() == "music" && e.path().has_extension()) found.push_back(e.path());
-  std::sort(found.begin(), found.end());
+void read_music(const Folder& f, Board* b, Problems* problems) {
+  std::vector<std::string> found, modules;
+  for (const std::string& name : entries(f)) {
+    const fs::path p(name);
+    const std::string ext = p.has_extension() ? lower(p.extension().string().substr(1)) : "";
+    if (p.stem() == "music" && p.has_extension()) found.push_back(name);
+    else if (std::find(std::begin(kModuleKinds), std::end(kModuleKinds), ext) != std::end(kModuleKinds))
+      modules.push_back(name);
+  }
   if (found.empty()) {
-    problems->push_back({dir.string(), 0, 0, "no music: give one module, music.669, .mod, .s3m, .xm or .it"});
+    std::string text = "no music: give one module, music.669, .mod, .s3m, .xm or .it";
+    if (modules.size() == 1) {
+      const std::string ext = fs::path(modules[0]).extension().string();
+      text = "no music: the kit takes the module only under the name music" + ext + ", and " + modules[0] +
+             " is named otherwise; rename it: mv " + shell_quoted(path_of(f, modules[0])) + " " +
+             shell_quoted(path_of(f, "music" + ext));
+    } else if (modules.size() > 1) {
+      std::string names;
+      for (const auto& m : modules) names += " " + m;
+      text = "no music: the kit takes one module named music.669, .mod, .s3m, .xm or .it; the folder holds" + names +
+             ": rename the one to play (music.xm for an .xm) and move the others out";
+    }
+    problems->push_back({f.dir.string(), 0, 0, text});
     return;
   }
   if (found.size() > 1) {
     std::string names;
-    for (const auto& p : found) names += " " + p.filename().string();
-    problems->push_back({dir.string(), 0, 0, "more than one music file:" + names + "; keep one"});
+    for (const auto& n : found) names += " " + n;
+    problems->push_back({f.dir.string(), 0, 0, "more than one music file:" + names + "; keep one"});
     return;
   }
-  const fs::path& p = found[0];
-  std::string ext = p.extension().string().substr(1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));  // music.MOD too
+  const std::string& name = found[0];
+  const std::string ext = lower(fs::path(name).extension().string().substr(1));  // music.MOD too
   if (std::find(std::begin(kModuleKinds), std::end(kModuleKinds), ext) == std::end(kModuleKinds)) {
-    problems->push_back({p.string(), 0, 0, "." + ext + " is not a module kind the kit takes (.669 .mod .s3m .xm .it)"});
+    problems->push_back({path_of(f, name), 0, 0, "." + ext + " is not a module kind the kit takes (.669 .mod .s3m .xm .it)"});
     return;
   }
+  auto bytes = read_file(f, name, kit::kMaxModuleBytes, problems);
+  if (!bytes) return;
   xmp_test_info info;
-  if (xmp_test_module(const_cast<char*>(p.c_str()), &info) != 0) {
-    problems->push_back({p.string(), 0, 0, "the player does not recognise this file as a module"});
+  if (xmp_test_module_from_memory(bytes->data(), static_cast<long>(bytes->size()), &info) != 0) {
+    problems->push_back({path_of(f, name), 0, 0, "the player does not recognise this file as a module"});
     return;
   }
-  b->music = p.string();
+  b->music = std::move(*bytes);
+  b->music_from = "music from " + name;
 }
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
@@ -158,31 +191,39 @@ int run_script(const std::string& script, const std::string& text, const std::st
 
 }  // namespace
 
-std::optional<Board> read_board(const std::string& dir_name, Problems* problems) {
-  const fs::path dir(dir_name);
-  if (!fs::is_directory(dir)) {
+std::optional<Board> read_board(const std::string& dir_name, Problems* problems, Problems* notes) {
+  const std::optional<Folder> folder = open_folder(dir_name);
+  if (!folder) {
     problems->push_back({dir_name, 0, 0, "not a folder"});
     return std::nullopt;
   }
+  const Folder& f = *folder;
+  Problems dropped;
+  if (notes == nullptr) notes = &dropped;
   const size_t before = problems->size();
   Board b;
-  if (auto t = read_needed(dir / "board.toml", problems)) {
+  if (auto t = read_needed(f, "board.toml", problems)) {
     const std::string text(t->begin(), t->end());
-    if (auto s = read_settings(text, (dir / "board.toml").string(), problems)) b.name = s->name;
+    if (auto s = read_settings(text, path_of(f, "board.toml"), problems)) b.name = s->name;
   }
-  if (auto t = read_needed(dir / "pages.txt", problems))
-    b.rows = read_pages(std::string(t->begin(), t->end()), (dir / "pages.txt").string(), problems);
-  if (auto t = read_needed(dir / "start.ans", problems)) {
-    if (check_start_screen(*t, (dir / "start.ans").string(), problems)) b.start_ans = *t;
+  if (auto t = read_needed(f, "pages.txt", problems))
+    b.rows = read_pages(std::string(t->begin(), t->end()), path_of(f, "pages.txt"), problems);
+  if (auto t = read_needed(f, "start.ans", problems)) {
+    if (check_start_screen(*t, path_of(f, "start.ans"), problems)) b.start_ans = *t;
   }
-  if (auto t = read_needed(dir / "end.ans", problems)) {
-    if (check_end_screen(*t, (dir / "end.ans").string(), problems)) b.end_ans = *t;
+  if (auto t = read_needed(f, "end.ans", problems)) {
+    if (check_end_screen(*t, path_of(f, "end.ans"), problems)) b.end_ans = *t;
   }
-  read_face(dir, &b, problems);
-  read_voice(dir, &b, problems);
-  read_music(dir, &b, problems);
+  read_face(f, &b, problems, notes);
+  read_voice(f, &b, problems);
+  read_music(f, &b, problems);
   if (problems->size() != before) return std::nullopt;
   return b;
+}
+
+std::string summary(const Board& b) {
+  return "\"" + b.name + " loader\", " + std::to_string(b.rows.size() / 2) + " pages, " + b.face_from + ", " +
+         b.voice_from + ", " + b.music_from;
 }
 
 std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board& b, const std::string& speech_script,
@@ -208,8 +249,8 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board
     }
     close(fd);
     const int rc = run_script(speech_script, b.speech_text, tmpl);
-    Problems p;
-    auto raw = rc == 0 ? read(tmpl, &p) : std::nullopt;
+    std::string ignored;
+    auto raw = rc == 0 ? screen::read_file(tmpl, &ignored) : std::nullopt;
     unlink(tmpl);
     if (!raw) {
       *error = b.speech_text + ": speaking the text failed";
@@ -220,13 +261,7 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board
   speech.resize(sound::kSpeechSampleBytes, 0);
   out["speech.raw"].assign(speech.begin(), speech.end());
   out["speech.mod"] = sound::write_mod(sound::speech_module(speech));
-  Problems p;
-  auto music = read(b.music, &p);
-  if (!music) {
-    *error = format(p.front());
-    return std::nullopt;
-  }
-  out["apocalyp.669"] = *music;
+  out["apocalyp.669"] = b.music;
   out["window_title.h"] = bytes_of("// Made by the board kit from board.toml; do not edit.\n#define LOADER_WINDOW_TITLE " +
                                    title_literal(b.name) + "\n");
   return out;

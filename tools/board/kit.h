@@ -28,12 +28,22 @@ struct Board {
   std::vector<uint8_t> picture, pal, frame, font;
   std::vector<int8_t> speech;  // empty when speech_text is set
   std::string speech_text;     // path of speech.txt, spoken at make time
-  std::string music;           // path of the module
+  std::vector<uint8_t> music;  // the module, whatever its format
+  // For the closing line: where the face, the voice and the music come from.
+  std::string face_from, voice_from, music_from;
 };
 
+// The programs that speak speech.txt.
+inline constexpr const char* kSpeechTools[] = {"espeak-ng", "sox"};
+
 // Reads and checks every file of the folder; on any problem, returns nothing
-// and `problems` holds every one found (all files are checked).
-std::optional<Board> read_board(const std::string& dir, Problems* problems);
+// and `problems` holds every one found (all files are checked). Warnings and
+// what the kit did for the sysop go to `notes`, board or no board.
+std::optional<Board> read_board(const std::string& dir, Problems* problems, Problems* notes = nullptr);
+
+// What the board is made of, in one line: its title, its pages, where its
+// face, voice and music come from.
+std::string summary(const Board& b);
 
 // The files the build reads, by name: picture.raw, pal.bin, frame.bin,
 // font.bin, texte.txt, start.ans, end.ans, speech.raw, speech.mod,

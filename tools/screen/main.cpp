@@ -32,7 +32,7 @@ struct Failure {
 std::vector<uint8_t> read(const std::string& path) {
   std::string error;
   auto data = screen::read_file(path, &error);
-  if (!data) throw Failure{error};
+  if (!data) throw Failure{path + ": " + error};
   return *data;
 }
 
