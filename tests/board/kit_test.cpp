@@ -345,6 +345,44 @@ TEST(Voice, TooLongSilentOrNotAWavSaysWhy) {
   }
 }
 
+// Less than one frame of sound is a silent recording, at any rate (the
+// resampler never works out a length from an empty input).
+TEST(Voice, AWavShorterThanOneFrameIsSilent) {
+  EXPECT_TRUE(board::resample({}, 8000, board::kSpeechRate).empty());
+  EXPECT_TRUE(board::resample({}, 44100, board::kSpeechRate).empty());
+  EXPECT_EQ(board::resample({0.5f}, 8000, board::kSpeechRate).size(), 1u);
+  for (int rate : {1000, 8000, 44100, 384000})
+    for (const auto& [channels, bytes] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{2, 3}}) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels, " + std::to_string(bytes) +
+                   " bytes of sound");
+      std::vector<uint8_t> w = wav(rate, channels, 16, {});
+      w.insert(w.end(), static_cast<size_t>(bytes), 0x7F);
+      w[40] = static_cast<uint8_t>(bytes);  // the data chunk's size
+      Problems p;
+      EXPECT_TRUE(board::speech_from_wav(w, "speech.wav", &p).empty());
+      EXPECT_TRUE(has(p, "speech.wav", 0, 0, "silent")) << all(p);
+    }
+}
+
+// A long recording at a low rate is measured before it is resampled: far too
+// long is refused as such, and a short word in a long silence comes through.
+TEST(Voice, ALongRecordingAtALowRateIsMeasuredFirst) {
+  constexpr int kRate = 1000;
+  std::vector<double> tone(4 << 20, 0.5);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5 * std::sin(2 * std::numbers::pi * 100 * static_cast<double>(i) / kRate);
+  Problems p;
+  EXPECT_TRUE(board::speech_from_wav(wav(kRate, 1, 8, tone), "speech.wav", &p).empty());
+  EXPECT_TRUE(has(p, "speech.wav", 0, 0, "the words last 4194.30 s")) << all(p);
+  // One second of it in the middle of an hour of silence.
+  for (size_t i = 0; i < tone.size(); ++i)
+    if (i < 2'000'000 || i >= 2'001'000) tone[i] = 0;
+  Problems q;
+  const auto s = board::speech_from_wav(wav(kRate, 1, 8, tone), "speech.wav", &q);
+  ASSERT_TRUE(q.empty()) << all(q);
+  const double expect = (board::kLeadInSeconds + 1.0 + board::kTailSeconds) * board::kSpeechRate;
+  EXPECT_NEAR(static_cast<double>(s.size()), expect, 0.01 * board::kSpeechRate);
+}
+
 // An own face in flat colours: one palette for the five, indices off the
 // font's entries, frames that differ from the face, rings from the face.
 TEST(Face, OwnPicturesShareOnePaletteAndFramesMeetTheFace) {
