@@ -1,16 +1,14 @@
-# Writes OUT, the page IN with the board's window title (the string of
-# LOADER_WINDOW_TITLE in TITLE_HEADER, written by the board kit) in its
-# <title>, HTML-escaped.
-file(STRINGS ${TITLE_HEADER} line REGEX "^#define LOADER_WINDOW_TITLE ")
-if(NOT line MATCHES "^#define LOADER_WINDOW_TITLE \"(.*)\"$")
-  message(FATAL_ERROR "${TITLE_HEADER}: no LOADER_WINDOW_TITLE string")
-endif()
-set(title "${CMAKE_MATCH_1}")
-string(REPLACE "\\\"" "\"" title "${title}")
-string(REPLACE "\\\\" "\\" title "${title}")
-string(REPLACE "&" "&amp;" title "${title}")
-string(REPLACE "<" "&lt;" title "${title}")
-string(REPLACE ">" "&gt;" title "${title}")
+# Writes OUT, the page IN with the board's title in its <title>: the text of
+# TITLE (page_title.html, made by the board kit and escaped for HTML) is put
+# in as it stands, never read as a pattern or as CMake code.
+file(READ ${TITLE} title)
 file(READ ${IN} page)
-string(REGEX REPLACE "<title>[^<]*</title>" "<title>${title}</title>" page "${page}")
-file(WRITE ${OUT} "${page}")
+string(FIND "${page}" "<title>" open)
+string(FIND "${page}" "</title>" close)
+if(open EQUAL -1 OR close LESS open)
+  message(FATAL_ERROR "${IN}: no <title>...</title>")
+endif()
+math(EXPR open "${open} + 7")
+string(SUBSTRING "${page}" 0 ${open} head)
+string(SUBSTRING "${page}" ${close} -1 tail)
+file(WRITE ${OUT} "${head}${title}${tail}")

@@ -179,6 +179,52 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
   }
 }
 
+// Any name the kit takes reaches the page's <title> as text, whatever CMake
+// or HTML would make of it: the page build puts the kit's escaped title in as
+// it stands. (A name reaches the window's title as a C++ literal.)
+TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
+  auto unescape = [](const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      bool entity = false;
+      for (const auto& [from, to] : {std::pair{"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}})
+        if (s.compare(i, std::strlen(from), from) == 0) {
+          out += to, i += std::strlen(from) - 1, entity = true;
+          break;
+        }
+      if (!entity) out += s[i];
+    }
+    return out;
+  };
+  auto toml_string = [](const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    return out + "\"";
+  };
+  TempDir d;
+  for (const std::string name : {"RUSTBELT; 24H", "C:\\BBS", "A\\0B", "A\\\\0B\\1", "<b>&amp;\"'</title>", "${CMAKE_COMMAND} @X@ $ENV{HOME}",
+                                 "\xC3\x89T\xC3\x89; \\;", "[[x]] #y"}) {
+    SCOPED_TRACE(name);
+    Problems p;
+    const auto s = board::read_settings("name = " + toml_string(name) + "\n", "board.toml", &p);
+    ASSERT_TRUE(s) << all(p);
+    ASSERT_EQ(s->name, name);
+    std::string error;
+    ASSERT_TRUE(pc::write_whole_file(d.file("page_title.html"), board::title_html(s->name), &error)) << error;
+    const test_util::Run r = test_util::run(std::string("'") + CMAKE_COMMAND + "' -DIN=" + PAGE_HTML + " -DTITLE=" +
+                                            d.file("page_title.html") + " -DOUT=" + d.file("index.html") + " -P " +
+                                            PAGE_TITLE_SCRIPT);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto page = screen::read_file(d.file("index.html"), &error);
+    ASSERT_TRUE(page) << error;
+    const std::string html(page->begin(), page->end());
+    const size_t open = html.find("<title>"), close = html.find("</title>", open);
+    ASSERT_NE(close, std::string::npos) << html;
+    EXPECT_EQ(unescape(html.substr(open + 7, close - open - 7)), name + " loader");
+    EXPECT_EQ(html.find("<title>", open + 1), std::string::npos) << "one title";
+  }
+}
+
 screen::Cells good_start() {
   screen::Cells c = screen::blank_cells(25);
   const std::string a = "Sound Device", b = "Computer Speed";
@@ -666,7 +712,7 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumn) {
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nFINE\n"), &error));
   EXPECT_EQ(std::system((tool + " make " + d.path.string() + " " + d.file("out")).c_str()), 0);
   for (const char* f : {"picture.raw", "pal.bin", "frame.bin", "font.bin", "texte.txt", "start.ans", "end.ans", "speech.mod",
-                        "apocalyp.669", "window_title.h"})
+                        "apocalyp.669", "window_title.h", "page_title.html"})
     EXPECT_TRUE(fs::exists(d.path / "out" / f)) << f;
   EXPECT_EQ(fs::file_size(d.path / "out" / "speech.mod"), 67608u);
 }

@@ -264,6 +264,7 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board
   out["apocalyp.669"] = b.music;
   out["window_title.h"] = bytes_of("// Made by the board kit from board.toml; do not edit.\n#define LOADER_WINDOW_TITLE " +
                                    title_literal(b.name) + "\n");
+  out["page_title.html"] = bytes_of(title_html(b.name));
   return out;
 }
 

@@ -47,7 +47,8 @@ std::string summary(const Board& b);
 
 // The files the build reads, by name: picture.raw, pal.bin, frame.bin,
 // font.bin, texte.txt, start.ans, end.ans, speech.raw, speech.mod,
-// apocalyp.669 (the module, whatever its format) and window_title.h.
+// apocalyp.669 (the module, whatever its format), window_title.h and
+// page_title.html (the page's title, escaped for HTML).
 // Speaking speech.txt runs `speech_script` (espeak-ng and sox).
 std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board& b, const std::string& speech_script,
                                                                       std::string* error);

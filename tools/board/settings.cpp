@@ -47,13 +47,28 @@ std::optional<Settings> read_settings(const std::string& text, const std::string
 
 std::string title_literal(const std::string& name) {
   // Only the quote and the backslash are escaped; UTF-8 stays as it is (the
-  // name holds no control characters), so the page build can read it back.
+  // name holds no control characters).
   std::string out = "\"";
   for (char c : name + " loader") {
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
   return out + "\"";
+}
+
+std::string title_html(const std::string& name) {
+  std::string out;
+  for (char c : name + " loader") {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace board
