@@ -717,4 +717,47 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumn) {
   EXPECT_EQ(fs::file_size(d.path / "out" / "speech.mod"), 67608u);
 }
 
+// A word for sh -c: in single quotes, a quote written '\''.
+std::string sh_word(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// new-board.sh makes the folder it is given whatever its name, and prints the
+// next command as the shell reads it back.
+TEST(Scripts, NewBoardTakesAnyFolderNameAndPrintsACommandThatWorks) {
+  for (const std::string name : {"-n", "my boards/rust belt", "it's;$(x)", "--"}) {
+    SCOPED_TRACE(name);
+    TempDir d;
+    const test_util::Run r = test_util::run("cd " + sh_word(d.path.string()) + " && " + NEW_BOARD + " " + sh_word(name));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(fs::exists(d.path / name / "board.toml")) << r.output;
+    const std::string then = "then run: ";
+    const size_t at = r.output.rfind(then);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    std::string command = r.output.substr(at + then.size());
+    command.pop_back();  // the line's end
+    // The command's words, as the shell reads them.
+    const test_util::Run words = test_util::run("cd " + sh_word(d.path.string()) + " && printf '%s\\n' " + command);
+    EXPECT_EQ(words.output, std::string(MAKE_BOARD) + "\n" + name + "\n");
+  }
+}
+
+// make-board.sh refuses, in one line and before any work, a build folder
+// whose path CMake cannot take (the board's own folder may be called anything:
+// the second board's test builds one with such a name).
+TEST(Scripts, MakeBoardRefusesABuildFolderCMakeCannotTakeInOneLine) {
+  TempDir d;
+  for (const char* build : {"a;b", "a\\b", "a[1]", "a*b", "a|b"}) {
+    SCOPED_TRACE(build);
+    const test_util::Run r = test_util::run("LOADER_BOARD_BUILD=" + sh_word(d.file(build)) + " " + MAKE_BOARD + " " +
+                                            LOADER_SAMPLE_BOARD);
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_NE(r.output.find("which CMake cannot take in a path"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(d.path / build));
+  }
+}
+
 }  // namespace

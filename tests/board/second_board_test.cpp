@@ -1,6 +1,8 @@
 // A second board, made by the test: scripts/make-board.sh builds its run
 // folder, loader-record records it, and the shots show the board's own face,
-// blink and mouth frames, text and end screen.
+// blink and mouth frames, text and end screen. The board's folder has a name
+// that the shell, CMake and make would each read as code, and one of its
+// pictures draws outside the part that shows, which the kit warns of once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,12 +13,20 @@
 #include <string>
 
 #include "assets/visual/png_io.h"
+#include "platform/display.h"
 #include "tests/board/test_board.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using board_test::Colour;
+
+// A word for sh -c: in single quotes, a quote written '\''.
+std::string sh_word(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
 std::vector<uint8_t> bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -54,13 +64,20 @@ class SecondBoard : public testing::Test {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(root_, ec))
       if (e.path().filename() != "build") fs::remove_all(e.path());
-    fs::create_directories(root_ / "rustbelt");
+    const fs::path board = root_ / kFolder;
+    fs::create_directories(board);
     std::string error;
-    ASSERT_TRUE(board_test::make_test_board((root_ / "rustbelt").string(), &error)) << error;
+    ASSERT_TRUE(board_test::make_test_board(board.string(), &error)) << error;
+    auto stray = visual::read_png((board / "eyes-half.png").string(), &error);
+    ASSERT_TRUE(stray && !stray->indexed) << error;
+    stray->pixels[0] ^= 0xFF;  // the top left corner, far from the eyes
+    ASSERT_TRUE(pc::write_png((board / "eyes-half.png").string(), pc::Image{320, 200, stray->pixels}, &error)) << error;
     const std::string build = (root_ / "build").string();
-    const std::string cmd = "LOADER_BOARD_BUILD='" + build + "' '" + MAKE_BOARD + "' '" + (root_ / "rustbelt").string() +
-                            "' > '" + (root_ / "make-board.log").string() + "' 2>&1";
+    const std::string cmd = "LOADER_BOARD_BUILD=" + sh_word(build) + " " + sh_word(MAKE_BOARD) + " " + sh_word(board.string()) +
+                            " > " + sh_word((root_ / "make-board.log").string()) + " 2>&1";
     made_ = std::system(cmd.c_str()) == 0;
+    const auto log = bytes(root_ / "make-board.log");
+    log_.assign(log.begin(), log.end());
     dist_ = root_ / "build" / "dist";
     if (!made_) return;
     // Shots: during the speech (mouth frames), around the first page change
@@ -87,13 +104,36 @@ class SecondBoard : public testing::Test {
     ASSERT_TRUE(made_) << "make-board.sh failed; see " << (root_ / "make-board.log");
   }
 
+  static constexpr const char* kFolder = "rust;belt [1] *?|\\ $(x) 'q'";
   static fs::path root_, dist_;
   static bool made_, recorded_;
+  static std::string log_;
   static std::vector<double> times_;
 };
 fs::path SecondBoard::root_, SecondBoard::dist_;
 bool SecondBoard::made_ = false, SecondBoard::recorded_ = false;
+std::string SecondBoard::log_;
 std::vector<double> SecondBoard::times_;
+
+// The kit's warning and its closing line come once; the printed command runs
+// the intro in its run folder from anywhere.
+TEST_F(SecondBoard, MakeBoardSaysEachThingOnceAndPrintsACommandThatWorks) {
+  auto count = [&](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = log_.find(part); at != std::string::npos; at = log_.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("eyes-half.png: warning: 1 pixel differs from face.png outside the eye rectangle"), 1u) << log_;
+  EXPECT_EQ(count("is a good board"), 1u) << log_;
+  const std::string run = "Run it with: ";
+  const size_t at = log_.find(run);
+  ASSERT_NE(at, std::string::npos) << log_;
+  const std::string command = log_.substr(at + run.size(), log_.find('\n', at) - at - run.size());
+  EXPECT_EQ(command, "cd " + (root_ / "build" / "dist").string() + " && ./loader");
+  // From another folder it reaches the program with its module beside it.
+  const std::string look = command.substr(0, command.size() - 8) + "test -x loader && test -f apocalyp.669";
+  EXPECT_EQ(std::system(("cd / && " + look).c_str()), 0) << look;
+}
 
 TEST_F(SecondBoard, RunFolderHoldsTheProgramItsXmModuleTheToolsAndThreePreviews) {
   for (const char* f : {"loader", "loader-record", "loader-screen", "apocalyp.669", "preview-form.png", "preview-show.png",

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,15 +175,21 @@ void read_music(const Folder& f, Board* b, Problems* problems) {
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
-// Runs `script TEXT OUT` with its messages on our stderr; its exit code, or -1.
-int run_script(const std::string& script, const std::string& text, const std::string& out) {
+// Runs `script TEXT OUT` with its errors on our stderr and what it says on
+// our stderr too, or nowhere when quiet; its exit code, or -1.
+int run_script(const std::string& script, const std::string& text, const std::string& out, bool quiet) {
+  const int null = quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
   const pid_t pid = fork();
-  if (pid < 0) return -1;
+  if (pid < 0) {
+    if (null >= 0) ::close(null);
+    return -1;
+  }
   if (pid == 0) {
-    dup2(2, 1);
+    dup2(null >= 0 ? null : 2, 1);
     execl(script.c_str(), script.c_str(), text.c_str(), out.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  if (null >= 0) ::close(null);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;
@@ -227,7 +234,7 @@ std::string summary(const Board& b) {
 }
 
 std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board& b, const std::string& speech_script,
-                                                                      std::string* error) {
+                                                                      std::string* error, bool quiet) {
   std::map<std::string, std::vector<uint8_t>> out;
   out["picture.raw"] = b.picture;
   out["pal.bin"] = b.pal;
@@ -248,7 +255,7 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board
       return std::nullopt;
     }
     close(fd);
-    const int rc = run_script(speech_script, b.speech_text, tmpl);
+    const int rc = run_script(speech_script, b.speech_text, tmpl, quiet);
     std::string ignored;
     auto raw = rc == 0 ? screen::read_file(tmpl, &ignored) : std::nullopt;
     unlink(tmpl);

@@ -49,8 +49,9 @@ std::string summary(const Board& b);
 // font.bin, texte.txt, start.ans, end.ans, speech.raw, speech.mod,
 // apocalyp.669 (the module, whatever its format), window_title.h and
 // page_title.html (the page's title, escaped for HTML).
-// Speaking speech.txt runs `speech_script` (espeak-ng and sox).
+// Speaking speech.txt runs `speech_script` (espeak-ng and sox); quiet keeps
+// what it says to itself, its errors still show.
 std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board& b, const std::string& speech_script,
-                                                                      std::string* error);
+                                                                      std::string* error, bool quiet = false);
 
 }  // namespace board

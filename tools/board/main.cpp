@@ -60,7 +60,7 @@ int make(const std::string& dir, const std::string& out, const std::string& spee
   const Checked c = checked(dir);
   if (!c.board) return 1;
   std::string error;
-  const auto files = board::make_data(*c.board, speech_script, &error);
+  const auto files = board::make_data(*c.board, speech_script, &error, quiet);
   if (!files) {
     print(c.notes);
     std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
