@@ -584,6 +584,33 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   Problems p;
   EXPECT_FALSE(board::read_board(d.path.string(), &p));
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "no music")) << all(p);
+  // A module kept under its own name is named, with the name to give it.
+  ASSERT_TRUE(pc::write_whole_file(d.file("roadblas.xm"), std::string("x"), &error));
+  Problems q;
+  EXPECT_FALSE(board::read_board(d.path.string(), &q));
+  EXPECT_TRUE(has(q, d.path.string(), 0, 0,
+                  "no music: the kit takes the module only under the name music.xm, and roadblas.xm is named otherwise; "
+                  "rename it: mv " + d.file("roadblas.xm") + " " + d.file("music.xm")))
+      << all(q);
+  ASSERT_TRUE(pc::write_whole_file(d.file("theme.MOD"), std::string("x"), &error));
+  Problems r;
+  EXPECT_FALSE(board::read_board(d.path.string(), &r));
+  EXPECT_TRUE(has(r, d.path.string(), 0, 0, "the folder holds roadblas.xm theme.MOD: rename the one to play")) << all(r);
+}
+
+// A face of another size says how to scale it.
+TEST(Board, AFaceOfAnotherSizeSaysTheCommandThatScalesIt) {
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  ASSERT_TRUE(pc::write_png(d.file("face.png"), pc::Image{640, 400, std::vector<uint8_t>(640 * 400 * 3, 90)}, &error));
+  Problems p;
+  EXPECT_FALSE(board::read_board(d.path.string(), &p));
+  EXPECT_TRUE(has(p, d.file("face.png"), 0, 0,
+                  "the picture is 640 x 400 pixels; the face is 320 x 200 (shown at 4:3, as a 640 x 480 photo is): "
+                  "scale it with convert " + d.file("face.png") + " -resize '320x200!' " + d.file("face.png") +
+                      " (apt-get install imagemagick)"))
+      << all(p);
 }
 
 // Every board file is read only when it is a regular file inside the board
@@ -669,21 +696,44 @@ TEST(BoardFiles, AModuleIsTakenUpToWhatTheProgramLoads) {
   EXPECT_NE(r.output.find(d.file("music.xm") + ": larger than 64 MiB"), std::string::npos) << r.output;
 }
 
-// A board may speak a line of text instead of a recording; that needs
-// espeak-ng and sox, and says so when they are missing.
+// A board may speak a line of text instead of a recording; that needs the
+// speech tools, and the kit names each one that is missing (here: stand-ins
+// for the others on a PATH of their own).
+TEST(Command, EachMissingSpeechToolIsNamed) {
+  TempDir d, bin;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  fs::remove(d.path / "speech.wav");
+  ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  for (const char* missing : board::kSpeechTools) {
+    SCOPED_TRACE(missing);
+    for (const char* tool : board::kSpeechTools) {
+      fs::remove(bin.path / tool);
+      if (tool == missing) continue;
+      ASSERT_TRUE(pc::write_whole_file(bin.file(tool), std::string("#!/bin/sh\nexit 0\n"), &error));
+      fs::permissions(bin.path / tool, fs::perms::owner_all);
+    }
+    setenv("PATH", bin.path.c_str(), 1);
+    Problems p;
+    EXPECT_FALSE(board::read_board(d.path.string(), &p));
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(p.size(), 1u) << all(p);
+    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, std::string("speaking the text needs ") + missing)) << all(p);
+  }
+}
+
 TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
+  for (const char* tool : board::kSpeechTools)
+    if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "speaking a board's text needs " << tool << ", which is not installed";
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   fs::remove(d.path / "speech.wav");
   ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
-  const bool tools = std::system("command -v espeak-ng >/dev/null && command -v sox >/dev/null") == 0;
   Problems p;
   const auto b = board::read_board(d.path.string(), &p);
-  if (!tools) {
-    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, "needs espeak-ng")) << all(p);
-    GTEST_SKIP() << "espeak-ng and sox are not installed";
-  }
   ASSERT_TRUE(b) << all(p);
   const auto data = board::make_data(*b, SPEECH_SCRIPT, &error);
   ASSERT_TRUE(data) << error;
@@ -694,27 +744,39 @@ TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
   EXPECT_GT(loud, 1000) << "the words are in the sample";
 }
 
-// The command prints one line a problem and exits 1; `make` writes nothing then.
-TEST(Command, CheckAndMakeReportProblemsAsFileLineColumn) {
+// The command prints one line a problem and exits 1; `make` writes nothing
+// then. A good board gets one line that says so; the build's own quiet run
+// says it, with the warnings, only when it rewrote a file.
+TEST(Command, CheckAndMakeReportProblemsAsFileLineColumnAndAGoodBoardInOneLine) {
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nbad\n"), &error));
-  const std::string tool = LOADER_BOARD_TOOL, log = d.file("log");
-  EXPECT_NE(std::system((tool + " check " + d.path.string() + " 2> " + log).c_str()), 0);
-  std::ifstream in(log);
-  const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(out.find(d.file("pages.txt") + ":2:1: lower case; the font has capitals only: write 'BAD'"), std::string::npos)
-      << out;
-  EXPECT_NE(out.find("1 problem in"), std::string::npos) << out;
-  EXPECT_NE(std::system((tool + " make " + d.path.string() + " " + d.file("out") + " 2>/dev/null").c_str()), 0);
+  const std::string tool = LOADER_BOARD_TOOL, dir = d.path.string(), out = d.file("out");
+  test_util::Run r = test_util::run(tool + " check " + dir);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, d.file("pages.txt") + ":2:1: lower case; the font has capitals only: write 'BAD'\n" +
+                          "loader-board: 1 problem in " + dir + "\n");
+  EXPECT_EQ(test_util::run(tool + " make " + dir + " " + out).exit_code, 1);
   EXPECT_FALSE(fs::exists(d.path / "out"));
+
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nFINE\n"), &error));
-  EXPECT_EQ(std::system((tool + " make " + d.path.string() + " " + d.file("out")).c_str()), 0);
+  const std::string fine = "loader-board: " + dir + " is a good board: \"RUSTBELT BBS loader\", 22 pages, its own face, " +
+                           "voice from speech.wav, music from music.xm\n";
+  r = test_util::run(tool + " check " + dir);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, fine);
+  r = test_util::run(tool + " make " + dir + " " + out + " --quiet");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, fine);
   for (const char* f : {"picture.raw", "pal.bin", "frame.bin", "font.bin", "texte.txt", "start.ans", "end.ans", "speech.mod",
                         "apocalyp.669", "window_title.h", "page_title.html"})
     EXPECT_TRUE(fs::exists(d.path / "out" / f)) << f;
   EXPECT_EQ(fs::file_size(d.path / "out" / "speech.mod"), 67608u);
+  r = test_util::run(tool + " make " + dir + " " + out + " --quiet");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "") << "nothing changed";
+  EXPECT_EQ(test_util::run(tool + " make " + dir + " " + out).output, fine);
 }
 
 // A word for sh -c: in single quotes, a quote written '\''.

@@ -75,9 +75,11 @@ void read_face(const Folder& f, Board* b, Problems* problems, Problems* notes) {
       problems->push_back({path_of(f, name), 0, 0, error});
       ok = false;
     } else if (pic->width != 320 || pic->height != 200) {
+      const std::string path = shell_quoted(path_of(f, name));
       problems->push_back({path_of(f, name), 0, 0,
                            "the picture is " + std::to_string(pic->width) + " x " + std::to_string(pic->height) +
-                               " pixels; the face is 320 x 200"});
+                               " pixels; the face is 320 x 200 (shown at 4:3, as a 640 x 480 photo is): scale it with "
+                               "convert " + path + " -resize '320x200!' " + path + " (apt-get install imagemagick)"});
       ok = false;
     } else {
       pics[k] = std::move(*pic);
