@@ -70,6 +70,11 @@ Cells blank_cells(int depth) {
   return c;
 }
 
+bool shows_nothing(const Cells& c, int col, int row) {
+  const uint8_t ch = c.ch(col, row);
+  return (ch == ' ' || ch == 0 || ch == 255) && (c.attr(col, row) & 0x70) == 0;
+}
+
 std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, std::string* error) {
   const size_t want = static_cast<size_t>(depth) * kRowBytes;
   if (data.size() != want) {

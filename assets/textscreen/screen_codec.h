@@ -33,6 +33,10 @@ struct Cells {
 
 Cells blank_cells(int depth);
 
+// Whether a cell shows nothing: a blank (space, 0 or 255) on black, whatever
+// its foreground.
+bool shows_nothing(const Cells& c, int col, int row);
+
 // A raw cell dump of exactly 160 x depth bytes.
 std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, std::string* error);
 

@@ -255,6 +255,8 @@ TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
   save(dir / "cut.ans", bytes("hello\x1b[1;3"));
   save(dir / "cut.crn", std::vector<uint8_t>{7, 'a', 26, 4});
   save(dir / "ok.ans", bytes("fine"));
+  // Text on row 24, which --rows 23 would leave out of the block.
+  save(dir / "row24.ans", bytes("top\x1b[24;7Hlow"));
   {
     // Moves that add up past any int: once a crash, now a clear line.
     std::string far;
@@ -275,6 +277,10 @@ TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
       {"export-c " + path("cut.crn") + " -o " + path("out"), "inside a run code"},
       {"crunch " + path("ok.ans") + " -o " + path("no/such/dir/out"), "cannot write"},
       {"png " + path("ok.ans") + " -o " + path("no/such/dir/out"), "cannot write"},
+      {"crunch " + path("row24.ans") + " --rows 23 -o " + path("out"),
+       "row24.ans: row 24, column 7 shows something, but --rows 23 keeps only rows 1 to 23; clear rows 24 to 25 or give "
+       "--rows 25"},
+      {"export-pascal " + path("row24.ans") + " --rows 20 -o " + path("out"), "row 24, column 7 shows something"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -319,6 +325,14 @@ TEST_F(Tool, OnlyRegularFilesOfBoundedSizeAreRead) {
     EXPECT_EQ(r.output, "loader-screen: " + c.in + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(dir / "out"));
   }
+}
+
+// Rows past --rows may keep colours that show nothing: a blank on black.
+TEST_F(Tool, RowsPastTheCrunchedOnesMayHoldBlanksOnBlack) {
+  save(dir / "blank24.ans", bytes("top\x1b[24;7H\x1b[1;33m   \x1b[0m"));
+  const auto r = tool("crunch " + path("blank24.ans") + " --rows 23 -o " + path("out"));
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir / "out"));
 }
 
 TEST_F(Tool, UsageErrorsGiveOneLineAndTwo) {

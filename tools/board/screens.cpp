@@ -14,15 +14,10 @@ constexpr Label kLabels[] = {{15, "Sound Device", "the sound-device field (row 1
                              {18, "Computer Speed", "the processor field (row 19, columns 38 to 42)"}};
 constexpr int kFieldRows[] = {16, 19};
 
-bool blank_cell(const screen::Cells& c, int col, int row) {
-  const uint8_t ch = c.ch(col, row);
-  return (ch == ' ' || ch == 0 || ch == 255) && (c.attr(col, row) & 0x70) == 0;
-}
-
 // First column (from 1) of a row that is not blank on black, or 0.
 int first_drawn(const screen::Cells& c, int row) {
   for (int col = 0; col < screen::kWidth; ++col)
-    if (!blank_cell(c, col, row - 1)) return col + 1;
+    if (!screen::shows_nothing(c, col, row - 1)) return col + 1;
   return 0;
 }
 
