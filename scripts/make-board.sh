@@ -50,10 +50,13 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_BOARD="$
 cmake --build "$build" -j "$jobs" --target loader-board >/dev/null
 # Every file checked, and the board's data made, before the long part of the
 # build (which then finds the data made and says nothing more of it).
-"$build/tools/board/loader-board" make "$dir" "$build/board" --speech-script "$root/assets/sound/make_speech.sh"
+# A board with problems still gets the previews of its two screens, the
+# problems marked on them.
+dist=$build/dist
+"$build/tools/board/loader-board" make "$dir" "$build/board" --speech-script "$root/assets/sound/make_speech.sh" \
+    --preview "$dist"
 echo "make-board: building the intro"
 cmake --build "$build" -j "$jobs" --target loader loader-record loader-screen >/dev/null
-dist=$build/dist
 cp "$build/tools/screen/loader-screen" "$dist/loader-screen"
 "$dist/loader-record" --keys "F10@1,ESC@30+3,ENTER@45" \
     --shot 0.5:"$dist/preview-form.png" --shot 13:"$dist/preview-show.png" --shot 40:"$dist/preview-end.png" \

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 
 namespace screen {
@@ -88,7 +89,7 @@ std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, st
   return c;
 }
 
-std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error) {
+std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error, AnsReport* report) {
   Cells c = blank_cells(depth);
   // Rows stay within 0..depth (depth: below the screen, where text is an
   // error) and columns within 0..79, whatever the moves and arguments say.
@@ -96,6 +97,8 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
   auto to_row = [depth](int64_t r) { return static_cast<int>(std::clamp<int64_t>(r, 0, depth)); };
   int fg = 7, bg = 0;
   bool bold = false, blink = false;
+  int wrapped = -1;  // the row that just filled its 80th column, until a cell or a move
+  std::vector<int> pending;  // such rows followed by a break, until text shows they moved it
   size_t i = 0;
   auto fail = [&](const std::string& why) {
     *error = why;
@@ -110,17 +113,29 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
       continue;
     }
     if (b == '\n') {
+      const bool ends_full_row = wrapped >= 0 && report && report->break_ends_full_row;
+      if (wrapped >= 0) pending.push_back(wrapped);
+      wrapped = -1;
       col = 0;
-      row = to_row(row + 1);
+      if (!ends_full_row) row = to_row(row + 1);
       ++i;
       continue;
     }
     if (b != 0x1B) {
-      if (row >= depth)
-        return fail("text runs past row " + std::to_string(depth) + " (byte " + std::to_string(i) + ")");
+      wrapped = -1;
+      if (report) report->wrapped_breaks.insert(report->wrapped_breaks.end(), pending.begin(), pending.end());
+      pending.clear();
+      if (row >= depth) {
+        if (!report || !report->drop_below)
+          return fail("text runs past row " + std::to_string(depth) + " (byte " + std::to_string(i) + ")");
+        ++report->dropped;
+        ++i;
+        continue;
+      }
       c.ch(col, row) = b;
       c.attr(col, row) = static_cast<uint8_t>((blink ? 0x80 : 0) | bg << 4 | fg | (bold ? 8 : 0));
       if (++col == kWidth) {
+        wrapped = row;
         col = 0;
         row = to_row(row + 1);
       }
@@ -156,6 +171,8 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
     if (final == 0) return fail("escape sequence cut short at byte " + std::to_string(start));
     params.push_back(value);
     if (private_marker) continue;  // terminal modes: nothing on the screen
+    if (final != 'm') wrapped = -1;  // colours between the 80th cell and the break change nothing
+    if (std::string_view("HfuJ").find(static_cast<char>(final)) != std::string_view::npos) pending.clear();
     auto arg = [&](size_t k, int dflt) { return k < params.size() && params[k] > 0 ? params[k] : dflt; };
     switch (final) {
       case 'm':

@@ -44,7 +44,24 @@ std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, st
 // 39, 40-47, 49), cursor moves (A B C D H f s u), CR, LF, and 0x1A ending the
 // text (a SAUCE record after it is ignored). Lines wrap after column 80. Text
 // that would land below row depth is an error.
-std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error);
+// What reading an .ans file noticed besides the cells.
+struct AnsReport {
+  // Rows (from 0) that filled all 80 columns and were then followed by a line
+  // break: the wrap after column 80 already went to the next row, so the
+  // break moved one row more (as DOS draws it) and everything below sits one
+  // row lower than in an editor that ends the row at the break.
+  std::vector<int> wrapped_breaks;
+  // Set by the caller: text below the last row is left out (and counted)
+  // instead of being an error, to show the rest of the screen.
+  bool drop_below = false;
+  int dropped = 0;
+  // Set by the caller: read as editors that end a full row at its line break
+  // do, to tell whether that is what the drawing meant.
+  bool break_ends_full_row = false;
+};
+
+std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error,
+                               AnsReport* report = nullptr);
 
 // An .ans text for the cells: each row up to its last non-blank cell, colour
 // changes only where they differ, CR LF after rows that stop short of 80.

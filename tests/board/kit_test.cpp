@@ -268,6 +268,75 @@ TEST(Screens, StartScreenRulesNameTheRowThatBreaksThem) {
   EXPECT_TRUE(has(q, "start.ans", 0, 0, "row 15: must carry the label \"Sound Device\"")) << all(q);
 }
 
+// An 80-column row followed by a line break wraps once more, as DOS draws it:
+// everything below lands a row lower. The kit names that row and why, and
+// marks the rows on the preview it writes even though the check fails.
+TEST(Screens, AFullRowFollowedByALineBreakIsNamedAsTheCauseAndMarkedOnThePreview) {
+  std::string ans;
+  for (int r = 0; r < 13; ++r) ans += "\r\n";
+  ans += std::string(80, '=') + "\r\n";                 // row 14, full, then a break
+  ans += std::string(34, ' ') + "Sound Device\r\n\r\n\r\n";  // drawn for row 15
+  ans += std::string(33, ' ') + "Computer Speed\r\n";   // drawn for row 18
+  const std::vector<uint8_t> bytes(ans.begin(), ans.end());
+  Problems p;
+  board::ScreenView view;
+  EXPECT_FALSE(board::check_start_screen(bytes, "start.ans", &p, &view));
+  EXPECT_TRUE(has(p, "start.ans", 0, 0, "row 15: must carry the label \"Sound Device\"")) << all(p);
+  EXPECT_TRUE(has(p, "start.ans", 0, 0, "row 16, column 35: the form draws a field")) << all(p);
+  EXPECT_TRUE(has(p, "start.ans", 0, 0,
+                  "row 14: this row fills all 80 columns and a line break follows it, so the text after it starts on "
+                  "row 16, not 15: DOS goes to the next row after column 80, then the break moves one more (read with "
+                  "the row ending at the break, the screen keeps every rule); end a full row without a line break"))
+      << all(p);
+  EXPECT_TRUE(view.broken);
+  auto marked = [&](int row, int col) {
+    return std::any_of(view.marks.begin(), view.marks.end(), [&](auto m) { return m.row == row && m.col == col; });
+  };
+  EXPECT_TRUE(marked(13, -1) && marked(14, -1) && marked(15, 34)) << view.marks.size();
+  // On the preview: a red frame just above row 16's cell at column 35 (cells of 9 x 16).
+  const pc::Image img = board::preview(view);
+  ASSERT_EQ(img.width, 720);
+  ASSERT_EQ(img.height, 400);
+  const uint8_t* px = &img.rgb[(static_cast<size_t>(15 * 16 - 1) * 720 + 34 * 9 + 4) * 3];
+  EXPECT_EQ(px[0], 255);
+  EXPECT_EQ(px[1], 0);
+  // A full row whose break means an empty row below it (as the sample's end
+  // screen has) is no cause: a problem elsewhere does not name it.
+  std::string end = std::string(80, '#') + "\r\n" + std::string(52, 'x');
+  for (int i = 0; i < 60; ++i) end += "\x1B[" + std::to_string(i % 8 + 30) + "m" + static_cast<char>('A' + i % 26) + "\r\n";
+  Problems q;
+  EXPECT_FALSE(board::check_end_screen(std::vector<uint8_t>(end.begin(), end.end()), "end.ans", &q));
+  EXPECT_TRUE(has(q, "end.ans", 0, 0, "text runs past row 50")) << all(q);
+  EXPECT_EQ(all(q).find("fills all 80 columns"), std::string::npos) << all(q);
+}
+
+// loader-board check --preview writes both screens when a check fails, and
+// says where the one with problems is.
+TEST(Command, AFailedCheckStillWritesThePreviewsWithTheProblemsMarked) {
+  TempDir d, out;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  screen::Cells start = good_start();
+  start.ch(5, 15) = '#';
+  ASSERT_TRUE(pc::write_whole_file(d.file("start.ans"), screen::write_ans(start), &error));
+  ASSERT_TRUE(pc::write_whole_file(out.file("preview-show.png"), std::string("an older board"), &error));
+  const test_util::Run r =
+      test_util::run(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string() + " --preview " + out.path.string());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("loader-board: start.ans as the intro draws it, the problems marked in red: " +
+                          out.file("preview-form.png")),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("end.ans as the intro"), std::string::npos) << r.output;
+  const auto form = test_util::read_png(out.file("preview-form.png"));
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->width, 720);
+  const uint8_t* px = form->at(5 * 9 + 4, 15 * 16 - 1);  // above the cell at row 16, column 6
+  EXPECT_TRUE(px[0] == 255 && px[1] == 0 && px[2] == 0);
+  EXPECT_TRUE(test_util::read_png(out.file("preview-end.png")));
+  EXPECT_FALSE(fs::exists(out.path / "preview-show.png"));
+}
+
 TEST(Screens, AScreenThatCrunchesTooLongSaysByHowMuch) {
   screen::Cells s = screen::blank_cells(50);
   for (int row = 0; row < 50; ++row)

@@ -200,7 +200,7 @@ int run_script(const std::string& script, const std::string& text, const std::st
 
 }  // namespace
 
-std::optional<Board> read_board(const std::string& dir_name, Problems* problems, Problems* notes) {
+std::optional<Board> read_board(const std::string& dir_name, Problems* problems, Problems* notes, ScreenViews* views) {
   const std::optional<Folder> folder = open_folder(dir_name);
   if (!folder) {
     problems->push_back({dir_name, 0, 0, "not a folder"});
@@ -217,12 +217,18 @@ std::optional<Board> read_board(const std::string& dir_name, Problems* problems,
   }
   if (auto t = read_needed(f, "pages.txt", problems))
     b.rows = read_pages(std::string(t->begin(), t->end()), path_of(f, "pages.txt"), problems);
+  ScreenViews seen;
   if (auto t = read_needed(f, "start.ans", problems)) {
-    if (check_start_screen(*t, path_of(f, "start.ans"), problems)) b.start_ans = *t;
+    ScreenView v;
+    if (check_start_screen(*t, path_of(f, "start.ans"), problems, &v)) b.start_ans = *t;
+    if (!v.cells.bytes.empty()) seen.start = std::move(v);
   }
   if (auto t = read_needed(f, "end.ans", problems)) {
-    if (check_end_screen(*t, path_of(f, "end.ans"), problems)) b.end_ans = *t;
+    ScreenView v;
+    if (check_end_screen(*t, path_of(f, "end.ans"), problems, &v)) b.end_ans = *t;
+    if (!v.cells.bytes.empty()) seen.end = std::move(v);
   }
+  if (views) *views = std::move(seen);
   read_face(f, &b, problems, notes);
   read_voice(f, &b, problems);
   read_music(f, &b, problems);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/board/problems.h"
+#include "tools/board/screens.h"
 
 namespace board {
 
@@ -36,10 +37,17 @@ struct Board {
 // The programs that speak speech.txt.
 inline constexpr const char* kSpeechTools[] = {"espeak-ng", "sox"};
 
+// The two screens as the intro draws them, for previews with the problems
+// marked; empty for a screen that is missing or not an .ans file at all.
+struct ScreenViews {
+  std::optional<ScreenView> start, end;
+};
+
 // Reads and checks every file of the folder; on any problem, returns nothing
 // and `problems` holds every one found (all files are checked). Warnings and
 // what the kit did for the sysop go to `notes`, board or no board.
-std::optional<Board> read_board(const std::string& dir, Problems* problems, Problems* notes = nullptr);
+std::optional<Board> read_board(const std::string& dir, Problems* problems, Problems* notes = nullptr,
+                                ScreenViews* views = nullptr);
 
 // What the board is made of, in one line: its title, its pages, where its
 // face, voice and music come from.
