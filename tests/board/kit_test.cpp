@@ -21,6 +21,7 @@
 #include "tests/ansi/test_util.h"
 #include "tests/board/test_board.h"
 #include "tools/board/face.h"
+#include "tools/board/face_frames.h"
 #include "tools/board/kit.h"
 #include "tools/board/pages.h"
 #include "tools/board/screens.h"
@@ -153,6 +154,13 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
   auto s = board::read_settings("# a comment\nname = \"RUSTBELT BBS\"\n", "board.toml", &p);
   ASSERT_TRUE(s) << all(p);
   EXPECT_EQ(s->name, "RUSTBELT BBS");
+  EXPECT_FALSE(s->eyes || s->mouth);
+  const auto boxes =
+      board::read_settings("name = \"A\"\neyes = [[136, 87, 161, 98], [178, 87, 203, 98]]\nmouth = [157, 137, 182, 143]\n",
+                           "board.toml", &p);
+  ASSERT_TRUE(boxes && boxes->eyes && boxes->mouth) << all(p);
+  EXPECT_EQ((*boxes->eyes)[1].x0, 177);  // counted from 1 in the file
+  EXPECT_EQ(boxes->mouth->y1, 142);
   EXPECT_EQ(board::title_literal("A \"B\" \\ \xC3\xA9?"), "\"A \\\"B\\\" \\\\ \xC3\xA9? loader\"");
   struct Case {
     const char* text;
@@ -165,6 +173,14 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
       {"title = \"A\"\n", 0, 0, "no name"},
       {"name = \"\"\n", 1, 8, "empty"},
       {"name = \"A\\tB\"\n", 1, 8, "control character"},
+      {"name = \"A\"\nmouth = [1, 2, 3]\n", 2, 9, "the mouth is a box of four numbers"},
+      {"name = \"A\"\nmouth = [160, 137, 150, 143]\n", 2, 9, "left comes before right"},
+      {"name = \"A\"\nmouth = [152, 135, 190, 143]\n", 2, 9,
+       "the mouth must lie within columns 152 to 187 and rows 135 to 145, where the show changes the face"},
+      {"name = \"A\"\nmouth = [152.5, 135, 160, 143]\n", 2, 9, "four whole numbers"},
+      {"name = \"A\"\neyes = [130, 87, 150, 98]\n", 2, 8, "eyes are two boxes"},
+      {"name = \"A\"\neyes = [[130, 87, 150, 98], [180, 80, 200, 98]]\n", 2, 29,
+       "the right eye must lie within columns 124 to 215 and rows 84 to 101"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -594,7 +610,7 @@ TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
   screen::Cells start = good_start();
   start.ch(5, 15) = '#';
   ASSERT_TRUE(pc::write_whole_file(d.file("start.ans"), screen::write_ans(start), &error));
-  fs::remove(d.path / "mouth-open.png");
+  ASSERT_TRUE(pc::write_whole_file(d.file("mouth-open.png"), std::string("not a picture"), &error));
   ASSERT_TRUE(pc::write_whole_file(d.file("music.mod"), std::string("not a module"), &error));
   ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("hello"), &error));
 
@@ -603,7 +619,7 @@ TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
   EXPECT_TRUE(has(p, d.file("board.toml"), 2, 1, "unknown key 'nodes'")) << all(p);
   EXPECT_TRUE(has(p, d.file("pages.txt"), 1, 2, "write 'RUST'")) << all(p);
   EXPECT_TRUE(has(p, d.file("start.ans"), 0, 0, "row 16, column 6")) << all(p);
-  EXPECT_TRUE(has(p, d.file("mouth-open.png"), 0, 0, "missing; an own face needs all five")) << all(p);
+  EXPECT_TRUE(has(p, d.file("mouth-open.png"), 0, 0, "not a PNG picture")) << all(p);
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "more than one music file: music.mod music.xm")) << all(p);
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "both speech.wav and speech.txt")) << all(p);
 }
@@ -619,12 +635,105 @@ TEST(Board, WithoutFacePicturesTheGeneratorsFaceIsUsed) {
   const visual::VisualSet g = visual::make_visual_set();
   EXPECT_EQ(b->picture, g.picture);
   EXPECT_EQ(b->frame, g.frame);
-  // Any one of the five alone asks for the others.
+  // A changed picture alone asks for the face it changes.
   ASSERT_TRUE(pc::write_whole_file(d.file("eyes-half.png"), std::string("x"), &error));
   Problems q;
   EXPECT_FALSE(board::read_board(d.path.string(), &q));
-  EXPECT_TRUE(has(q, d.file("face.png"), 0, 0, "missing; an own face needs all five")) << all(q);
-  EXPECT_TRUE(has(q, d.file("eyes-half.png"), 0, 0, "not a PNG picture")) << all(q);
+  EXPECT_TRUE(has(q, d.file("face.png"), 0, 0, "missing; eyes-half.png, eyes-closed.png, mouth-half.png and mouth-open.png "
+                                               "are face.png changed, so an own face starts with face.png"))
+      << all(q);
+}
+
+// One photo is enough: the blink and mouth pictures are made from face.png,
+// with its eyes and mouth found on it or given in board.toml; the kit says
+// so, and a picture the sysop drew still wins.
+TEST(Board, WithOnlyFacePngTheChangedPicturesAreMadeFromIt) {
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  for (int k = 1; k < 5; ++k) fs::remove(d.path / visual::kFacePictureNames[k]);
+  auto frame_colour = [](const board::Board& b, int sheet_x, int sheet_y) {
+    const int i = b.frame[sheet_y * 320 + sheet_x];
+    return board_test::Colour{pc::dac_to_8bit(b.pal[3 * i]), pc::dac_to_8bit(b.pal[3 * i + 1]), pc::dac_to_8bit(b.pal[3 * i + 2])};
+  };
+  auto near = [](board_test::Colour a, board_test::Colour b) {
+    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+  };
+  // The sheet's places of the eye centre in frames 2 and 3, and of a point
+  // of the mouth just under where the lips met, in frame 3.
+  const int eye_y = board_test::kEyeY - visual::kEyeRect.y0, eye_x = board_test::kEyeX - visual::kEyeRect.x0;
+  const int high_eye_y = 87 - visual::kEyeRect.y0;  // a row in the eye's top half
+  const int low_mouth_y = visual::kMouthSheetRow + 143 - visual::kMouthRect.y0;
+  const int mouth_x = board_test::kMouthX - visual::kMouthRect.x0;
+  Problems p, notes;
+  auto b = board::read_board(d.path.string(), &p, &notes);
+  ASSERT_TRUE(b) << all(p);
+  EXPECT_TRUE(has(notes, d.file("face.png"), 0, 0,
+                  "made eyes-half.png and eyes-closed.png from it, with the eyes found at columns 136 to 161 and 178 to "
+                  "203, rows 87 to 98; to move them, give eyes = [[136, 87, 161, 98], [178, 87, 203, 98]] in board.toml, "
+                  "or draw your own"))
+      << all(notes);
+  EXPECT_TRUE(has(notes, d.file("face.png"), 0, 0, "made mouth-half.png and mouth-open.png from it, with the mouth found at "
+                                                  "columns 157 to 182, rows 137 to 143"))
+      << all(notes);
+  // Half closed: skin over the eye's top half, the eye under it; closed: skin over the middle.
+  EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[2] + eye_x, high_eye_y), board_test::kSkin));
+  EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[2] + eye_x, eye_y + 4), board_test::kEyeOpen));
+  EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[3] + eye_x, eye_y), board_test::kSkin));
+  // Open: the lower lip has moved down over the skin under the mouth.
+  EXPECT_TRUE(near(frame_colour(*b, mouth_x, low_mouth_y), board_test::kSkin));
+  EXPECT_TRUE(near(frame_colour(*b, visual::kMouthFrameCol[3] + mouth_x, low_mouth_y), board_test::kMouthClosed));
+  // Nothing changes outside the rectangles: the rings are the face's.
+  for (int x = 0; x < visual::kEyeCopyW; ++x)
+    ASSERT_EQ(b->frame[visual::kEyeFrameCol[3] + x], b->picture[visual::kEyeRect.y0 * 320 + visual::kEyeRect.x0 + x]) << x;
+
+  // A picture the sysop drew wins, boxes from board.toml place the others.
+  fs::create_directory(d.path / "full");
+  ASSERT_TRUE(board_test::make_test_board((d.path / "full").string(), &error)) << error;
+  fs::copy_file(d.path / "full" / "eyes-closed.png", d.path / "eyes-closed.png");
+  ASSERT_TRUE(pc::write_whole_file(d.file("board.toml"),
+                                   std::string("name = \"RUSTBELT BBS\"\neyes = [[136, 87, 161, 92], [178, 87, 203, 92]]\n"),
+                                   &error));
+  Problems q, told;
+  b = board::read_board(d.path.string(), &q, &told);
+  ASSERT_TRUE(b) << all(q);
+  EXPECT_TRUE(has(told, d.file("face.png"), 0, 0,
+                  "made eyes-half.png from it, with the eyes board.toml gives at columns 136 to 161 and 178 to 203, rows "
+                  "87 to 92, or draw your own"))
+      << all(told);
+  EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[3] + eye_x, eye_y), board_test::kEyeClosed));
+  EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[2] + eye_x, eye_y + 4), board_test::kEyeOpen));
+
+  // No eyes to find: the kit says what to give.
+  ASSERT_TRUE(pc::write_png(d.file("face.png"), pc::Image{320, 200, std::vector<uint8_t>(320 * 200 * 3, 90)}, &error));
+  fs::remove(d.path / "eyes-closed.png");
+  ASSERT_TRUE(pc::write_whole_file(d.file("board.toml"), std::string("name = \"RUSTBELT BBS\"\n"), &error));
+  Problems r;
+  EXPECT_FALSE(board::read_board(d.path.string(), &r));
+  EXPECT_TRUE(has(r, d.file("face.png"), 0, 0,
+                  "cannot find the eyes within columns 124 to 215, rows 84 to 101 to make eyes-half.png and "
+                  "eyes-closed.png: give them in board.toml as eyes = [[left, top, right, bottom], [left, top, right, "
+                  "bottom]] (columns and rows from 1), or draw the two pictures"))
+      << all(r);
+  EXPECT_TRUE(has(r, d.file("face.png"), 0, 0, "cannot find the mouth")) << all(r);
+}
+
+// The sample's face alone: its eyes and mouth are found where they are.
+TEST(Face, TheSamplesEyesAndMouthAreFoundOnItsFace) {
+  std::string error;
+  const auto face = visual::read_png(std::string(LOADER_SAMPLE_BOARD) + "/face.png", &error);
+  ASSERT_TRUE(face) << error;
+  const auto eyes = board::find_eyes(*face);
+  const auto mouth = board::find_mouth(*face);
+  ASSERT_TRUE(eyes && mouth);
+  // The irises' middles (the sample's left eye about column 143, the right
+  // one 195, both about row 91) and the lips (columns 152 to 187, rows 135
+  // to 142, from 1) lie in what was found.
+  for (const auto& [eye, x] : {std::pair{(*eyes)[0], 142}, std::pair{(*eyes)[1], 194}}) {
+    EXPECT_TRUE(eye.x0 < x - 8 && eye.x1 > x + 8 && eye.y0 <= 88 && eye.y1 >= 92) << eye.x0 << " " << eye.x1;
+    EXPECT_LT(eye.width(), 40);
+  }
+  EXPECT_TRUE(mouth->x0 <= 155 && mouth->x1 >= 184 && mouth->y0 <= 136 && mouth->y1 >= 140);
 }
 
 TEST(Board, MusicMustBeOneModuleThePlayerKnows) {

@@ -16,6 +16,7 @@
 #include "assets/sound/speech_module.h"
 #include "music/kit.h"
 #include "tools/board/face.h"
+#include "tools/board/face_frames.h"
 #include "tools/board/folder.h"
 #include "tools/board/pages.h"
 #include "tools/board/screens.h"
@@ -45,54 +46,127 @@ std::optional<std::vector<uint8_t>> read_needed(const Folder& f, const std::stri
   return read_file(f, name, kMaxFileBytes, problems);
 }
 
-void read_face(const Folder& f, Board* b, Problems* problems, Problems* notes) {
-  const bool any = std::any_of(std::begin(visual::kFacePictureNames), std::end(visual::kFacePictureNames),
-                               [&](const char* n) { return present(f, n); });
+std::string columns_and_rows(const std::vector<Box>& boxes) {
+  std::string cols;
+  for (size_t k = 0; k < boxes.size(); ++k)
+    cols += (k == 0 ? "" : " and ") + std::to_string(boxes[k].x0 + 1) + " to " + std::to_string(boxes[k].x1 + 1);
+  int y0 = boxes[0].y0, y1 = boxes[0].y1;
+  for (const Box& b : boxes) y0 = std::min(y0, b.y0), y1 = std::max(y1, b.y1);
+  return "columns " + cols + ", rows " + std::to_string(y0 + 1) + " to " +
+         std::to_string(y1 + 1);
+}
+
+std::string toml_box(const Box& b) {
+  return "[" + std::to_string(b.x0 + 1) + ", " + std::to_string(b.y0 + 1) + ", " + std::to_string(b.x1 + 1) + ", " +
+         std::to_string(b.y1 + 1) + "]";
+}
+
+// One picture of the face, checked for its size; nothing with a problem.
+std::optional<visual::PngPicture> read_picture(const Folder& f, const std::string& name, Problems* problems) {
+  auto bytes = read_file(f, name, kMaxFileBytes, problems);
+  if (!bytes) return std::nullopt;
+  std::string error;
+  auto pic = visual::decode_png(*bytes, &error);
+  if (!pic) {
+    problems->push_back({path_of(f, name), 0, 0, error});
+    return std::nullopt;
+  }
+  if (pic->width != 320 || pic->height != 200) {
+    const std::string path = shell_quoted(path_of(f, name));
+    problems->push_back({path_of(f, name), 0, 0,
+                         "the picture is " + std::to_string(pic->width) + " x " + std::to_string(pic->height) +
+                             " pixels; the face is 320 x 200 (shown at 4:3, as a 640 x 480 photo is): scale it with "
+                             "convert " + path + " -resize '320x200!' " + path + " (apt-get install imagemagick)"});
+    return std::nullopt;
+  }
+  return pic;
+}
+
+// The face: the generator's when the folder has no pictures; else face.png,
+// and each of the four changed pictures as the sysop drew it or, when it is
+// not there, made from face.png with the eyes and mouth where board.toml says
+// or where they are found.
+void read_face(const Folder& f, const Settings& settings, Board* b, Problems* problems, Problems* notes) {
+  const auto& names = visual::kFacePictureNames;
+  const bool any = std::any_of(std::begin(names), std::end(names), [&](const char* n) { return present(f, n); });
   if (!any) {  // the generator's face
     const visual::VisualSet s = visual::make_visual_set();
     b->picture = s.picture, b->pal = s.pal, b->frame = s.frame, b->font = s.font;
     b->face_from = "the sample's face";
     return;
   }
+  if (!present(f, names[0])) {
+    problems->push_back({path_of(f, names[0]), 0, 0,
+                         "missing; eyes-half.png, eyes-closed.png, mouth-half.png and mouth-open.png are face.png "
+                         "changed, so an own face starts with face.png"});
+    return;
+  }
   FacePngs pics;
-  bool ok = true;
+  bool ok = true, made[5] = {};
   for (int k = 0; k < 5; ++k) {
-    const std::string name = visual::kFacePictureNames[k];
-    if (!present(f, name)) {
-      problems->push_back({path_of(f, name), 0, 0, std::string("missing; an own face needs all five pictures (") +
-                                                       "face.png, eyes-half.png, eyes-closed.png, mouth-half.png, mouth-open.png)"});
-      ok = false;
+    if (k > 0 && !present(f, names[k])) {
+      made[k] = true;
       continue;
     }
-    auto bytes = read_file(f, name, kMaxFileBytes, problems);
-    if (!bytes) {
-      ok = false;
-      continue;
-    }
-    std::string error;
-    auto pic = visual::decode_png(*bytes, &error);
-    if (!pic) {
-      problems->push_back({path_of(f, name), 0, 0, error});
-      ok = false;
-    } else if (pic->width != 320 || pic->height != 200) {
-      const std::string path = shell_quoted(path_of(f, name));
-      problems->push_back({path_of(f, name), 0, 0,
-                           "the picture is " + std::to_string(pic->width) + " x " + std::to_string(pic->height) +
-                               " pixels; the face is 320 x 200 (shown at 4:3, as a 640 x 480 photo is): scale it with "
-                               "convert " + path + " -resize '320x200!' " + path + " (apt-get install imagemagick)"});
-      ok = false;
-    } else {
-      pics[k] = std::move(*pic);
-    }
+    if (auto pic = read_picture(f, names[k], problems)) pics[k] = std::move(*pic);
+    else ok = false;
   }
   if (!ok) return;
+  const std::string face = path_of(f, names[0]);
+  const bool make_eyes = made[visual::kEyesHalf] || made[visual::kEyesClosed];
+  const bool make_mouth = made[visual::kMouthHalf] || made[visual::kMouthOpen];
+  std::optional<std::array<Box, 2>> eyes = settings.eyes;
+  std::optional<Box> mouth = settings.mouth;
+  if (make_eyes && !eyes && !(eyes = find_eyes(pics[0]))) {
+    problems->push_back({face, 0, 0,
+                         "cannot find the eyes within " + columns_and_rows({kEyeInside}) +
+                             " to make eyes-half.png and eyes-closed.png: give them in board.toml as eyes = "
+                             "[[left, top, right, bottom], [left, top, right, bottom]] (columns and rows from 1), or "
+                             "draw the two pictures"});
+    ok = false;
+  }
+  if (make_mouth && !mouth && !(mouth = find_mouth(pics[0]))) {
+    problems->push_back({face, 0, 0,
+                         "cannot find the mouth within " + columns_and_rows({kMouthInside}) +
+                             " to make mouth-half.png and mouth-open.png: give it in board.toml as mouth = "
+                             "[left, top, right, bottom] (columns and rows from 1), or draw the two pictures"});
+    ok = false;
+  }
+  if (!ok) return;
+  auto say_made = [&](int first, int second, const std::string& what, const std::string& where, bool given,
+                      const std::string& key) {
+    std::string list;
+    for (int k : {first, second})
+      if (made[k]) list += std::string(list.empty() ? "" : " and ") + names[k];
+    notes->push_back({face, 0, 0,
+                      "made " + list + " from it, with the " + what + (given ? " board.toml gives at " : " found at ") +
+                          where + (given ? "" : "; to move them, give " + key + " in board.toml") +
+                          ", or draw your own"});
+  };
+  if (make_eyes) {
+    if (made[visual::kEyesHalf]) pics[visual::kEyesHalf] = lower_lids(pics[0], *eyes, 0.5);
+    if (made[visual::kEyesClosed]) pics[visual::kEyesClosed] = lower_lids(pics[0], *eyes, 1.0);
+    say_made(visual::kEyesHalf, visual::kEyesClosed, "eyes", columns_and_rows({(*eyes)[0], (*eyes)[1]}),
+             settings.eyes.has_value(), "eyes = [" + toml_box((*eyes)[0]) + ", " + toml_box((*eyes)[1]) + "]");
+  }
+  if (make_mouth) {
+    if (made[visual::kMouthHalf]) pics[visual::kMouthHalf] = part_lips(pics[0], *mouth, 0.5);
+    if (made[visual::kMouthOpen]) pics[visual::kMouthOpen] = part_lips(pics[0], *mouth, 1.0);
+    say_made(visual::kMouthHalf, visual::kMouthOpen, "mouth", columns_and_rows({*mouth}), settings.mouth.has_value(),
+             "mouth = " + toml_box(*mouth));
+  }
+  if ((settings.eyes && !make_eyes) || (settings.mouth && !make_mouth))
+    notes->push_back({path_of(f, "board.toml"), 0, 0,
+                      "warning: the eyes or mouth given here are not used: the pictures they would make are all drawn"});
   for (int k = 1; k < 5; ++k) {
+    if (made[k]) continue;
     const std::string stray = stray_change(pics, k);
-    if (!stray.empty()) notes->push_back({path_of(f, visual::kFacePictureNames[k]), 0, 0, "warning: " + stray});
+    if (!stray.empty()) notes->push_back({path_of(f, names[k]), 0, 0, "warning: " + stray});
   }
   const visual::VisualSet s = face_from_pictures(pics);
   b->picture = s.picture, b->pal = s.pal, b->frame = s.frame, b->font = s.font;
-  b->face_from = "its own face";
+  b->face_from = std::any_of(std::begin(made), std::end(made), [](bool m) { return m; }) ? "its own face (pictures made)"
+                                                                                          : "its own face";
 }
 
 bool have_tool(const char* name) {
@@ -211,9 +285,10 @@ std::optional<Board> read_board(const std::string& dir_name, Problems* problems,
   if (notes == nullptr) notes = &dropped;
   const size_t before = problems->size();
   Board b;
+  Settings settings;
   if (auto t = read_needed(f, "board.toml", problems)) {
     const std::string text(t->begin(), t->end());
-    if (auto s = read_settings(text, path_of(f, "board.toml"), problems)) b.name = s->name;
+    if (auto s = read_settings(text, path_of(f, "board.toml"), problems)) settings = *s, b.name = s->name;
   }
   if (auto t = read_needed(f, "pages.txt", problems))
     b.rows = read_pages(std::string(t->begin(), t->end()), path_of(f, "pages.txt"), problems);
@@ -229,7 +304,7 @@ std::optional<Board> read_board(const std::string& dir_name, Problems* problems,
     if (!v.cells.bytes.empty()) seen.end = std::move(v);
   }
   if (views) *views = std::move(seen);
-  read_face(f, &b, problems, notes);
+  read_face(f, settings, &b, problems, notes);
   read_voice(f, &b, problems);
   read_music(f, &b, problems);
   if (problems->size() != before) return std::nullopt;
