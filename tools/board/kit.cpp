@@ -2,18 +2,19 @@
 
 #include <xmp.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 #include "assets/sound/mod_format.h"
 #include "assets/sound/speech_module.h"
+#include "assets/textscreen/screen_codec.h"
 #include "music/kit.h"
 #include "tools/board/face.h"
 #include "tools/board/face_frames.h"
@@ -22,7 +23,6 @@
 #include "tools/board/screens.h"
 #include "tools/board/settings.h"
 #include "tools/board/voice.h"
-#include "assets/textscreen/screen_codec.h"
 
 namespace board {
 namespace fs = std::filesystem;

@@ -3,10 +3,11 @@
 // and puts beside the program.
 //
 //   board.toml   name = "..."          the window title reads "NAME loader"
+//                (eyes = ..., mouth = ... place them on a face given as one photo)
 //   pages.txt    22 pages of two rows
 //   start.ans    80 x 25, end.ans 80 x 50
 //   face.png + eyes-half.png, eyes-closed.png, mouth-half.png, mouth-open.png
-//                (all five, or none for the generator's face)
+//                (none for the generator's face; those missing are made from face.png)
 //   speech.wav or speech.txt
 //   music.669 / .mod / .s3m / .xm / .it (exactly one)
 #pragma once
