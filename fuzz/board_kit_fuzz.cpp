@@ -48,14 +48,15 @@ void face(std::span<const uint8_t> in) {
   const auto mouth = board::find_mouth(*pic);
   // The boxes found, or boxes from the picture's own first pixels.
   const uint8_t* b = pic->pixels.data();
-  const std::array<board::Box, 2> e = eyes ? *eyes : std::array{box_from(b, board::kEyeInside), box_from(b + 2, board::kEyeInside)};
+  const std::array<board::Box, 2> e =
+      eyes ? *eyes : std::array{box_from(b, board::kEyeInside), box_from(b + 2, board::kEyeInside)};
   const board::Box m = mouth ? *mouth : box_from(b + 4, board::kMouthInside);
   for (const board::Box& x : e)
     if (x.x0 < board::kEyeInside.x0 || x.x1 > board::kEyeInside.x1 || x.y0 < board::kEyeInside.y0 ||
         x.y1 > board::kEyeInside.y1)
       __builtin_trap();
-  for (const auto& made : {board::lower_lids(*pic, e, 0.5), board::lower_lids(*pic, e, 1.0), board::part_lips(*pic, m, 0.5),
-                           board::part_lips(*pic, m, 1.0)}) {
+  for (const auto& made : {board::lower_lids(*pic, e, 0.5), board::lower_lids(*pic, e, 1.0),
+                           board::part_lips(*pic, m, 0.5), board::part_lips(*pic, m, 1.0)}) {
     // Only the inside of the rectangles changes.
     const size_t n = pic->indexed ? 1 : 3;
     for (int y = 0; y < 200; ++y)
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const auto rows = board::read_pages(text, "pages.txt", &problems);
       if (problems.empty() != (rows.size() == 2 * board::kPages)) __builtin_trap();
       for (const std::string& r : rows)
-        if (r.size() != static_cast<size_t>(board::kRowChars) || r.find_first_not_of(board::kFontSet) != std::string::npos)
+        if (r.size() != static_cast<size_t>(board::kRowChars) ||
+            r.find_first_not_of(board::kFontSet) != std::string::npos)
           __builtin_trap();
       break;
     }

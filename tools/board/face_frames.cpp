@@ -178,18 +178,21 @@ PngPicture lower_lids(const PngPicture& face, const std::array<Box, 2>& eyes, do
       // darker again at the edge, as a lit lid is.
       std::vector<std::pair<double, int>> skin;  // brightness, row
       for (int y = std::max(0, e.y0 - 3); y < e.y0; ++y) skin.push_back({luminance(colour(face, x, y)), y});
-      for (int y = e.y1 + 2; y <= std::min(e.y1 + 4, face.height - 1); ++y) skin.push_back({luminance(colour(face, x, y)), y});
+      for (int y = e.y1 + 2; y <= std::min(e.y1 + 4, face.height - 1); ++y)
+        skin.push_back({luminance(colour(face, x, y)), y});
       std::erase_if(skin, [&](const auto& p) { return p.first < dark / 2; });
       if (skin.empty()) skin.push_back({0, std::min(e.y1 + 2, face.height - 1)});
       std::sort(skin.begin(), skin.end());
       const double top = cy - b * s, bottom = cy + b * s, lid = top + closed * (bottom - top);
       int top_row = clamp_row(top, kEyeInside.y0, kEyeInside.y1);
       const int lid_row = clamp_row(lid, kEyeInside.y0, kEyeInside.y1);
-      for (int k = 0; k < 2 && top_row > kEyeInside.y0 && luminance(colour(face, x, top_row - 1)) < dark; ++k) --top_row;
+      for (int k = 0; k < 2 && top_row > kEyeInside.y0 && luminance(colour(face, x, top_row - 1)) < dark; ++k)
+        --top_row;
       for (int y = top_row; y < lid_row; ++y) {
         const double t = (y - top_row + 0.5) / (lid_row - top_row);  // 0 at the fold, 1 at the edge
         const double light = t < 0.85 ? 0.1 + 0.9 * t / 0.85 : 0.8;
-        const int rank = std::clamp(static_cast<int>(light * (skin.size() - 1) + 0.5), 0, static_cast<int>(skin.size()) - 1);
+        const int rank =
+            std::clamp(static_cast<int>(light * (skin.size() - 1) + 0.5), 0, static_cast<int>(skin.size()) - 1);
         copy_pixel(face, x, skin[rank].second, &out, x, y);
       }
       copy_pixel(face, lash.first, lash.second, &out, x, lid_row);  // the lashes along the lid's edge

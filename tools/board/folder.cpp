@@ -42,7 +42,8 @@ std::optional<std::vector<uint8_t>> read_file(const Folder& f, const std::string
   if (fs::is_symlink(fs::symlink_status(file, ec))) {
     const fs::path target = fs::read_symlink(file, ec);
     const fs::path resolved = fs::canonical(file, ec);
-    if (ec) return fail("a link to " + target.string() + ", which is not there; put the file itself into the board folder");
+    if (ec)
+      return fail("a link to " + target.string() + ", which is not there; put the file itself into the board folder");
     const fs::path inside = resolved.lexically_relative(f.real);
     if (inside.empty() || *inside.begin() == ".." || inside == ".")
       return fail("a link to " + target.string() +

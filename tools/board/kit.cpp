@@ -52,8 +52,7 @@ std::string columns_and_rows(const std::vector<Box>& boxes) {
     cols += (k == 0 ? "" : " and ") + std::to_string(boxes[k].x0 + 1) + " to " + std::to_string(boxes[k].x1 + 1);
   int y0 = boxes[0].y0, y1 = boxes[0].y1;
   for (const Box& b : boxes) y0 = std::min(y0, b.y0), y1 = std::max(y1, b.y1);
-  return "columns " + cols + ", rows " + std::to_string(y0 + 1) + " to " +
-         std::to_string(y1 + 1);
+  return "columns " + cols + ", rows " + std::to_string(y0 + 1) + " to " + std::to_string(y1 + 1);
 }
 
 std::string toml_box(const Box& b) {

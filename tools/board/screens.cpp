@@ -128,7 +128,8 @@ pc::Image preview(const ScreenView& view) {
       for (int y = y0; y <= y1; ++y)
         for (int x = 0; x < img.width; ++x) {
           uint8_t* p = &img.rgb[(static_cast<size_t>(y) * img.width + x) * 3];
-          p[0] = static_cast<uint8_t>(p[0] / 2 + 128), p[1] = static_cast<uint8_t>(p[1] / 2), p[2] = static_cast<uint8_t>(p[2] / 2);
+          p[0] = static_cast<uint8_t>(p[0] / 2 + 128), p[1] = static_cast<uint8_t>(p[1] / 2),
+          p[2] = static_cast<uint8_t>(p[2] / 2);
         }
       continue;
     }
