@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0:
       if (const auto s = board::read_settings(text, "board.toml", &problems)) {
         if (s->name.empty() || s->name.size() > board::kMaxNameBytes) __builtin_trap();
-        if (board::title_html(s->name).find('<') != std::string::npos) __builtin_trap();
+        for (unsigned char c : s->name)
+          if (c < 0x20 || c == 0x7F) __builtin_trap();
       }
       break;
     case 1: {

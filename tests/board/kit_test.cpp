@@ -12,14 +12,17 @@
 
 #include <sys/stat.h>
 
+#include "assets/textscreen/screen_codec.h"
 #include "assets/visual/glyphs.h"
 #include "assets/visual/png_io.h"
 #include "assets/visual/portrait.h"
 #include "assets/visual/visual_set.h"
+#include "host/png_file.h"
+#include "host/whole_file.h"
 #include "platform/display.h"
-#include "platform/whole_file.h"
-#include "tests/ansi/test_util.h"
 #include "tests/board/test_board.h"
+#include "tests/support/command.h"
+#include "tests/support/png_read.h"
 #include "tools/board/face.h"
 #include "tools/board/face_frames.h"
 #include "tools/board/kit.h"
@@ -27,7 +30,6 @@
 #include "tools/board/screens.h"
 #include "tools/board/settings.h"
 #include "tools/board/voice.h"
-#include "assets/textscreen/screen_codec.h"
 
 namespace {
 
@@ -62,13 +64,13 @@ std::string pages_with(const std::string& first_page, int pages = 22) {
   return s;
 }
 
-TEST(Pages, RowsAreCentredInTenPlacesAnOddSpaceToTheRight) {
+TEST(Pages, RowsAreCentredInTenPlacesAnOddSpaceToTheLeft) {
   Problems p;
   const auto rows = board::read_pages(pages_with("NIGHTFALL\nBBS\n"), "pages.txt", &p);
   ASSERT_TRUE(p.empty()) << all(p);
   ASSERT_EQ(rows.size(), 44u);
-  EXPECT_EQ(rows[0], "NIGHTFALL ");
-  EXPECT_EQ(rows[1], "   BBS    ");
+  EXPECT_EQ(rows[0], " NIGHTFALL");
+  EXPECT_EQ(rows[1], "    BBS   ");
   EXPECT_EQ(rows[2], "   PAGE   ");
   // A byte-order mark, Windows line ends and extra blank lines between pages are fine.
   p.clear();
@@ -134,11 +136,11 @@ TEST(Messages, ControlAndStrayBytesAreWrittenAsHex) {
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("\x1B[31mRED\nX\x9B\x07\n"), &error));
-  const test_util::Run r = test_util::run(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string());
-  EXPECT_EQ(r.exit_code, 1) << r.output;
-  EXPECT_NE(r.output.find(d.file("pages.txt") + ":1:1: '\\x1B' is a control character"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find(":2:2: '\\x9B' is a byte that is not UTF-8 text"), std::string::npos) << r.output;
-  for (char c : r.output) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+  const testing_support::Finished r = testing_support::shell(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string());
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find(d.file("pages.txt") + ":1:1: '\\x1B' is a control character"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(":2:2: '\\x9B' is a byte that is not UTF-8 text"), std::string::npos) << r.out;
+  for (char c : r.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
 }
 
 TEST(Pages, EveryProblemOfTheFileIsReportedAtOnce) {
@@ -195,9 +197,10 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
   }
 }
 
-// Any name the kit takes reaches the page's <title> as text, whatever CMake
-// or HTML would make of it: the page build puts the kit's escaped title in as
-// it stands. (A name reaches the window's title as a C++ literal.)
+// Any name the kit takes reaches the page's <title>, the menu entry and the
+// metainfo as text, whatever CMake, HTML or XML would make of it: they read
+// the title from the header the kit writes for the window, as one string, and
+// put it in as it stands.
 TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
   auto unescape = [](const std::string& s) {
     std::string out;
@@ -225,12 +228,20 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     const auto s = board::read_settings("name = " + toml_string(name) + "\n", "board.toml", &p);
     ASSERT_TRUE(s) << all(p);
     ASSERT_EQ(s->name, name);
+    // The header the kit writes for the window, from which the page build
+    // (and the installed menu entry and metainfo) take the title.
     std::string error;
-    ASSERT_TRUE(pc::write_whole_file(d.file("page_title.html"), board::title_html(s->name), &error)) << error;
-    const test_util::Run r = test_util::run(std::string("'") + CMAKE_COMMAND + "' -DIN=" + PAGE_HTML + " -DTITLE=" +
-                                            d.file("page_title.html") + " -DOUT=" + d.file("index.html") + " -P " +
-                                            PAGE_TITLE_SCRIPT);
-    ASSERT_EQ(r.exit_code, 0) << r.output;
+    board::Board b;
+    b.name = s->name;
+    const auto data = board::make_data(b, "", &error);
+    ASSERT_TRUE(data) << error;
+    ASSERT_TRUE(pc::write_whole_file(d.file("window_title.h"), data->at("window_title.h"), &error)) << error;
+    const testing_support::Finished r =
+        testing_support::run({.argv = {CMAKE_COMMAND, std::string("-DIN=") + PAGE_HTML,
+                                       "-DTITLE_HEADER=" + d.file("window_title.h"), "-DOUT=" + d.file("index.html"),
+                                       "-P", PAGE_TITLE_SCRIPT},
+                              .stderr_to_stdout = true});
+    ASSERT_EQ(r.code, 0) << r.out;
     const auto page = screen::read_file(d.file("index.html"), &error);
     ASSERT_TRUE(page) << error;
     const std::string html(page->begin(), page->end());
@@ -238,6 +249,23 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     ASSERT_NE(close, std::string::npos) << html;
     EXPECT_EQ(unescape(html.substr(open + 7, close - open - 7)), name + " loader");
     EXPECT_EQ(html.find("<title>", open + 1), std::string::npos) << "one title";
+    // The menu entry's and the metainfo's title, from the same header.
+    ASSERT_TRUE(pc::write_whole_file(d.file("template"), std::string("[@TITLE@]"), &error)) << error;
+    for (const std::string format : {"xml", "desktop"}) {
+      const auto filled = testing_support::run(
+          {.argv = {CMAKE_COMMAND, "-DIN=" + d.file("template"), "-DOUT=" + d.file("filled"),
+                    "-DTITLE_HEADER=" + d.file("window_title.h"), "-DFORMAT=" + format, "-DVALUES=",
+                    "-P", PACKAGING_FILL},
+           .stderr_to_stdout = true});
+      ASSERT_EQ(filled.code, 0) << filled.out;
+      const auto text = screen::read_file(d.file("filled"), &error);
+      ASSERT_TRUE(text) << error;
+      const std::string filled_text(text->begin(), text->end());
+      std::string title = filled_text.substr(1, filled_text.rfind(']') - 1);
+      if (format == "desktop")  // a desktop entry doubles the backslash
+        for (size_t at = 0; (at = title.find("\\\\", at)) != std::string::npos; ++at) title.erase(at, 1);
+      EXPECT_EQ(format == "xml" ? unescape(title) : title, name + " loader") << format;
+    }
   }
 }
 
@@ -336,20 +364,20 @@ TEST(Command, AFailedCheckStillWritesThePreviewsWithTheProblemsMarked) {
   start.ch(5, 15) = '#';
   ASSERT_TRUE(pc::write_whole_file(d.file("start.ans"), screen::write_ans(start), &error));
   ASSERT_TRUE(pc::write_whole_file(out.file("preview-show.png"), std::string("an older board"), &error));
-  const test_util::Run r =
-      test_util::run(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string() + " --preview " + out.path.string());
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("loader-board: start.ans as the intro draws it, the problems marked in red: " +
+  const testing_support::Finished r =
+      testing_support::shell(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string() + " --preview " + out.path.string());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("loader-board: start.ans as the intro draws it, the problems marked in red: " +
                           out.file("preview-form.png")),
             std::string::npos)
-      << r.output;
-  EXPECT_EQ(r.output.find("end.ans as the intro"), std::string::npos) << r.output;
-  const auto form = test_util::read_png(out.file("preview-form.png"));
+      << r.out;
+  EXPECT_EQ(r.out.find("end.ans as the intro"), std::string::npos) << r.out;
+  const auto form = testing_support::read_png(out.file("preview-form.png"));
   ASSERT_TRUE(form);
   EXPECT_EQ(form->width, 720);
   const uint8_t* px = form->at(5 * 9 + 4, 15 * 16 - 1);  // above the cell at row 16, column 6
   EXPECT_TRUE(px[0] == 255 && px[1] == 0 && px[2] == 0);
-  EXPECT_TRUE(test_util::read_png(out.file("preview-end.png")));
+  EXPECT_TRUE(testing_support::read_png(out.file("preview-end.png")));
   EXPECT_FALSE(fs::exists(out.path / "preview-show.png"));
 }
 
@@ -810,11 +838,11 @@ TEST(BoardFiles, AFifoOrAFolderByAnyBoardFilesNameIsRefusedAtOnce) {
       } else {
         fs::create_directory(d.path / name);
       }
-      const test_util::Run r = test_util::run("timeout 20 " + tool + " check " + d.path.string());
-      EXPECT_EQ(r.exit_code, 1) << r.output;
+      const testing_support::Finished r = testing_support::shell("timeout 20 " + tool + " check " + d.path.string());
+      EXPECT_EQ(r.code, 1) << r.out;
       const std::string line = d.file(name) + ": " + (fifo ? "not a regular file" : "is a folder, not a file");
-      EXPECT_NE(r.output.find(line + "\n"), std::string::npos) << r.output;
-      EXPECT_EQ(r.output.find(d.file(name) + ": " + d.file(name)), std::string::npos) << r.output;
+      EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find(d.file(name) + ": " + d.file(name)), std::string::npos) << r.out;
     }
   }
 }
@@ -865,18 +893,18 @@ TEST(BoardFiles, AModuleIsTakenUpToWhatTheProgramLoads) {
   // Five MiB: an .xm with a long tail.
   fs::resize_file(d.path / "music.xm", 5 << 20);
   const std::string tool = LOADER_BOARD_TOOL;
-  test_util::Run r = test_util::run(tool + " make " + d.path.string() + " " + d.file("out"));
-  EXPECT_EQ(r.exit_code, 0) << r.output;
+  testing_support::Finished r = testing_support::shell(tool + " make " + d.path.string() + " " + d.file("out"));
+  EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(fs::file_size(d.path / "out" / "apocalyp.669"), 5u << 20);
   fs::resize_file(d.path / "music.xm", (64 << 20) + 1);
-  r = test_util::run(tool + " check " + d.path.string());
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find(d.file("music.xm") + ": larger than 64 MiB"), std::string::npos) << r.output;
+  r = testing_support::shell(tool + " check " + d.path.string());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(d.file("music.xm") + ": larger than 64 MiB"), std::string::npos) << r.out;
 }
 
-// A board may speak a line of text instead of a recording; that needs the
-// speech tools, and the kit names each one that is missing (here: stand-ins
-// for the others on a PATH of their own).
+// A board may speak a line of text instead of a recording; that needs a
+// voice (festival, or espeak-ng) and sox, and the kit names each one missing
+// (here: with stand-ins for the others on a PATH of their own).
 TEST(Command, EachMissingSpeechToolIsNamed) {
   TempDir d, bin;
   std::string error;
@@ -884,27 +912,37 @@ TEST(Command, EachMissingSpeechToolIsNamed) {
   fs::remove(d.path / "speech.wav");
   ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  for (const char* missing : board::kSpeechTools) {
-    SCOPED_TRACE(missing);
-    for (const char* tool : board::kSpeechTools) {
-      fs::remove(bin.path / tool);
-      if (tool == missing) continue;
+  struct Case {
+    std::vector<std::string> there;
+    std::vector<std::string> says;
+  } cases[] = {
+      {{"text2wave", "sox"}, {}},
+      {{"espeak-ng", "sox"}, {}},
+      {{"sox"}, {"speaking the text needs festival (apt-get install festival festvox-us-slt-hts) or espeak-ng, or give "
+                 "speech.wav instead"}},
+      {{"text2wave"}, {"speaking the text needs sox (apt-get install sox), or give speech.wav instead"}},
+      {{}, {"needs festival", "needs sox"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says.size());
+    for (const auto& e : fs::directory_iterator(bin.path)) fs::remove(e.path());
+    for (const std::string& tool : c.there) {
       ASSERT_TRUE(pc::write_whole_file(bin.file(tool), std::string("#!/bin/sh\nexit 0\n"), &error));
       fs::permissions(bin.path / tool, fs::perms::owner_all);
     }
     setenv("PATH", bin.path.c_str(), 1);
     Problems p;
-    EXPECT_FALSE(board::read_board(d.path.string(), &p));
+    const bool ok = board::read_board(d.path.string(), &p).has_value();
     setenv("PATH", path.c_str(), 1);
-    ASSERT_EQ(p.size(), 1u) << all(p);
-    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, std::string("speaking the text needs ") + missing)) << all(p);
+    EXPECT_EQ(ok, c.says.empty()) << all(p);
+    ASSERT_EQ(p.size(), c.says.size()) << all(p);
+    for (const std::string& says : c.says) EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, says)) << all(p);
   }
 }
 
 TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
-  for (const char* tool : board::kSpeechTools)
-    if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
-      GTEST_SKIP() << "speaking a board's text needs " << tool << ", which is not installed";
+  for (const std::string& tool : board::missing_speech_tools())
+    GTEST_SKIP() << "speaking a board's text needs " << tool << ", which is not installed";
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
@@ -931,30 +969,30 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumnAndAGoodBoardInOneLine) 
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nbad\n"), &error));
   const std::string tool = LOADER_BOARD_TOOL, dir = d.path.string(), out = d.file("out");
-  test_util::Run r = test_util::run(tool + " check " + dir);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.output, d.file("pages.txt") + ":2:1: lower case; the font has capitals only: write 'BAD'\n" +
+  testing_support::Finished r = testing_support::shell(tool + " check " + dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, d.file("pages.txt") + ":2:1: lower case; the font has capitals only: write 'BAD'\n" +
                           "loader-board: 1 problem in " + dir + "\n");
-  EXPECT_EQ(test_util::run(tool + " make " + dir + " " + out).exit_code, 1);
+  EXPECT_EQ(testing_support::shell(tool + " make " + dir + " " + out).code, 1);
   EXPECT_FALSE(fs::exists(d.path / "out"));
 
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nFINE\n"), &error));
   const std::string fine = "loader-board: " + dir + " is a good board: \"RUSTBELT BBS loader\", 22 pages, its own face, " +
                            "voice from speech.wav, music from music.xm\n";
-  r = test_util::run(tool + " check " + dir);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, fine);
-  r = test_util::run(tool + " make " + dir + " " + out + " --quiet");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, fine);
+  r = testing_support::shell(tool + " check " + dir);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, fine);
+  r = testing_support::shell(tool + " make " + dir + " " + out + " --quiet");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, fine);
   for (const char* f : {"picture.raw", "pal.bin", "frame.bin", "font.bin", "texte.txt", "start.ans", "end.ans", "speech.mod",
-                        "apocalyp.669", "window_title.h", "page_title.html"})
+                        "apocalyp.669", "window_title.h"})
     EXPECT_TRUE(fs::exists(d.path / "out" / f)) << f;
   EXPECT_EQ(fs::file_size(d.path / "out" / "speech.mod"), 67608u);
-  r = test_util::run(tool + " make " + dir + " " + out + " --quiet");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, "") << "nothing changed";
-  EXPECT_EQ(test_util::run(tool + " make " + dir + " " + out).output, fine);
+  r = testing_support::shell(tool + " make " + dir + " " + out + " --quiet");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "") << "nothing changed";
+  EXPECT_EQ(testing_support::shell(tool + " make " + dir + " " + out).out, fine);
 }
 
 // A word for sh -c: in single quotes, a quote written '\''.
@@ -970,17 +1008,17 @@ TEST(Scripts, NewBoardTakesAnyFolderNameAndPrintsACommandThatWorks) {
   for (const std::string name : {"-n", "my boards/rust belt", "it's;$(x)", "--"}) {
     SCOPED_TRACE(name);
     TempDir d;
-    const test_util::Run r = test_util::run("cd " + sh_word(d.path.string()) + " && " + NEW_BOARD + " " + sh_word(name));
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_TRUE(fs::exists(d.path / name / "board.toml")) << r.output;
+    const testing_support::Finished r = testing_support::shell("cd " + sh_word(d.path.string()) + " && " + NEW_BOARD + " " + sh_word(name));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(d.path / name / "board.toml")) << r.out;
     const std::string then = "then run: ";
-    const size_t at = r.output.rfind(then);
-    ASSERT_NE(at, std::string::npos) << r.output;
-    std::string command = r.output.substr(at + then.size());
+    const size_t at = r.out.rfind(then);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::string command = r.out.substr(at + then.size());
     command.pop_back();  // the line's end
     // The command's words, as the shell reads them.
-    const test_util::Run words = test_util::run("cd " + sh_word(d.path.string()) + " && printf '%s\\n' " + command);
-    EXPECT_EQ(words.output, std::string(MAKE_BOARD) + "\n" + name + "\n");
+    const testing_support::Finished words = testing_support::shell("cd " + sh_word(d.path.string()) + " && printf '%s\\n' " + command);
+    EXPECT_EQ(words.out, std::string(MAKE_BOARD) + "\n" + name + "\n");
   }
 }
 
@@ -991,11 +1029,11 @@ TEST(Scripts, MakeBoardRefusesABuildFolderCMakeCannotTakeInOneLine) {
   TempDir d;
   for (const char* build : {"a;b", "a\\b", "a[1]", "a*b", "a|b"}) {
     SCOPED_TRACE(build);
-    const test_util::Run r = test_util::run("LOADER_BOARD_BUILD=" + sh_word(d.file(build)) + " " + MAKE_BOARD + " " +
+    const testing_support::Finished r = testing_support::shell("LOADER_BOARD_BUILD=" + sh_word(d.file(build)) + " " + MAKE_BOARD + " " +
                                             LOADER_SAMPLE_BOARD);
-    EXPECT_EQ(r.exit_code, 1) << r.output;
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
-    EXPECT_NE(r.output.find("which CMake cannot take in a path"), std::string::npos) << r.output;
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_NE(r.out.find("which CMake cannot take in a path"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(d.path / build));
   }
 }

@@ -173,6 +173,19 @@ bool have_tool(const char* name) {
   return std::system(cmd.c_str()) == 0;
 }
 
+}  // namespace
+
+std::vector<std::string> missing_speech_tools() {
+  std::vector<std::string> missing;
+  // festival's voice speaks it, or espeak-ng where festival is missing; sox shapes it.
+  if (!have_tool("text2wave") && !have_tool("espeak-ng"))
+    missing.push_back("festival (apt-get install festival festvox-us-slt-hts) or espeak-ng");
+  if (!have_tool("sox")) missing.push_back("sox (apt-get install sox)");
+  return missing;
+}
+
+namespace {
+
 void read_voice(const Folder& f, Board* b, Problems* problems) {
   const bool has_wav = present(f, "speech.wav"), has_txt = present(f, "speech.txt");
   if (has_wav && has_txt) {
@@ -187,12 +200,8 @@ void read_voice(const Folder& f, Board* b, Problems* problems) {
     const std::string txt = path_of(f, "speech.txt");
     if (std::all_of(bytes->begin(), bytes->end(), [](uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }))
       problems->push_back({txt, 0, 0, "no words to speak"});
-    std::string install;
-    for (const char* tool : kSpeechTools) install += std::string(" ") + tool;
-    for (const char* tool : kSpeechTools)
-      if (!have_tool(tool))
-        problems->push_back({txt, 0, 0, std::string("speaking the text needs ") + tool + " (apt-get install" + install +
-                                            "), or give speech.wav instead"});
+    for (const std::string& tool : missing_speech_tools())
+      problems->push_back({txt, 0, 0, "speaking the text needs " + tool + ", or give speech.wav instead"});
     b->speech_text = txt;
     b->voice_from = "voice spoken from speech.txt";
   } else {
@@ -353,7 +362,6 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board
   out["apocalyp.669"] = b.music;
   out["window_title.h"] = bytes_of("// Made by the board kit from board.toml; do not edit.\n#define LOADER_WINDOW_TITLE " +
                                    title_literal(b.name) + "\n");
-  out["page_title.html"] = bytes_of(title_html(b.name));
   return out;
 }
 

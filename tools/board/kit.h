@@ -35,8 +35,10 @@ struct Board {
   std::string face_from, voice_from, music_from;
 };
 
-// The programs that speak speech.txt.
-inline constexpr const char* kSpeechTools[] = {"espeak-ng", "sox"};
+// What speaking speech.txt needs and does not find, each with how to install
+// it: a voice (festival, or espeak-ng where festival is missing) and sox.
+// Empty when everything is there.
+std::vector<std::string> missing_speech_tools();
 
 // The two screens as the intro draws them, for previews with the problems
 // marked; empty for a screen that is missing or not an .ans file at all.
@@ -56,10 +58,10 @@ std::string summary(const Board& b);
 
 // The files the build reads, by name: picture.raw, pal.bin, frame.bin,
 // font.bin, texte.txt, start.ans, end.ans, speech.raw, speech.mod,
-// apocalyp.669 (the module, whatever its format), window_title.h and
-// page_title.html (the page's title, escaped for HTML).
-// Speaking speech.txt runs `speech_script` (espeak-ng and sox); quiet keeps
-// what it says to itself, its errors still show.
+// apocalyp.669 (the module, whatever its format) and window_title.h.
+// Speaking speech.txt runs `speech_script` (festival or espeak-ng, and sox),
+// whose line on stderr names the voice that spoke; quiet keeps what it says
+// to itself, its errors still show.
 std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board& b, const std::string& speech_script,
                                                                       std::string* error, bool quiet = false);
 

@@ -20,7 +20,8 @@
 #include <tuple>
 
 #include "assets/textscreen/screen_codec.h"
-#include "platform/whole_file.h"
+#include "host/png_file.h"
+#include "host/whole_file.h"
 #include "tools/board/kit.h"
 
 namespace {

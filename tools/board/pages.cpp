@@ -71,8 +71,10 @@ bool check_row(const Row& r, const std::string& file, Problems* problems) {
 }  // namespace
 
 std::string centred(const std::string& words) {
+  // The ten cells span columns 1 to 308 of the 320: an odd space goes left,
+  // which puts the words within half a cell of the screen's middle.
   const size_t room = kRowChars > words.size() ? kRowChars - words.size() : 0;
-  return std::string(room / 2, ' ') + words + std::string(room - room / 2, ' ');
+  return std::string((room + 1) / 2, ' ') + words + std::string(room / 2, ' ');
 }
 
 std::vector<std::string> read_pages(const std::string& text, const std::string& file, Problems* problems) {

@@ -102,19 +102,4 @@ std::string title_literal(const std::string& name) {
   return out + "\"";
 }
 
-std::string title_html(const std::string& name) {
-  std::string out;
-  for (char c : name + " loader") {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace board

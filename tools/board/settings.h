@@ -31,8 +31,4 @@ std::optional<Settings> read_settings(const std::string& text, const std::string
 // quote and the backslash escaped, UTF-8 kept as it is.
 std::string title_literal(const std::string& name);
 
-// The same title as HTML text: & < > " and ' written as entities, everything
-// else as it is. The page build puts it into the page as it stands.
-std::string title_html(const std::string& name);
-
 }  // namespace board

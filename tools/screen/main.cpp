@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/whole_file.h"
+#include "host/png_file.h"
+#include "host/whole_file.h"
 #include "tools/screen/decode.h"
 
 namespace {
