@@ -79,8 +79,7 @@ void SdlBackend::advance_to(int64_t t_ns) {
     if (now >= t_ns) break;
     // Sleep to the target or to the next retrace start, whichever is first.
     // A retrace that begins at the target shows what the program does then.
-    const int64_t next_frame = (now / kFrameNs + 1) * kFrameNs;
-    const int64_t until = std::min(t_ns, next_frame);
+    const int64_t until = std::min(t_ns, next_retrace_start(now));
     {
       std::unique_lock lock(shared_.mu);
       wait_until(lock, until, [&] { return shared_.quit || !shared_.inbox.empty(); });
@@ -95,7 +94,7 @@ void SdlBackend::advance_to(int64_t t_ns) {
 void SdlBackend::await_input() {
   hand_over_through(now_ns());
   for (;;) {
-    const int64_t next_frame = (now_ns() / kFrameNs + 1) * kFrameNs;
+    const int64_t next_frame = next_retrace_start(now_ns());
     {
       std::unique_lock lock(shared_.mu);
       if (deliver_locked()) return;

@@ -65,8 +65,7 @@ int64_t PageBackend::browser_ns() const {
 }
 
 int64_t PageBackend::next_stop(int64_t t_ns) const {
-  const int64_t next_frame = (clock_.now_ns() / kFrameNs + 1) * kFrameNs;
-  int64_t stop = std::min(t_ns, next_frame);
+  int64_t stop = std::min(t_ns, next_retrace_start(clock_.now_ns()));
   if (next_key_ < script_.size()) stop = std::min(stop, std::max(script_[next_key_].t_ns, clock_.now_ns()));
   return stop;
 }
@@ -143,10 +142,8 @@ void PageBackend::advance_to(int64_t t_ns) {
 
 void PageBackend::await_input() {
   if (deliver_script() || deliver_page_keys()) return;
-  for (;;) {
-    const int64_t next_frame = (clock_.now_ns() / kFrameNs + 1) * kFrameNs;
-    if (step_to(next_stop(next_frame))) return;
-  }
+  for (;;)
+    if (step_to(next_stop(next_retrace_start(clock_.now_ns())))) return;
 }
 
 void PageBackend::poll_input() {
