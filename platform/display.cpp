@@ -108,6 +108,14 @@ bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t r
          phase(retrace_a, 16) / 8 == phase(retrace_b, 16) / 8 && phase(retrace_a, 32) / 16 == phase(retrace_b, 32) / 16;
 }
 
+void to_pixel_words(const Image& img, const PixelWord& word, uint32_t* out) {
+  const uint8_t* in = img.rgb.data();
+  const uint8_t* const end = in + img.rgb.size();
+  for (; in != end; in += 3, ++out)
+    *out = uint32_t{in[0]} << word.red_shift | uint32_t{in[1]} << word.green_shift |
+           uint32_t{in[2]} << word.blue_shift | word.rest;
+}
+
 int native_width(int mode) {
   if (mode == kModeVga) return 320;
   const TextLayout t = text_layout(mode);

@@ -40,6 +40,19 @@ struct Image {
 // defined by it, and 0, 21, 42 and 63, the standard text colours, agree.
 constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); }
 
+// The picture at four bytes a pixel, each a 32-bit word with red, green and
+// blue at their shifts and `rest` in the bits they leave.
+struct PixelWord {
+  int red_shift, green_shift, blue_shift;
+  uint32_t rest;
+};
+// 0x00RRGGBB: the window's texture format.
+constexpr PixelWord kXrgb{16, 8, 0, 0};
+// 0xFFBBGGRR: in little-endian memory the bytes red, green, blue, 255.
+constexpr PixelWord kRgbaLittleEndian{0, 8, 16, 0xFF000000u};
+// img's pixels as words, row by row (out has width * height of them).
+void to_pixel_words(const Image& img, const PixelWord& word, uint32_t* out);
+
 // Native size of a mode's picture.
 int native_width(int mode);
 int native_height(int mode);

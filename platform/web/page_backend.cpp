@@ -122,14 +122,10 @@ void PageBackend::present_due_frame() {
   const int64_t phase = blink_phase(s.mode, due);
   if (shown_ && same_screen(*shown_, s) && phase == shown_phase_) return;
   const Image img = render(s, due);
-  rgba_.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
-  for (size_t i = 0, j = 0; i < img.rgb.size(); i += 3, j += 4) {
-    rgba_[j] = img.rgb[i];
-    rgba_[j + 1] = img.rgb[i + 1];
-    rgba_[j + 2] = img.rgb[i + 2];
-    rgba_[j + 3] = 255;
-  }
-  page::present(rgba_.data(), img.width, img.height, due);
+  pixels_.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height));
+  // WebAssembly's memory is little-endian: the words are the canvas's bytes.
+  to_pixel_words(img, kRgbaLittleEndian, pixels_.data());
+  page::present(reinterpret_cast<const uint8_t*>(pixels_.data()), img.width, img.height, due);
   shown_ = std::move(s);
   shown_phase_ = phase;
   drawn_since_yield_ = true;

@@ -77,7 +77,7 @@ class PageBackend final : public Backend {
   int64_t presented_retraces_ = 0;
   std::optional<Screen> shown_;
   int64_t shown_phase_ = -1;
-  std::vector<uint8_t> rgba_;
+  std::vector<uint32_t> pixels_;  // the picture as the canvas takes it
   bool drawn_since_yield_ = false;
 };
 
