@@ -22,11 +22,17 @@ struct Screen {
 };
 
 Screen snapshot(const Machine& m);
+void snapshot(const Machine& m, Screen* out);
 
 // Whether two screens, at their retrace counts, give the same picture: the
 // mode's memory and colours, and in text modes the cursor and the blink
 // phases too.
 bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b);
+// The last retrace count, from retrace on, up to which s stays one picture:
+// in text modes the end of the cursor phase (they change every eighth
+// retrace), in mode 13h none (kNoEnd).
+constexpr int64_t kNoEnd = INT64_MAX;
+int64_t same_picture_through(const Screen& s, int64_t retrace);
 
 struct Image {
   int width = 0, height = 0;

@@ -124,6 +124,25 @@ TEST(Display, TheCursorBlinksOnItsScanLines) {
   EXPECT_EQ(pixel(pc::render(s, 0, false), x, y + 13), (std::array<uint8_t, 3>{0, 0, 0}));
 }
 
+// A text screen stays one picture through the retraces same_picture_through
+// names and changes at the next; a mode-13h screen never changes by itself.
+TEST(Display, APictureStaysTheSameUntilItsBlinkOrCursorPhaseTurns) {
+  for (const int mode : {3, 259, 0x13}) {
+    pc::Screen s = mode == 0x13 ? pc::Screen{} : text_screen(mode);
+    s.mode = mode;
+    for (int64_t r = 0; r < 70; ++r) {
+      const int64_t through = pc::same_picture_through(s, r);
+      if (mode == 0x13) {
+        EXPECT_EQ(through, pc::kNoEnd);
+        continue;
+      }
+      ASSERT_GE(through, r);
+      for (int64_t q = r; q <= through; ++q) EXPECT_TRUE(pc::same_picture(s, r, s, q)) << mode << " " << r << " " << q;
+      EXPECT_FALSE(pc::same_picture(s, r, s, through + 1)) << mode << " " << r;
+    }
+  }
+}
+
 TEST(Display, PicturesBecomeFourByteWordsForTheWindowAndTheCanvas) {
   const pc::Image img{2, 1, {0x12, 0x34, 0x56, 0xFF, 0x00, 0x80}};
   const struct {

@@ -63,7 +63,7 @@ class RealTime : public ::testing::Test {
     m_.program_file = LOADER_PROGRAM_FILE;
     m_.current_dir = dir_.path.string();
     m_.console = [](std::string_view) {};
-    shared_.frame_ready = [this] {
+    shared_.frames.on_new_picture = [this] {
       std::lock_guard lock(ready_mu_);
       ready_ = true;
       ready_cv_.notify_all();
@@ -83,17 +83,22 @@ class RealTime : public ::testing::Test {
       ready_cv_.wait_for(lock, limit, [this] { return ready_; });
       ready_ = false;
     }
-    std::lock_guard lock(shared_.mu);
+    bool done;
+    {
+      std::lock_guard lock(shared_.mu);
+      done = shared_.program_done;
+    }
+    // Frames handed over before the end are in the ring by now.
     pc::Frame f;
-    while (pc::take_frame_locked(shared_, &f)) seen_.push_back(measure(f));
-    return !shared_.program_done;
+    while (shared_.frames.take(&f)) seen_.push_back(measure(f));
+    return !done;
   }
 
   std::string counts() {
-    std::lock_guard lock(shared_.mu);
+    const pc::FrameRing::Counts c = shared_.frames.counts();
     std::ostringstream o;
-    o << shared_.handed << " retraces handed over, " << shared_.late << " of them late by more than a frame, "
-      << shared_.dropped << " dropped by a full hand-over ring";
+    o << c.handed << " retraces handed over, " << c.late << " of them late by more than a frame, " << c.dropped
+      << " dropped by a full hand-over ring";
     return o.str();
   }
 
@@ -116,7 +121,7 @@ TEST_F(RealTime, EveryRetraceOfTheFadesAndTheWipeReachesThePresenter) {
       std::lock_guard lock(shared_.mu);
       shared_.program_done = true;
     }
-    shared_.frame_ready();
+    shared_.frames.on_new_picture();
   });
 
   const auto start = std::chrono::steady_clock::now();
