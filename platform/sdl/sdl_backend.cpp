@@ -64,8 +64,9 @@ void SdlBackend::await_input() {
   hand_over_through(now_ns());
 }
 
+// A poll is no wait: on the recorder's clock no time passes in it, so the
+// retraces begun meanwhile show the program's next wait.
 void SdlBackend::poll_input() {
-  hand_over_through(now_ns());
   std::lock_guard lock(shared_.mu);
   deliver_locked();
 }

@@ -1,13 +1,13 @@
 // Window backend, program side: real time on a 70.086 Hz retrace schedule.
 //
 // The program runs on its own thread. Each wait (a retrace wait, a delay, a
-// key wait or poll) hands the retraces begun by then through the retrace
-// sampler to the frame ring, as the recorder's clock hands them to its
-// outputs. A retrace wait sleeps to the edge of the status bit
-// instead of spinning. The presenter shows what it is handed at the monitor's
-// own pace, so that pace never bends the program's. Keys travel the other way
-// through an inbox. Closing the window ends the program at its next call into
-// the PC.
+// key wait) hands the retraces begun by then through the retrace sampler to
+// the frame ring, as the recorder's clock hands them to its outputs; a poll
+// is no wait, as on the recorder's clock. A retrace wait sleeps to the edge
+// of the status bit instead of spinning. The presenter shows what it is
+// handed at the monitor's own pace, so that pace never bends the program's.
+// Keys travel the other way through an inbox. Closing the window ends the
+// program at its next call into the PC.
 #pragma once
 
 #include <chrono>

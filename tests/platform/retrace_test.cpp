@@ -79,12 +79,15 @@ const Case kCases[] = {
      {{'A', 20 * kFrameNs - 1, 0}, {'A', 24 * kFrameNs - 1, 20 * kFrameNs}},
      {{1, 7, 0, false, 'A'}, {8, 8, 0, false, 'A'}, {16, 5, 0, false, 'A'}, {21, 3, 0, true, 'A'},
       {24, 1, 0, false, 'A'}}},
-    {"WindowPolls", "the window's tight loop of polls: a retrace shows the first poll at or after it", pc::kModeVga,
-     {{1, 1 * kMs, 1 * kMs},
-      {2, kFrameNs - 10, kFrameNs - 10},
-      {3, kFrameNs + 50, kFrameNs + 50},
-      {4, kFrameNs + 100, kFrameNs + 100}},
-     {{1, 1, 0, false, 1}, {2, 1, 0, false, 3}}},
+    {"WindowSpin",
+     "the window's tight loop on the status bit: it waits at each read, as each wakes before and after an edge",
+     pc::kModeVga,
+     {{1, 1 * kMs, 1 * kMs},                                            // waits for the retrace at 1 frame
+      {1, kFrameNs - 1, kFrameNs + 30'000},                             // woken at it
+      {2, kFrameNs + 50'000, kFrameNs + 50'000},                        // written, waits for the pulse to end
+      {2, kFrameNs + kRetracePulseNs - 1, kFrameNs + kRetracePulseNs + 20'000},
+      {2, kFrameNs + kRetracePulseNs + 30'000, kFrameNs + kRetracePulseNs + 30'000}},  // and for the next
+     {{1, 1, 0, false, 1}, {2, 1, 0, false, 2}}},
     {"WindowLateWake",
      "the window woken three frames late: the retraces it slept through show the next wait, counted late",
      pc::kModeVga,
