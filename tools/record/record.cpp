@@ -120,6 +120,7 @@ class Shots final : public pc::DisplayOutput {
       if (!pc::check_output(s.file, error)) return false;
     return true;
   }
+  bool any() const { return !shots_.empty(); }
   int64_t next_time() const override { return next_ < shots_.size() ? shots_[next_].t_ns : pc::kNever; }
   void held(const pc::Screen& screen, int64_t after, int64_t through) override {
     for (; next_ < shots_.size() && shots_[next_].t_ns <= through; ++next_)
@@ -194,18 +195,20 @@ class VideoFrames final : public pc::DisplayOutput {
   FrameWriter& writer() { return *writer_; }
   void frame(const pc::Frame& f, bool joins) override {
     if (writer_->failed()) return;
-    if (!joins || picture_.rgb.empty())
-      picture_ = pc::scale_nearest(pc::render(f.screen, f.retrace), FrameWriter::kWidth, FrameWriter::kHeight);
     for (int64_t r = f.retrace; r <= pc::last_retrace(f); ++r) {
       each_((r - 1) * pc::kFrameNs);
-      writer_->add(r - 1, picture_);
+      if (r == f.retrace && !(joins && added_))
+        writer_->add(r - 1, pc::scale_nearest(pc::render(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
+      else
+        writer_->add_same(r - 1);
+      added_ = true;
     }
   }
 
  private:
   std::unique_ptr<FrameWriter> writer_;
   std::function<void(int64_t)> each_;
-  pc::Image picture_;
+  bool added_ = false;  // a picture went to the writer
 };
 
 int encoder_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
@@ -247,7 +250,7 @@ class Recording {
       else pc::console_to_stdout(line);
     };
     if (trace_.is_open()) m.trace = [this](std::string_view event) { trace_.add(clock_->now_ns(), event); };
-    clock.retraces().add(&shots_);
+    if (shots_.any()) clock.retraces().add(&shots_);
     if (frames_) clock.retraces().add(frames_.get());
     if (hashes_.is_open()) clock.retraces().add(&hashes_);
     clock.on_span = [this](int64_t from, int64_t to) { span(from, to); };
