@@ -18,7 +18,7 @@ class FrameRing final : public DisplayOutput {
 
   struct Counts {
     int64_t handed = 0;   // retraces handed over in all
-    int64_t late = 0;     // of them, handed over more than a frame after they began
+    int64_t late = 0;     // of them, handed over a frame or more after they began
     int64_t dropped = 0;  // lost to a full ring
   };
 

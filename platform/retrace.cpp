@@ -21,10 +21,11 @@ void RetraceSampler::hand_over(const Machine& m, int64_t through, int64_t now) {
   through_ = through;
   const int64_t due = retraces_by(through);
   const bool retraces = due > handed_;
-  if (outputs_.empty() || (!retraces && !time_wanted(through))) {
+  if (outputs_.empty()) {
     handed_ = std::max(handed_, due);
     return;
   }
+  if (!retraces && !time_wanted(through)) return;
   snapshot(m, &next_->screen);
   for (DisplayOutput* o : outputs_)
     if (o->next_time() <= through) o->held(next_->screen, after, through);

@@ -2,8 +2,9 @@
 // place for every output (the window, the page's canvas, a recording).
 //
 // A retrace shows the machine as it stands when the program first waits at or
-// after the retrace began: a retrace wait, a delay, a key wait or poll. The
-// program's work between two waits is never seen half done. A backend calls
+// after the retrace began: a retrace wait, a delay or a key wait (a poll is
+// none: on the recorder's clock no time passes in it). The program's work
+// between two waits is never seen half done. A backend calls
 // the sampler each time the program waits; the sampler hands every retrace
 // begun by then, once and in order, to its outputs, with runs of retraces that
 // show the same picture joined into one frame.
@@ -24,7 +25,7 @@ struct Frame {
   Screen screen;
   int64_t retrace = 0;   // the count of retraces begun at the first of them
   int64_t retraces = 1;  // how many retraces in a row it stood for
-  int64_t late = 0;      // of them, how many were handed over more than a frame after they began
+  int64_t late = 0;      // of them, how many were handed over a frame or more after they began
 };
 
 // The count of retraces begun at the last retrace a frame stood for.
@@ -64,7 +65,7 @@ class RetraceSampler {
 
   // The program waits at time now with the machine's display as it stands:
   // every retrace begun at or before `through` and not handed over yet shows
-  // it. Retraces handed over more than a frame after they began count as late.
+  // it. Retraces handed over a frame or more after they began count as late.
   void hand_over(const Machine& m, int64_t through, int64_t now);
   // The program ended at time t: the display stands from then on.
   void end(const Machine& m, int64_t t);
@@ -77,7 +78,7 @@ class RetraceSampler {
 
   std::vector<DisplayOutput*> outputs_;
   int64_t handed_ = 0;
-  int64_t through_ = -1;           // the last time handed over
+  int64_t through_ = -1;         // the last time handed over
   std::unique_ptr<Frame> next_;  // the display being looked at
   std::unique_ptr<Frame> last_;  // the frame handed last
   bool have_last_ = false;

@@ -230,7 +230,7 @@ class RealTime : public ::testing::Test {
   std::string counts() {
     const pc::FrameRing::Counts c = shared_.frames.counts();
     std::ostringstream o;
-    o << c.handed << " retraces handed over, " << c.late << " of them late by more than a frame, " << c.dropped
+    o << c.handed << " retraces handed over, " << c.late << " of them late by a frame or more, " << c.dropped
       << " dropped by a full hand-over ring";
     return o.str();
   }
