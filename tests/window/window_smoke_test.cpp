@@ -25,6 +25,7 @@
 #include "platform/display.h"
 #include "tests/support/command.h"
 #include "tests/support/run_dir.h"
+#include "window_title.h"  // made by the board kit from board.toml
 
 namespace {
 
@@ -33,7 +34,7 @@ using namespace std::chrono_literals;
 using testing_support::Command;
 using testing_support::Process;
 
-constexpr const char* kTitle = LOADER_WINDOW_TITLE;  // from the board's name
+constexpr const char* kTitle = LOADER_WINDOW_TITLE;
 
 // The process that made a window, from the _NET_WM_PID property SDL sets;
 // 0 when it has none.
