@@ -221,6 +221,17 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     return out + "\"";
   };
   TempDir d;
+  // Runs a cmake -P script on the title header and gives what it wrote.
+  auto script_output = [&](const std::string& script, const std::vector<std::string>& defines) {
+    std::vector<std::string> argv{CMAKE_COMMAND, "-DTITLE_HEADER=" + d.file("window_title.h"), "-DOUT=" + d.file("out")};
+    for (const std::string& def : defines) argv.push_back("-D" + def);
+    argv.insert(argv.end(), {"-P", script});
+    const auto r = testing_support::run({.argv = argv, .stderr_to_stdout = true});
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::string error;
+    const auto bytes = screen::read_file(d.file("out"), &error);
+    return bytes && r.code == 0 ? std::string(bytes->begin(), bytes->end()) : std::string();
+  };
   for (const std::string name : {"RUSTBELT; 24H", "C:\\BBS", "A\\0B", "A\\\\0B\\1", "<b>&amp;\"'</title>", "${CMAKE_COMMAND} @X@ $ENV{HOME}",
                                  "\xC3\x89T\xC3\x89; \\;", "[[x]] #y"}) {
     SCOPED_TRACE(name);
@@ -236,15 +247,7 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     const auto data = board::make_data(b, "", &error);
     ASSERT_TRUE(data) << error;
     ASSERT_TRUE(pc::write_whole_file(d.file("window_title.h"), data->at("window_title.h"), &error)) << error;
-    const testing_support::Finished r =
-        testing_support::run({.argv = {CMAKE_COMMAND, std::string("-DIN=") + PAGE_HTML,
-                                       "-DTITLE_HEADER=" + d.file("window_title.h"), "-DOUT=" + d.file("index.html"),
-                                       "-P", PAGE_TITLE_SCRIPT},
-                              .stderr_to_stdout = true});
-    ASSERT_EQ(r.code, 0) << r.out;
-    const auto page = screen::read_file(d.file("index.html"), &error);
-    ASSERT_TRUE(page) << error;
-    const std::string html(page->begin(), page->end());
+    const std::string html = script_output(PAGE_TITLE_SCRIPT, {std::string("IN=") + PAGE_HTML});
     const size_t open = html.find("<title>"), close = html.find("</title>", open);
     ASSERT_NE(close, std::string::npos) << html;
     EXPECT_EQ(unescape(html.substr(open + 7, close - open - 7)), name + " loader");
@@ -252,16 +255,9 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     // The menu entry's and the metainfo's title, from the same header.
     ASSERT_TRUE(pc::write_whole_file(d.file("template"), std::string("[@TITLE@]"), &error)) << error;
     for (const std::string format : {"xml", "desktop"}) {
-      const auto filled = testing_support::run(
-          {.argv = {CMAKE_COMMAND, "-DIN=" + d.file("template"), "-DOUT=" + d.file("filled"),
-                    "-DTITLE_HEADER=" + d.file("window_title.h"), "-DFORMAT=" + format, "-DVALUES=",
-                    "-P", PACKAGING_FILL},
-           .stderr_to_stdout = true});
-      ASSERT_EQ(filled.code, 0) << filled.out;
-      const auto text = screen::read_file(d.file("filled"), &error);
-      ASSERT_TRUE(text) << error;
-      const std::string filled_text(text->begin(), text->end());
-      std::string title = filled_text.substr(1, filled_text.rfind(']') - 1);
+      const std::string filled = script_output(PACKAGING_FILL, {"IN=" + d.file("template"), "FORMAT=" + format, "VALUES="});
+      ASSERT_EQ(filled.rfind('[', 0), 0u) << filled;
+      std::string title = filled.substr(1, filled.rfind(']') - 1);
       if (format == "desktop")  // a desktop entry doubles the backslash
         for (size_t at = 0; (at = title.find("\\\\", at)) != std::string::npos; ++at) title.erase(at, 1);
       EXPECT_EQ(format == "xml" ? unescape(title) : title, name + " loader") << format;
