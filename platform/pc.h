@@ -9,6 +9,10 @@
 // Time is the one thing a backend supplies (Backend below): the window backend
 // lets real time pass, the headless one moves a virtual clock. Everything else
 // behaves the same on both.
+//
+// Each piece of the PC has its own file: machine.cpp (the bound machine and
+// its memory windows), ports.cpp, video_bios.cpp with video_colours.cpp,
+// keyboard_bios.cpp, timer.cpp, heap_exit.cpp and dos_files.cpp.
 #pragma once
 
 #include <array>
@@ -35,6 +39,8 @@ constexpr int64_t kRetracePulseNs = kFrameNs * 2 / 449;
 
 // Retraces begun at or before time t (the first begins at t = 0).
 inline int64_t retraces_by(int64_t t_ns) { return t_ns < 0 ? 0 : t_ns / kFrameNs + 1; }
+// The start of the first retrace after time t.
+inline int64_t next_retrace_start(int64_t t_ns) { return retraces_by(t_ns) * kFrameNs; }
 // Input status bit 3 at time t.
 inline bool in_retrace(int64_t t_ns) { return t_ns >= 0 && t_ns % kFrameNs < kRetracePulseNs; }
 // The next time after t at which bit 3 changes.

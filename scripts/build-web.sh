@@ -25,7 +25,7 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 native=${LOADER_NATIVE_BUILD:-build}
 [ -f "$native/CMakeCache.txt" ] || { echo "build-web: $native is not a configured build folder" >&2; exit 1; }
 native=$(cd "$native" && pwd)
-cmake --build "$native" -j "$jobs" --target loader loader-record >/dev/null
+cmake --build "$native" -j "$jobs" --target loader loader-record loader-icon >/dev/null
 
 xmp_src=$(cmake/web/libxmp-source.sh build/web-deps)
 if [ ! -f "$native/web-cmake/CMakeCache.txt" ]; then
@@ -41,4 +41,6 @@ for f in "$native"/web/*; do
   [ "$f.gz" -nt "$f" ] || gzip -9 -n -k -f "$f"
   [ "$f.br" -nt "$f" ] || brotli -q 11 -k -f "$f"
 done
-echo "The page is in $native/web/ (scripts/run-web.sh serves it)."
+serve=scripts/run-web.sh
+[ "$native" = "$(pwd)/build" ] || serve="LOADER_NATIVE_BUILD='$native' $serve"
+echo "The page is in $native/web/ ($serve serves it)."

@@ -5,8 +5,9 @@
 "use strict";
 
 const kCache = "loader-page";
+// What the page needs to run (the install icons are fetched when installing).
 const kFiles = ["./", "index.html", "page.js", "page.css", "intro.js", "intro.wasm", "loader", "apocalyp.669",
-  "manifest.webmanifest", "favicon.png", "icon-192.png", "icon-512.png"];
+  "manifest.webmanifest", "favicon.png"];
 const kept = new Set(kFiles.map((f) => new URL(f, self.location).href));
 
 self.addEventListener("install", (event) => {

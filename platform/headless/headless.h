@@ -5,28 +5,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
+#include "platform/key_script.h"
 #include "platform/pc.h"
+#include "platform/retrace.h"
 
 namespace pc {
-
-struct ScriptedKey {
-  int64_t t_ns;
-  KeyEvent event;
-};
-
-// A number of seconds from 0 to 1e6 as nanoseconds, rounded to the nearest;
-// nullopt for negatives, units or other trailing text, inf and nan.
-std::optional<int64_t> parse_seconds(std::string_view text);
-
-// "KEY@SECONDS[+HOLD],...": a make at SECONDS and a break HOLD seconds later
-// (0.05 by default). Events come back in time order. On a bad script: nullopt
-// and a one-line reason.
-std::optional<std::vector<ScriptedKey>> parse_key_script(std::string_view script, std::string* error);
 
 class Headless final : public Backend {
  public:
@@ -38,8 +23,12 @@ class Headless final : public Backend {
   void await_input() override;
   void poll_input() override;
 
+  // The retraces the clock passes go through it to its outputs (a
+  // recording's frames, hashes and shots).
+  RetraceSampler& retraces() { return retraces_; }
+
   // Called before the clock moves over [from, to): the machine holds still for
-  // that span. Recordings take their shots and render their sound here.
+  // that span. Recordings render their sound here.
   std::function<void(int64_t from, int64_t to)> on_span;
   // Called when the program waits for a key and the script has none left, at
   // that time, before the clock runs on to the end.
@@ -53,6 +42,7 @@ class Headless final : public Backend {
   size_t next_key_ = 0;
   int64_t end_ns_;
   int64_t now_ = 0;
+  RetraceSampler retraces_;
 };
 
 }  // namespace pc

@@ -1,7 +1,8 @@
-// Helpers for the sound tests: files, libxmp loading and rendering.
+// Helpers for the sound tests: files and folders, libxmp loading and rendering.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,13 @@
 namespace sound_test {
 
 std::vector<uint8_t> read_bytes(const std::string& path);
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir();
+  ~TempDir();
+};
 
 // A libxmp context that frees itself.
 struct Xmp {
