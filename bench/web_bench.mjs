@@ -68,7 +68,7 @@ try {
     })));
     await context.close();
   }
-  console.log(`Slow 3G: start screen at ${median(slow.map((x) => x.first)).toFixed(0)} ms median of ${slowRuns}, ` +
+  if (slowRuns > 0) console.log(`Slow 3G: start screen at ${median(slow.map((x) => x.first)).toFixed(0)} ms median of ${slowRuns}, ` +
     `intro.wasm in at ${median(slow.map((x) => x.wasm)).toFixed(0)} ms ` +
     `(${slow.map((x) => `${x.first.toFixed(0)}/${x.wasm.toFixed(0)}`).join(", ")})`);
 
