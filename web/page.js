@@ -51,8 +51,8 @@
     } else {
       const pending = [...files.values()].filter((f) => f.started && !f.done);
       if (pending.length) {
-        const what = pending.map((f) => `${f.name} ${amount(f)}`).join(", ");
-        line = (pending.some((f) => f.awaited) ? "The intro waits for " : "Loading in the background: ") + what;
+        const what = pending.map((f) => `${f.name} (${amount(f)})`).join(", ");
+        line = (pending.some((f) => f.awaited) ? "The intro waits for its files: " : "Loading in the background: ") + what;
       }
     }
     statusLine.textContent = line.length > kMaxLine ? line.slice(0, kMaxLine - 1) + "…" : line;

@@ -584,7 +584,7 @@ export function pageTests(browserName) {
       }));
       assert.ok(!atStart.arrived.includes("loader") && !atStart.arrived.includes("apocalyp.669"),
         `the start screen is up before the files it does not need (arrived: ${atStart.arrived.join(", ")})`);
-      await waitFor(page, () => /The intro waits for loader/.test(document.getElementById("status").textContent), null, 10000,
+      await waitFor(page, () => /The intro waits for its files: loader \(/.test(document.getElementById("status").textContent), null, 10000,
         "the line that the intro waits for the program file");
       await eventSeen(page, "create shit.mod", 60000);
       const seen = await page.evaluate(() => ({
