@@ -1,6 +1,8 @@
 #include "tools/record/wav.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/audio.h"
 
@@ -134,10 +136,19 @@ bool WavFile::append(std::span<const int16_t> samples, std::string* error) {
     n = static_cast<size_t>(room / 2);
     full_ = true;
   }
-  for (size_t i = 0; i < n; ++i) {
-    const uint16_t v = static_cast<uint16_t>(samples[i]);
-    buffer_.push_back(static_cast<uint8_t>(v & 0xFF));
-    buffer_.push_back(static_cast<uint8_t>(v >> 8));
+  // WAV samples are little-endian: on a little-endian host they are copied
+  // as they lie.
+  const size_t at = buffer_.size();
+  buffer_.resize(at + 2 * n);
+  uint8_t* out = buffer_.data() + at;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, samples.data(), 2 * n);
+  } else {
+    for (size_t i = 0; i < n; ++i, out += 2) {
+      const uint16_t v = static_cast<uint16_t>(samples[i]);
+      out[0] = static_cast<uint8_t>(v & 0xFF);
+      out[1] = static_cast<uint8_t>(v >> 8);
+    }
   }
   data_bytes_ += 2 * static_cast<uint64_t>(n);
   // A stream gets each block at once, a file in large writes.
