@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "platform/audio.h"
 
@@ -34,10 +33,11 @@ int64_t frames_by(int64_t t_ns, int rate_hz) {
 // ---- the samples -------------------------------------------------------------------
 
 void SoundRecording::emit_silence(int64_t frames) {
-  const std::vector<int16_t> zeros(kBlockFrames * static_cast<size_t>(channels_), 0);
+  if (frames <= 0 || !sink_) return;
+  block_.assign(static_cast<size_t>(std::min<int64_t>(frames, kBlockFrames)) * static_cast<size_t>(channels_), 0);
   while (frames > 0) {
     const int64_t n = std::min<int64_t>(frames, kBlockFrames);
-    if (sink_) sink_(std::span(zeros.data(), static_cast<size_t>(n * channels_)));
+    sink_(std::span(block_.data(), static_cast<size_t>(n * channels_)));
     frames -= n;
   }
 }
@@ -66,13 +66,12 @@ void SoundRecording::record_until(int64_t t_ns, const std::function<bool()>& sto
   const auto format = pc::audio_format();
   if (format) {
     take_format(format->rate_hz, format->channels);
-    std::vector<int16_t> block;
     for (int64_t left = frames_until(t_ns); left > 0;) {
       if (stop && stop()) return;
       const int n = static_cast<int>(std::min<int64_t>(left, kBlockFrames));
-      block.resize(static_cast<size_t>(n) * static_cast<size_t>(channels_));
-      pc::audio_pull(block.data(), n, channels_);
-      if (sink_) sink_(block);
+      block_.resize(static_cast<size_t>(n) * static_cast<size_t>(channels_));
+      pc::audio_pull(block_.data(), n, channels_);
+      if (sink_) sink_(block_);
       frames_ += n;
       left -= n;
     }
@@ -138,17 +137,11 @@ bool WavFile::append(std::span<const int16_t> samples, std::string* error) {
   }
   // WAV samples are little-endian: on a little-endian host they are copied
   // as they lie.
-  const size_t at = buffer_.size();
-  buffer_.resize(at + 2 * n);
-  uint8_t* out = buffer_.data() + at;
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, samples.data(), 2 * n);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+    buffer_.insert(buffer_.end(), bytes, bytes + 2 * n);
   } else {
-    for (size_t i = 0; i < n; ++i, out += 2) {
-      const uint16_t v = static_cast<uint16_t>(samples[i]);
-      out[0] = static_cast<uint8_t>(v & 0xFF);
-      out[1] = static_cast<uint8_t>(v >> 8);
-    }
+    for (size_t i = 0; i < n; ++i) put16(buffer_, static_cast<uint16_t>(samples[i]));
   }
   data_bytes_ += 2 * static_cast<uint64_t>(n);
   // A stream gets each block at once, a file in large writes.
