@@ -111,12 +111,14 @@ void aff_lettre() {
     // no step leaves 0..65535 (the destination lies on the screen), so each
     // of the two moves stops where the steps would.
     for (int i = 1; i <= kGlyphPixels; ++i) {
-      const int row = am.posi[i] / 320;
-      const int column = am.posi[i] % 320;
-      const int rows = std::clamp(am.desty[i] - row, -kStepsPerCall, kStepsPerCall);
-      const int columns = std::clamp(am.destx[i] - column, -kStepsPerCall, kStepsPerCall);
-      if (rows != 0 || columns != 0) chg = true;
-      am.posi[i] = static_cast<uint16_t>(am.posi[i] + 320 * rows + columns);
+      if (am.posi[i] != am.desty[i] * 320 + am.destx[i]) {
+        const int row = am.posi[i] / 320;
+        const int column = am.posi[i] % 320;
+        const int rows = std::clamp(am.desty[i] - row, -kStepsPerCall, kStepsPerCall);
+        const int columns = std::clamp(am.destx[i] - column, -kStepsPerCall, kStepsPerCall);
+        am.posi[i] = static_cast<uint16_t>(am.posi[i] + 320 * rows + columns);
+        chg = true;
+      }
       newp[i] = am.posi[i];
       newc[i] = am.lettre[i];
     }
