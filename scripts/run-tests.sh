@@ -1,8 +1,9 @@
 #!/bin/sh
 # Sets up, builds and runs every test: the suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the window's tests under
-# ThreadSanitizer, a short run of each fuzzer, and the page in a headless
-# browser. LOADER_QUICK=1 runs the suite alone.
+# ThreadSanitizer, a short run of each fuzzer, the page in a headless
+# browser, and the Debian package built and checked. LOADER_QUICK=1 runs the
+# suite alone.
 set -eu
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -22,4 +23,6 @@ step "fuzzers"
 scripts/ci-fuzz.sh
 step "page in a browser"
 scripts/ci-web.sh
+step "Debian package"
+scripts/ci-package.sh
 step "all passed"

@@ -7,9 +7,13 @@ cd "$(dirname "$0")/.."
 
 PACKAGES="g++ cmake make pkg-config libsdl2-dev libxmp-dev libgtest-dev libbenchmark-dev \
 libpng-dev zlib1g-dev libcli11-dev libxxhash-dev console-data"
-PACKAGES="$PACKAGES libtomlplusplus-dev"
+PACKAGES="$PACKAGES libtomlplusplus-dev scdoc"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
     PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove"
+fi
+# The Debian package (scripts/build-deb.sh) and its checks (scripts/ci-package.sh).
+if [ "${LOADER_PACKAGE_PACKAGES:-0}" = 1 ]; then
+    PACKAGES="$PACKAGES build-essential dpkg-dev debhelper pkgconf lintian desktop-file-utils appstream"
 fi
 # The page (scripts/build-web.sh) and its browser test; npm comes with some nodejs builds.
 if [ "${LOADER_WEB_PACKAGES:-0}" = 1 ]; then

@@ -42,10 +42,10 @@ Presenter::~Presenter() {
   if (window_) SDL_DestroyWindow(window_);
 }
 
-bool Presenter::open(std::string* error) {
+bool Presenter::open(const std::string& title, std::string* error) {
   // Hidden until its renderer is chosen: a GL renderer makes the window anew,
   // and the user should see one window appear, not two.
-  window_ = SDL_CreateWindow(LOADER_WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     *error = SDL_GetError();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/console.h"
+#include "host/intro_files.h"
 #include "host/png_file.h"
 #include "host/self.h"
 #include "host/whole_file.h"
@@ -20,9 +21,9 @@
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/run.h"
+#include "platform/run_folder.h"
 #include "tools/record/frame_hash.h"
 #include "tools/record/frames.h"
-#include "tools/record/run_folder.h"
 #include "tools/record/signals.h"
 #include "tools/record/trace.h"
 #include "tools/record/wav.h"
@@ -99,7 +100,7 @@ bool check_options(const RecordOptions& o, Plan* plan) {
   plan->keys = std::move(*keys);
   plan->end_ns = static_cast<int64_t>(o.max_seconds * pc::kNsPerSecond);
   std::error_code ec;
-  const std::string program = o.program.empty() ? pc::own_folder() + "/loader" : o.program;
+  const std::string program = o.program.empty() ? pc::find_intro_files(pc::own_folder()).program_file : o.program;
   plan->program = std::filesystem::absolute(program, ec).string();
   return true;
 }
@@ -357,9 +358,11 @@ int record(const RecordOptions& o) {
   StopSignals signals;  // from here to the last byte written
   Plan plan;
   if (!check_options(o, &plan)) return 2;
-  RunFolder folder;
+  pc::RunFolder folder;
   std::string error;
-  if (!(o.dir.empty() ? folder.make_private(pc::own_folder(), &error) : folder.use(o.dir, &error))) {
+  const std::string module_folder = pc::find_intro_files(pc::own_folder()).module_folder;
+  if (!(o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
+                      : folder.use(o.dir, &error))) {
     say(error);
     return 2;
   }
