@@ -30,11 +30,11 @@ FrameWriter::~FrameWriter() {
   finish(&ignored);
 }
 
-void FrameWriter::add(int64_t n, pc::Image image) {
+void FrameWriter::add(int64_t n, pc::IndexedImage image) {
   auto job = std::make_unique<Job>();
   job->file = folder_ + "/" + file_name(n);
-  if (!last_ || image.rgb != last_->rgb || image.width != last_->width) {
-    last_ = std::make_shared<const pc::Image>(std::move(image));
+  if (!last_ || image.index != last_->index || image.palette != last_->palette || image.width != last_->width) {
+    last_ = std::make_shared<const pc::IndexedImage>(std::move(image));
     job->image = last_;
   } else {
     job->encoded = true;  // nothing to encode: a second name
@@ -71,7 +71,7 @@ void FrameWriter::work() {
     lock.unlock();
     std::vector<uint8_t> png;
     std::string error;
-    pc::encode_png(*image, true, &png, &error, job->file);
+    pc::encode_png(*image, &png, &error, job->file);
     image.reset();
     lock.lock();
     job->png = std::move(png);

@@ -272,7 +272,7 @@ class Recording {
     for (; next_frame_ < to; next_frame_ += pc::kFrameNs) {
       if (next_frame_ < from) continue;
       stop_if_signalled();
-      frames_->add(next_frame_ / pc::kFrameNs, pc::scale_nearest(pc::render(screen, pc::retraces_by(next_frame_)),
+      frames_->add(next_frame_ / pc::kFrameNs, pc::scale_nearest(pc::render_indexed(screen, pc::retraces_by(next_frame_)),
                                                                  FrameWriter::kWidth, FrameWriter::kHeight));
       progress_.show(next_frame_, plan_.end_ns, frames_->written());
     }
