@@ -31,12 +31,16 @@ cp "$dist/apocalyp.669" "$work/modules/apocalyp.669"
 "$modules_tool" "$work/modules"
 
 now_ns() { date +%s%N; }
-# median_seconds CMD...: the median wall seconds of $runs runs of CMD.
+# median_seconds CMD...: the median wall seconds of $runs runs of CMD, each
+# after the untimed command $prep, when set.
+prep=
 median_seconds() {
+  if [ -n "$prep" ]; then eval "$prep"; fi
   "$@" >/dev/null 2>&1 || true
   i=0
   : >"$work/times"
   while [ "$i" -lt "$runs" ]; do
+    if [ -n "$prep" ]; then eval "$prep"; fi
     a=$(now_ns)
     "$@" >/dev/null 2>&1 || true
     b=$(now_ns)
@@ -63,8 +67,9 @@ hashes_x() { multiple "$shown" "$(median_seconds "$1" --dir "$work/run" --keys "
 frames_x() {
   runs_before=$runs
   runs=$frame_runs
-  t=$(median_seconds sh -c 'rm -rf "$1/frames" && exec "$2" --dir "$1/run" --keys "$3" --frames "$1/frames"' \
-      frames "$work" "$1" "$keys")
+  prep='rm -rf "$work/frames"'   # each run writes into an empty folder
+  t=$(median_seconds "$1" --dir "$work/run" --keys "$keys" --frames "$work/frames")
+  prep=
   runs=$runs_before
   rm -rf "$work/frames"
   /usr/bin/time -f "%U %S" -o "$work/cpu" "$1" --dir "$work/run" --keys "$keys" --frames "$work/frames" \
