@@ -48,11 +48,12 @@ void FrameWriter::add_same(int64_t n) {
 }
 
 void FrameWriter::enqueue(std::unique_ptr<Job> job) {
+  const bool to_encode = job->image != nullptr;
   std::unique_lock lock(mu_);
   wake_adder_.wait(lock, [&] { return queue_.size() < max_in_flight_; });
   job->seq = next_seq_++;
   queue_.push_back(std::move(job));
-  wake_workers_.notify_one();
+  if (to_encode) wake_workers_.notify_one();
   put_done_in_place(lock);  // a link at the head can go in place at once
 }
 
