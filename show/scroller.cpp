@@ -109,7 +109,8 @@ void aff_lettre() {
     // the row and its column test only the column, a column step never
     // crosses into the next row (the destination column lies in the row), and
     // no step leaves 0..65535 (the destination lies on the screen), so each
-    // of the two moves stops where the steps would.
+    // of the two moves stops where the steps would. A pixel at its
+    // destination's offset is in its place and does not move.
     for (int i = 1; i <= kGlyphPixels; ++i) {
       if (am.posi[i] != am.desty[i] * 320 + am.destx[i]) {
         const int row = am.posi[i] / 320;
