@@ -2,13 +2,16 @@
 // fonts, blink and cursor phases, and PNG files.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "assets/fonts/cp437_fonts.h"
 #include "host/png_file.h"
+#include "host/whole_file.h"
 #include "platform/display.h"
 #include "platform/pc.h"
 #include "tests/support/png_read.h"
@@ -195,6 +198,49 @@ TEST(Display, RedrawingTheChangedAreaGivesTheWholePicture) {
   EXPECT_EQ(img.rgb, pc::render(vga, 1).rgb);
 }
 
+// A text screen stays one picture through the retraces same_picture_through
+// names and changes at the next; a mode-13h screen never changes by itself.
+TEST(Display, APictureStaysTheSameUntilItsBlinkOrCursorPhaseTurns) {
+  for (const int mode : {3, 259, 0x13}) {
+    pc::Screen s = mode == 0x13 ? pc::Screen{} : text_screen(mode);
+    s.mode = mode;
+    for (int64_t r = 0; r < 70; ++r) {
+      const int64_t through = pc::same_picture_through(s, r);
+      if (mode == 0x13) {
+        EXPECT_EQ(through, pc::kNoEnd);
+        continue;
+      }
+      ASSERT_GE(through, r);
+      for (int64_t q = r; q <= through; ++q) EXPECT_TRUE(pc::same_picture(s, r, s, q)) << mode << " " << r << " " << q;
+      EXPECT_FALSE(pc::same_picture(s, r, s, through + 1)) << mode << " " << r;
+    }
+  }
+}
+
+TEST(Display, PicturesBecomeFourByteWordsForTheWindowAndTheCanvas) {
+  const pc::Image img{2, 1, {0x12, 0x34, 0x56, 0xFF, 0x00, 0x80}};
+  const struct {
+    const char* what;
+    pc::PixelWord word;
+    std::array<uint32_t, 2> want;
+  } cases[] = {
+      {"the window's 0x00RRGGBB", pc::kXrgb, {0x00123456u, 0x00FF0080u}},
+      {"the canvas's red, green, blue, 255 bytes", pc::kRgbaLittleEndian, {0xFF563412u, 0xFF8000FFu}},
+  };
+  for (const auto& c : cases) {
+    std::array<uint32_t, 2> got{};
+    pc::to_pixel_words(img, c.word, got.data());
+    EXPECT_EQ(got, c.want) << c.what;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    std::array<uint32_t, 2> words{};
+    pc::to_pixel_words(img, pc::kRgbaLittleEndian, words.data());
+    std::array<uint8_t, 8> bytes{};
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    EXPECT_EQ(bytes, (std::array<uint8_t, 8>{0x12, 0x34, 0x56, 0xFF, 0xFF, 0x00, 0x80, 0xFF}));
+  }
+}
+
 TEST(Png, WritesAFileLibpngReadsBack) {
   const fs::path path = fs::temp_directory_path() / "loader-display-test.png";
   pc::Image img{3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}};
@@ -205,6 +251,54 @@ TEST(Png, WritesAFileLibpngReadsBack) {
   EXPECT_EQ(back->width * 10 + back->height, 32);
   EXPECT_EQ(back->rgb, img.rgb);
   fs::remove(path);
+}
+
+// A palette PNG decodes to the colours of its indices: a mode 13h screen with
+// all 256 entries (some alike), a text screen with its 16, a single colour.
+TEST(Png, APalettePictureDecodesToTheColoursOfItsIndices) {
+  pc::Screen vga;
+  vga.mode = 0x13;
+  for (int i = 0; i < pc::kVgaVisibleBytes; ++i) vga.vga[i] = static_cast<uint8_t>(i * 7 + i / 320);
+  for (int i = 0; i < 768; ++i) vga.dac[i] = static_cast<uint8_t>(i % 5 == 0 ? 63 : i * 11 % 64);
+  pc::Screen text = text_screen(3);
+  for (int i = 0; i < 80 * 25 * 2; i += 2) {
+    text.text[i] = static_cast<uint8_t>(i / 2);
+    text.text[i + 1] = static_cast<uint8_t>(i * 13);
+  }
+  const pc::IndexedImage cases[] = {
+      pc::scale_nearest(pc::render_indexed(vga, 0), 640, 480),
+      pc::scale_nearest(pc::render_indexed(text, 0), 640, 480),
+      pc::IndexedImage{2, 2, {0, 0, 0, 0}, {10, 20, 30}},
+  };
+  const fs::path path = fs::temp_directory_path() / "loader-display-palette-test.png";
+  for (const pc::IndexedImage& img : cases) {
+    SCOPED_TRACE(std::to_string(img.palette.size() / 3) + " colours");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(pc::encode_png(img, &bytes, &error)) << error;
+    ASSERT_TRUE(pc::write_whole_file(path.string(), bytes, &error)) << error;
+    const auto back = testing_support::read_png(path.string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width * 1000 + back->height, img.width * 1000 + img.height);
+    EXPECT_TRUE(back->rgb == pc::to_rgb(img).rgb);
+  }
+  fs::remove(path);
+  EXPECT_EQ(pc::render_indexed(text, 0).palette.size(), 16u * 3);
+}
+
+TEST(Png, APalettePictureWithoutPixelsOrColoursIsRefused) {
+  const pc::IndexedImage cases[] = {
+      pc::IndexedImage{2, 2, {0, 0, 0}, {1, 2, 3}},                        // a pixel short
+      pc::IndexedImage{0, 0, {}, {1, 2, 3}},                               // no pixels
+      pc::IndexedImage{1, 1, {0}, {}},                                     // no colours
+      pc::IndexedImage{1, 1, {0}, std::vector<uint8_t>(257 * 3, 0)},       // too many
+  };
+  for (const pc::IndexedImage& img : cases) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(pc::encode_png(img, &bytes, &error, "x.png"));
+    EXPECT_NE(error.find("x.png"), std::string::npos) << error;
+  }
 }
 
 TEST(Png, AFailedWriteLeavesNoFileAndSaysWhy) {
