@@ -21,11 +21,11 @@
 #include "host/whole_file.h"
 #include "main/program.h"
 #include "platform/display.h"
+#include "platform/frame_hash.h"
 #include "platform/headless/headless.h"
 #include "platform/retrace.h"
 #include "platform/run.h"
 #include "platform/run_folder.h"
-#include "tools/record/frame_hash.h"
 #include "tools/record/frames.h"
 #include "tools/record/signals.h"
 #include "tools/record/trace.h"
@@ -181,7 +181,7 @@ class FrameHashes final : public pc::DisplayOutput {
 
  private:
   void add(int64_t n, const pc::Screen& screen) {
-    const uint64_t h = frame_hash(screen);
+    const uint64_t h = pc::frame_hash(screen);
     if (n != 0 && h == last_) return;
     char line[48];
     std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(n), static_cast<unsigned long long>(h));
