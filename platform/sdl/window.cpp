@@ -16,10 +16,13 @@
 
 #include "host/console.h"
 #include "host/self.h"
+#include "host/whole_file.h"
+#include "platform/frame_hash.h"
 #include "platform/host_keys.h"
 #include "platform/run.h"
 #include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/presenter.h"
+#include "platform/sdl/run_keys.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/signals.h"
@@ -75,6 +78,11 @@ struct WindowSide {
   int64_t presented_retrace = 0;
   bool have_presented = false;
   bool stats = false;
+  int64_t day_start_ns = 0;   // the time of day the run began
+  bool ended_itself = false;  // the program ended without being told to (guarded by shared.mu)
+  // LOADER_WINDOW_FRAME_HASHES: a line "RETRACE HASH" for each picture
+  // presented, retraces counted from 0 as the recorder counts them.
+  std::string hashes_file, hashes;
   Uint64 stats_at = 0;
 
   // Takes every frame handed over, keeping the newest; true when its picture
@@ -106,10 +114,13 @@ struct WindowSide {
       const bool down = ev.type == SDL_KEYDOWN, fresh = down && !ev.key.repeat;
       const bool alt_enter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
       const bool ctrl_f5 = k.scancode == SDL_SCANCODE_F5 && (k.mod & KMOD_CTRL) != 0;
+      const bool ctrl_f6 = k.scancode == SDL_SCANCODE_F6 && (k.mod & KMOD_CTRL) != 0;
       if (alt_enter || k.scancode == SDL_SCANCODE_F11) {
         if (fresh) presenter.toggle_fullscreen();
       } else if (ctrl_f5) {
         if (fresh && have_shown) save_screenshot(render(shown.screen, last_retrace(shown)));
+      } else if (ctrl_f6) {
+        if (fresh) save_run();
       } else if (const auto key = pc_key_for(host_key(k)); key && keys.accept(k.scancode, down, ev.key.repeat != 0)) {
         if (!to_program) {
           if (down) *pressed = true;
@@ -129,6 +140,25 @@ struct WindowSide {
     return false;
   }
 
+  // The run so far as a key script; a run the program did not end itself
+  // stops where the program's clock is now.
+  void save_run() {
+    std::vector<ScriptedKey> keys;
+    std::optional<int64_t> stop;
+    {
+      std::lock_guard lock(shared.mu);
+      keys = shared.keys_seen;
+      if (!ended_itself) stop = shared.program_ns;
+    }
+    save_run_keys(keys, day_start_ns, stop);
+  }
+
+  void write_hashes() {
+    if (hashes_file.empty()) return;
+    std::string why;
+    if (!write_whole_file(hashes_file, hashes, &why)) std::fprintf(stderr, "loader: %s\n", why.c_str());
+  }
+
   // Draws what changed since the last present, and presents it.
   void present() {
     const int64_t retrace = last_retrace(shown);
@@ -138,6 +168,12 @@ struct WindowSide {
     presenter.show(picture, changed);
     presented = shown.screen;
     presented_retrace = retrace;
+    if (!hashes_file.empty()) {
+      char line[48];
+      std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(shown.retrace - 1),
+                    static_cast<unsigned long long>(frame_hash(shown.screen)));
+      hashes += line;
+    }
     have_presented = true;
   }
 
@@ -241,25 +277,32 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   SdlBackend backend(m, shared);
   m.backend = &backend;
 
+  WindowSide side(presenter, shared, window_waker);
+  const char* stats = std::getenv("LOADER_WINDOW_STATS");
+  side.stats = stats && *stats == '1';
+  side.day_start_ns = m.day_start_ns;
+  if (const char* file = std::getenv("LOADER_WINDOW_FRAME_HASHES")) side.hashes_file = file;
+  const char* save_run = std::getenv("LOADER_SAVE_RUN");
+
   int code = 0;
   std::thread worker([&] {
     code = run_program(m, program);
     {
       std::lock_guard lock(shared.mu);
       shared.program_done = true;
+      side.ended_itself = !shared.quit;
     }
     wake_window();
   });
 
-  WindowSide side(presenter, shared, window_waker);
-  const char* stats = std::getenv("LOADER_WINDOW_STATS");
-  side.stats = stats && *stats == '1';
   // What is left of a run once the program has ended, whichever way.
   auto finish = [&] {
     if (worker.joinable()) worker.join();
     if (shared.quit && shared.quit_code != 0) code = shared.quit_code;
     if (side.stats) side.report(true);
     audio.reset();
+    if (save_run && *save_run == '1') side.save_run();
+    side.write_hashes();
   };
   // The X server gone (met on this thread, the only one that talks to it):
   // the program ends at its next call into the PC, as for a closed window,

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "host/png_file.h"
 #include "platform/display.h"
 #include "tests/support/command.h"
+#include "tests/support/frame_hashes.h"
 #include "tests/support/run_dir.h"
 #include "window_title.h"  // made by the board kit from board.toml
 
@@ -587,6 +589,91 @@ TEST_F(WindowBuild, ALostDisplayEndsTheRunInOrderInEveryScene) {
     ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "no line" : lines.back());
     EXPECT_NE(lines[0].find("loader: the display went away"), std::string::npos) << lines[0];
   }
+}
+
+// The WAV's sound data: what follows its "data" chunk header.
+std::vector<uint8_t> wav_data(const std::string& path) {
+  const std::vector<uint8_t> b = testing_support::read_file(path);
+  for (size_t i = 12; i + 8 <= b.size();) {
+    const uint32_t size = b[i + 4] | b[i + 5] << 8 | b[i + 6] << 16 | uint32_t{b[i + 7]} << 24;
+    if (std::memcmp(&b[i], "data", 4) == 0) return {b.begin() + static_cast<long>(i + 8), b.end()};
+    i += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// A run in the window driven by xdotool, saved with Ctrl+F6 during the show
+// and at its end (LOADER_SAVE_RUN=1): the recorder makes each saved run
+// again, hash for hash with every picture the window presented, up to the
+// save; the run saved midway sounds as the whole run does up to there.
+TEST_F(WindowBuild, ASavedRunIsMadeAgainByTheRecorderHashForHash) {
+  if (testing_support::shell("command -v xdotool").code != 0) GTEST_SKIP() << "xdotool is not installed";
+  fs::copy_file(fs::path(LOADER_PROGRAM_FILE).parent_path() / "apocalyp.669", dir_.file("apocalyp.669"));
+  keep_stderr_ = true;
+  const std::string window_hashes = dir_.file("window.hashes");
+  start_loader(false, {LOADER_PROGRAM_FILE}, {"LOADER_SAVE_RUN=1", "LOADER_WINDOW_FRAME_HASHES=" + window_hashes});
+  const auto xdotool = [&](const std::string& args) {
+    const auto r = testing_support::shell("DISPLAY=" + display_ + " xdotool windowfocus --sync " + std::to_string(w_) +
+                                          " " + args);
+    EXPECT_EQ(r.code, 0) << args << ": " << r.out;
+  };
+  const auto until = [](auto condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    return condition();
+  };
+  xdotool("key Right");  // the form's other sound device
+  std::this_thread::sleep_for(300ms);
+  xdotool("key F10");
+  ASSERT_TRUE(until([&] { return fs::exists(dir_.file("shit.mod")); }, 10000ms)) << "the speech never began";
+  ASSERT_TRUE(until([&] { return !fs::exists(dir_.file("shit.mod")); }, 20000ms)) << "the speech never ended";
+  std::this_thread::sleep_for(2500ms);  // letters in flight
+  xdotool("key ctrl+F6");
+  const std::string first = fs::canonical(dir_.path).string() + "/loader-run-001.keys";
+  ASSERT_TRUE(until([&] { return fs::exists(first); }, 5000ms)) << "Ctrl+F6 saved nothing";
+  std::this_thread::sleep_for(1000ms);
+  xdotool("keydown Escape sleep 3 keyup Escape");
+  ASSERT_TRUE(until([&] { return !shows_picture(); }, 8000ms)) << "the end screen never came";
+  std::this_thread::sleep_for(500ms);
+  xdotool("key Return");
+  ASSERT_EQ(wait_for_exit(10000ms), 0);
+  const std::string last = fs::canonical(dir_.path).string() + "/loader-run-002.keys";
+  ASSERT_TRUE(fs::exists(last)) << "nothing saved at the end";
+  std::ifstream err_in(dir_.file("stderr.txt"));
+  const std::string err{std::istreambuf_iterator<char>(err_in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(err.find("loader: the run's keys saved as " + first + "\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("loader: the run's keys saved as " + last + "\n"), std::string::npos) << err;
+
+  const auto window = testing_support::read_frame_hashes(window_hashes);
+  ASSERT_GT(window.size(), 100u);
+  const struct {
+    std::string keys;
+    int code;  // the midway save stops where it was made
+  } saved[] = {{first, 124}, {last, 0}};
+  std::vector<std::vector<uint8_t>> sounds;
+  for (const auto& run : saved) {
+    SCOPED_TRACE(run.keys);
+    testing_support::ScratchDir rec;
+    fs::copy_file(dir_.file("apocalyp.669"), rec.file("apocalyp.669"));
+    const auto r = testing_support::run({.argv = {LOADER_RECORD, "--program", LOADER_PROGRAM_FILE, "--dir",
+                                                  rec.path.string(), "--keys-file", run.keys, "--frame-hashes",
+                                                  rec.file("hashes"), "--wav", rec.file("sound.wav")}});
+    ASSERT_EQ(r.code, run.code) << r.err;
+    const auto recorded = testing_support::read_frame_hashes(rec.file("hashes"));
+    const int64_t end = recorded.rbegin()->first;  // the display the run left
+    int64_t compared = 0;
+    for (const auto& [retrace, hash] : window) {
+      if (retrace >= end) break;
+      ASSERT_EQ(hash, testing_support::hash_at(recorded, retrace)) << "retrace " << retrace;
+      ++compared;
+    }
+    EXPECT_GT(compared, 50);
+    sounds.push_back(wav_data(rec.file("sound.wav")));
+  }
+  ASSERT_FALSE(sounds[0].empty());
+  ASSERT_LT(sounds[0].size(), sounds[1].size());
+  EXPECT_TRUE(std::equal(sounds[0].begin(), sounds[0].end(), sounds[1].begin()))
+      << "the run saved midway does not sound as the whole run";
 }
 
 // Without the main module the run ends with a line on the picture; the
