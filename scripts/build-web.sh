@@ -32,4 +32,6 @@ if [ ! -f "$native/web-cmake/CMakeCache.txt" ]; then
     -DLOADER_NATIVE_BUILD="$native" -DLIBXMP_SOURCE_DIR="$xmp_src" -DLOADER_WEB_OUT="$native/web" >/dev/null
 fi
 cmake --build "$native/web-cmake" -j "$jobs"
-echo "The page is in $native/web/ (scripts/run-web.sh serves it)."
+serve=scripts/run-web.sh
+[ "$native" = "$(pwd)/build" ] || serve="LOADER_NATIVE_BUILD='$native' $serve"
+echo "The page is in $native/web/ ($serve serves it)."

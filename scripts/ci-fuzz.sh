@@ -1,6 +1,7 @@
 #!/bin/sh
 # CI: builds the libFuzzer targets in fuzz/ with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer on) into build-fuzz/, and runs each for a short
+# UndefinedBehaviorSanitizer on, float-to-integer overflow included, which
+# GCC's -fsanitize=undefined leaves out) into build-fuzz/, and runs each for a short
 # fixed time from the seed corpus in fuzz/corpus/ plus the modules and a whole
 # program tail made by the build. New inputs go to build-fuzz/corpus/, crashes to
 # build-fuzz/crashes/. Runs on a clean clone: installs what it needs.
@@ -18,12 +19,13 @@ if ! command -v clang++-14 >/dev/null || ! dpkg-query -W -f='${Status}' libclang
 fi
 jobs=${LOADER_JOBS:-$(nproc 2>/dev/null || echo 2)}
 seconds=${FUZZ_SECONDS:-20}
-targets=${*:-"uncrunch screen_readers keys_options module_load payload"}
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+targets=${*:-"uncrunch screen_readers keys_options module_load payload board_kit"}
+flags="-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
+flags="$flags -fno-omit-frame-pointer"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow" >/dev/null
 build_targets=""
 for t in $targets; do build_targets="$build_targets ${t}_fuzz"; done
 # shellcheck disable=SC2086
@@ -32,8 +34,12 @@ cmake --build build-fuzz -j "$jobs" --target $build_targets board_data
 # Inputs made from the data the build made of our board, too large for the tree.
 data=build-fuzz/board
 extra=build-fuzz/seeds
-mkdir -p "$extra/module_load" "$extra/payload" build-fuzz/crashes
+mkdir -p "$extra/module_load" "$extra/payload" "$extra/board_kit" build-fuzz/crashes
 cp "$data/speech.mod" "$data/apocalyp.669" "$extra/module_load/"
+# The sample board's own files, each behind the digit that picks its reader.
+for f in 0:board.toml 1:pages.txt 2:start.ans 3:end.ans 5:face.png 5:mouth-open.png; do
+    { printf %s "${f%%:*}"; cat "boards/nightfall/${f#*:}"; } >"$extra/board_kit/${f#*:}"
+done
 head -c 5000 "$data/apocalyp.669" >"$extra/module_load/cut.669"
 cat "$data/picture.raw" "$data/speech.mod" >"$extra/payload/tail_only"
 { head -c 777 /dev/zero; cat "$data/picture.raw" "$data/speech.mod"; } >"$extra/payload/program"
@@ -47,6 +53,8 @@ for t in $targets; do
         # Long .ans files from the start: moves that add up.
         screen_readers) max_len=1200000 len_control=0 ;;
         module_load | payload) max_len=140000 len_control=100 ;;
+        # The sample's face pictures are 28 KB.
+        board_kit) max_len=40000 len_control=100 ;;
         *) max_len=16384 len_control=100 ;;
     esac
     corpus=build-fuzz/corpus/$t

@@ -91,11 +91,7 @@ void Presenter::show(const Image& img) {
   // Four bytes a pixel, the window's own format: the scaling blit then only
   // copies.
   pixels_.resize(static_cast<size_t>(img.width) * img.height);
-  const uint8_t* in = img.rgb.data();
-  for (uint32_t& p : pixels_) {
-    p = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
-    in += 3;
-  }
+  to_pixel_words(img, kXrgb, pixels_.data());
   SDL_UpdateTexture(native_, nullptr, pixels_.data(), img.width * 4);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);

@@ -71,9 +71,8 @@ struct WindowSide {
   // Takes every frame handed over, keeping the newest; true when its picture
   // differs from the one on screen.
   bool take_frames() {
-    std::lock_guard lock(shared.mu);
     bool changed = false;
-    while (take_frame_locked(shared, &next)) {
+    while (shared.frames.take(&next)) {
       changed = changed || !have_shown ||
                 !same_picture(next.screen, last_retrace(next), shown.screen, last_retrace(shown));
       std::swap(shown, next);
@@ -145,10 +144,10 @@ struct WindowSide {
     const Uint64 t = SDL_GetTicks64();
     if (!now && t < stats_at + 1000) return;
     stats_at = t;
-    std::lock_guard lock(shared.mu);
+    const FrameRing::Counts c = shared.frames.counts();
     std::fprintf(stderr, "loader: stats t=%.3f presents=%lld handed=%lld late=%lld dropped=%lld\n", t / 1000.0,
-                 static_cast<long long>(presenter.presents()), static_cast<long long>(shared.handed),
-                 static_cast<long long>(shared.late), static_cast<long long>(shared.dropped));
+                 static_cast<long long>(presenter.presents()), static_cast<long long>(c.handed),
+                 static_cast<long long>(c.late), static_cast<long long>(c.dropped));
   }
 };
 }  // namespace
@@ -211,7 +210,7 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   m.day_start_ns = local_time_of_day_ns();
   m.console = console_to_stdout;
   frame_event = SDL_RegisterEvents(1);
-  shared.frame_ready = wake_window;
+  shared.frames.on_new_picture = wake_window;
   SdlBackend backend(m, shared);
   m.backend = &backend;
 
