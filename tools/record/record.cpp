@@ -29,6 +29,8 @@
 #include "tools/record/frames.h"
 #include "tools/record/signals.h"
 #include "tools/record/trace.h"
+#include "tools/record/video/display_video.h"
+#include "tools/record/video/video_file.h"
 #include "tools/record/wav.h"
 
 namespace loader {
@@ -83,7 +85,24 @@ struct Plan {
   std::vector<pc::ScriptedKey> keys;
   int64_t end_ns = 0;
   std::string program;
+  video::VideoSpec video;
 };
+
+bool check_video(const RecordOptions& o, video::VideoSpec* spec, std::string* error) {
+  if (o.video.empty()) return true;
+  const auto container = video::choose_container(o.video, o.video_format, error);
+  if (!container) return false;
+  spec->container = *container;
+  if (!video::parse_size(o.video_size, &spec->width, &spec->height, error)) return false;
+  const auto rate = video::parse_rate(o.video_fps, error);
+  if (!rate) return false;
+  spec->rate = *rate;
+  // The recorder's own thread runs the program; the rest encode, as many
+  // at once as the encoder's memory allows.
+  const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 64u)) - 1;
+  spec->threads = std::min(cores, video::most_encoders(spec->container));
+  return true;
+}
 
 bool check_options(const RecordOptions& o, Plan* plan) {
   std::string error;
@@ -96,8 +115,12 @@ bool check_options(const RecordOptions& o, Plan* plan) {
     say("--max-seconds must be a positive number of seconds");
     return false;
   }
-  if (o.trace == "-" && o.wav == "-") {
-    say("--trace and --wav cannot both go to standard output");
+  if (!check_video(o, &plan->video, &error)) {
+    say(error);
+    return false;
+  }
+  if ((o.trace == "-") + (o.wav == "-") + (o.video == "-") > 1) {
+    say("only one of --trace, --wav and --video can go to standard output");
     return false;
   }
   plan->keys = std::move(*keys);
@@ -232,6 +255,16 @@ class Recording {
       if (!StopSignals::caught()) say(error);
       return false;
     }
+    if (!o_.video.empty()) {
+      if (!video_.open(o_.video, plan_.video, stop, &error)) {
+        if (!StopSignals::caught()) say(error);
+        return false;
+      }
+      video_out_ = std::make_unique<video::VideoOutput>(video_, plan_.video.rate, [this](int64_t t) {
+        stop_if_signalled();
+        if (!frames_) progress_.show(t, plan_.end_ns, video_.frames());
+      });
+    }
     if (!o_.frames.empty())
       frames_ = std::make_unique<VideoFrames>(std::make_unique<FrameWriter>(o_.frames, encoder_threads()),
                                               [this](int64_t t) {
@@ -245,7 +278,7 @@ class Recording {
   void attach(pc::Machine& m, pc::Headless& clock) {
     m_ = &m;
     clock_ = &clock;
-    const bool stdout_taken = o_.trace == "-" || o_.wav == "-";
+    const bool stdout_taken = o_.trace == "-" || o_.wav == "-" || o_.video == "-";
     m.console = [this, stdout_taken](std::string_view line) {
       progress_.clear();
       if (stdout_taken) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -255,6 +288,7 @@ class Recording {
     if (shots_.any()) clock.retraces().add(&shots_);
     if (frames_) clock.retraces().add(frames_.get());
     if (hashes_.is_open()) clock.retraces().add(&hashes_);
+    if (video_out_) clock.retraces().add(video_out_.get());
     clock.on_span = [this](int64_t from, int64_t to) { span(from, to); };
     clock.on_wait_without_keys = [this](int64_t now) { note_key_wait(now); };
   }
@@ -267,11 +301,12 @@ class Recording {
     if (frames_ && !frames_->writer().finish(&error)) ok = report(error, false);
     if (!o_.trace.empty() && !trace_.finish(&error)) ok = report(error, trace_.interrupted());
     if (!o_.frame_hashes.empty() && !hashes_.finish(&error)) ok = report(error, false);
+    sound_.finish_format();
     if (!wav_failed_ && !o_.wav.empty()) {
-      sound_.finish_format();
       start_wav();
       if (!wav_.finish(&error)) ok = report(error, wav_.interrupted());
     }
+    if (video_out_ && !video_.finish(&error)) ok = report(error, video_.interrupted());
     ok = ok && ok_;
     progress_.clear();
     if (!ok) return 2;
@@ -298,12 +333,12 @@ class Recording {
     stop_if_signalled();
     take_sound(to);
     stop_if_signalled();
-    progress_.show(to, plan_.end_ns, frames_ ? frames_->writer().written() : -1);
+    progress_.show(to, plan_.end_ns, frames_ ? frames_->writer().written() : video_out_ ? video_.frames() : -1);
   }
 
   // Each span's sound is rendered as the clock passes it.
   void take_sound(int64_t to) {
-    if (o_.wav.empty() || wav_failed_) return;
+    if ((o_.wav.empty() || wav_failed_) && !video_out_) return;
     sound_.record_until(to, [] { return StopSignals::caught() != 0; });
   }
 
@@ -312,7 +347,11 @@ class Recording {
   }
 
   void on_samples(std::span<const int16_t> samples) {
-    if (wav_failed_ || wav_.full()) return;
+    if (video_out_ && !video_.failed()) {
+      video_.sound_format(sound_.rate(), sound_.channels());
+      video_.sound(samples);
+    }
+    if (o_.wav.empty() || wav_failed_ || wav_.full()) return;
     start_wav();
     std::string error;
     if (!wav_.append(samples, &error)) {
@@ -346,6 +385,8 @@ class Recording {
   SoundRecording sound_{[this](std::span<const int16_t> s) { on_samples(s); }};
   std::unique_ptr<VideoFrames> frames_;
   FrameHashes hashes_;
+  video::VideoFile video_;
+  std::unique_ptr<video::VideoOutput> video_out_;
 };
 
 }  // namespace

@@ -18,6 +18,15 @@ std::string av_error(const std::string& what, int code) {
 
 bool half_resolution_colour(Container c) { return c != Container::mkv; }
 
+int most_encoders(Container c) {
+  switch (c) {
+    case Container::mp4: return 16;
+    case Container::webm: return 8;
+    case Container::mkv: return 6;
+  }
+  return 1;
+}
+
 namespace {
 
 AVCodecContext* fail(AVCodecContext* ctx, std::string* error, const std::string& why) {
@@ -76,6 +85,10 @@ AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* erro
         av_opt_set(ctx->priv_data, "preset", "superfast", 0);
         av_opt_set(ctx->priv_data, "crf", "18", 0);
         av_opt_set(ctx->priv_data, "profile", "high", 0);
+        // A keyframe asked for is an IDR frame, where a part can begin; the
+        // frames' times do not steer the rate, as parts come out of order.
+        av_opt_set(ctx->priv_data, "forced-idr", "1", 0);
+        av_opt_set(ctx->priv_data, "x264-params", "force-cfr=1", 0);
       });
     case Container::webm:
       return open_with("libvpx-vp9", "VP9", error, [&](AVCodecContext* ctx) {
@@ -94,6 +107,8 @@ AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* erro
         av_opt_set(ctx->priv_data, "slicecrc", "1", 0);
         av_opt_set(ctx->priv_data, "coder", "range_def", 0);
         av_opt_set(ctx->priv_data, "context", "1", 0);
+        // Every frame a keyframe: its own coding states, whatever came before.
+        ctx->gop_size = 1;
       });
   }
   *error = "unknown container";

@@ -26,6 +26,10 @@ struct PictureSettings {
 // One thread each: the recorder runs many at once on parts of the video.
 AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* error);
 
+// How many picture encoders may run at once: each holds its own state, from
+// some 40 MB (H.264) to 140 MB (VP9) and 270 MB (FFV1) at 1440x1080.
+int most_encoders(Container c);
+
 // Whether the picture encoder stores colour at half resolution (4:2:0).
 bool half_resolution_colour(Container c);
 

@@ -52,7 +52,7 @@ bool PartEncoders::add(std::shared_ptr<const Shown> shown, const std::function<b
   wake_workers_.notify_all();
   // Far enough ahead: wait for the workers, looking at the stop flag now and then.
   while (unfinished() > limit_ && error_.empty()) {
-    if (stopping && stopping()) return false;
+    if (stopping && stopping()) break;
     wake_adder_.wait_for(lock, std::chrono::milliseconds(50));
   }
   return error_.empty();
@@ -95,6 +95,7 @@ void PartEncoders::work() {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
   PictureMaker maker(settings_.width, settings_.height, half_resolution_colour(settings_.container));
+  AVCodecContext* encoder = nullptr;  // kept from part to part
   std::unique_lock lock(mu_);
   for (;;) {
     Part* part = nullptr;
@@ -104,22 +105,25 @@ void PartEncoders::work() {
         break;
       }
     if (!part) {
-      if (stopping_) return;
+      if (stopping_) {
+        avcodec_free_context(&encoder);
+        return;
+      }
       wake_workers_.wait(lock);
       continue;
     }
     part->taken = true;
     lock.unlock();
-    encode(*part, maker);
+    encode(*part, maker, encoder);
     lock.lock();
     part->done = true;
     wake_adder_.notify_all();
   }
 }
 
-void PartEncoders::encode(Part& part, PictureMaker& maker) {
+void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx) {
   std::string error;
-  AVCodecContext* ctx = open_picture_encoder(settings_, &error);
+  if (!ctx) ctx = open_picture_encoder(settings_, &error);
   AVFrame* frame = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
   Packets made;
@@ -142,13 +146,14 @@ void PartEncoders::encode(Part& part, PictureMaker& maker) {
   } else if (error.empty()) {
     error = "out of memory";
   }
-  for (size_t i = 0; error.empty(); ++i) {
+  size_t given = 0;
+  for (; error.empty(); ++given) {
     std::shared_ptr<const Shown> shown;
     {
       std::unique_lock lock(mu_);
-      wake_workers_.wait(lock, [&] { return abandon_ || i < part.frames.size() || part.closed; });
-      if (abandon_ || i >= part.frames.size()) break;
-      shown = part.frames[i];
+      wake_workers_.wait(lock, [&] { return abandon_ || given < part.frames.size() || part.closed; });
+      if (abandon_ || given >= part.frames.size()) break;
+      shown = part.frames[given];
     }
     if (shown.get() != drawn) {
       if ((r = av_frame_make_writable(frame)) < 0 ||
@@ -158,7 +163,9 @@ void PartEncoders::encode(Part& part, PictureMaker& maker) {
       }
       drawn = shown.get();
     }
-    frame->pts = part.first + static_cast<int64_t>(i);
+    frame->pts = part.first + static_cast<int64_t>(given);
+    // Each part starts with a keyframe, so it can follow any other.
+    frame->pict_type = given == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if ((r = avcodec_send_frame(ctx, frame)) < 0) {
       error = av_error("cannot encode a video frame", r);
       break;
@@ -166,14 +173,17 @@ void PartEncoders::encode(Part& part, PictureMaker& maker) {
     receive();
     if (r < 0) error = av_error("cannot encode a video frame", r);
   }
-  if (error.empty() && ctx) {
+  // An encoder that keeps frames back is drained, and the next part gets a
+  // fresh one; the encoders as set up give each frame's packet at once.
+  if (error.empty() && ctx && made.size() < given) {
     avcodec_send_frame(ctx, nullptr);
     receive();
     if (r < 0) error = av_error("cannot encode a video frame", r);
+    avcodec_free_context(&ctx);
   }
+  if (!error.empty()) avcodec_free_context(&ctx);
   av_packet_free(&packet);
   av_frame_free(&frame);
-  avcodec_free_context(&ctx);
   std::lock_guard lock(mu_);
   part.packets = std::move(made);
   // The pictures are drawn: let them go.

@@ -1,8 +1,8 @@
 // The video's pictures encoded in parts on several threads: the frames are
-// cut into parts of a fixed length, each part is encoded by a fresh encoder
-// of its own on a worker thread, starting with a keyframe, and the parts'
-// packets are handed back in order. One encoder alone uses only a few cores
-// at this size; parts use them all.
+// cut into parts of a fixed length, each encoded on a worker thread by that
+// worker's encoder, starting with a keyframe, and the parts' packets are
+// handed back in order. One encoder alone uses only a few cores at this
+// size; parts use them all.
 #pragma once
 
 #include <condition_variable>
@@ -40,8 +40,7 @@ class PartEncoders {
 
   // The next frame; the same pointer as the frame before shows the same
   // picture, drawn once. Waits while many parts are unfinished, so memory
-  // stays bounded; false when stopping() says so while it waits, or once an
-  // encoder failed.
+  // stays bounded, unless stopping() says so; false once an encoder failed.
   bool add(std::shared_ptr<const Shown> shown, const std::function<bool()>& stopping);
   // No more frames.
   void close();
@@ -60,7 +59,7 @@ class PartEncoders {
     Packets packets;
   };
   void work();
-  void encode(Part& part, class PictureMaker& maker);
+  void encode(Part& part, class PictureMaker& maker, AVCodecContext*& encoder);
   size_t unfinished() const;  // under mu_
 
   PictureSettings settings_;

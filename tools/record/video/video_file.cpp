@@ -290,7 +290,7 @@ const std::string& VideoFile::name() const {
 
 int64_t VideoFile::frames() const { return impl_ && impl_->parts ? impl_->parts->frames() : 0; }
 
-bool VideoFile::interrupted() const { return stopped_ || (impl_ && impl_->out.interrupted()); }
+bool VideoFile::interrupted() const { return impl_ && impl_->out.interrupted(); }
 
 bool VideoFile::open(const std::string& path, const VideoSpec& spec, const std::atomic<int>* stop,
                      std::string* error) {
@@ -362,10 +362,6 @@ bool VideoFile::picture(std::shared_ptr<const Shown> shown) {
   Impl& v = *impl_;
   if (!v.parts->add(std::move(shown), [&v] { return v.stopping(); })) {
     error_ = v.parts->error();
-    if (error_.empty()) {
-      stopped_ = true;
-      error_ = "cannot write " + v.out.name() + ": stopped";
-    }
     return false;
   }
   if (!v.write_pictures(v.parts->take(false), &error_)) return false;

@@ -45,7 +45,8 @@ class VideoFile {
   bool open(const std::string& path, const VideoSpec& spec, const std::atomic<int>* stop, std::string* error);
 
   // The next frame's picture (the same pointer: the picture before, again).
-  // False once writing failed or the stop flag cut a wait short.
+  // Waits while the encoders are far behind, unless the stop flag is set.
+  // False once writing failed.
   bool picture(std::shared_ptr<const Shown> shown);
   // The sound's format, once known; only the first call counts.
   void sound_format(int rate_hz, int channels);
@@ -64,7 +65,6 @@ class VideoFile {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string error_;
-  bool stopped_ = false;  // the stop flag cut a wait short
 };
 
 }  // namespace loader::video
