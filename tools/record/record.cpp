@@ -159,7 +159,11 @@ class Shots final : public pc::DisplayOutput {
  private:
   void take(const pc::Screen& screen, const Shot& s, int64_t t) {
     std::string why;
-    if (!pc::write_png(s.file, pc::render(screen, pc::retraces_by(t)), &why)) {
+    std::vector<uint8_t> png;
+    if (!pc::encode_png(pc::render(screen, pc::retraces_by(t)), false, &png, &why, s.file) ||
+        !pc::write_whole_file(s.file, png, &why, StopSignals::flag())) {
+      // A shot given up because the run is stopping leaves the exit code to the signal.
+      if (StopSignals::caught()) return;
       say(why);
       ok_ = false;
     }
@@ -185,7 +189,11 @@ bool make_frames_folder(const std::string& folder, std::string* error) {
 // (what a monitor goes on showing: text written last, say).
 class FrameHashes final : public pc::DisplayOutput {
  public:
-  bool open(const std::string& path, std::string* error) { return out_.open(path, error); }
+  bool open(const std::string& path, std::string* error) {
+    out_.stop_on(StopSignals::flag());
+    return out_.open(path, error);
+  }
+  bool interrupted() const { return out_.interrupted(); }
   bool is_open() const { return out_.is_open(); }
   void frame(const pc::Frame& f, bool) override { add(f.retrace - 1, f.screen); }
   void ended(const pc::Frame& f, int64_t) override { add(f.retrace - 1, f.screen); }
@@ -300,7 +308,7 @@ class Recording {
     std::string error;
     if (frames_ && !frames_->writer().finish(&error)) ok = report(error, false);
     if (!o_.trace.empty() && !trace_.finish(&error)) ok = report(error, trace_.interrupted());
-    if (!o_.frame_hashes.empty() && !hashes_.finish(&error)) ok = report(error, false);
+    if (!o_.frame_hashes.empty() && !hashes_.finish(&error)) ok = report(error, hashes_.interrupted());
     sound_.finish_format();
     if (!wav_failed_ && !o_.wav.empty()) {
       start_wav();
@@ -328,18 +336,27 @@ class Recording {
     if (const int sig = StopSignals::caught()) throw pc::Exit{128 + sig};
   }
 
+  // An output that failed ends the run at once: the others are written with
+  // what the run made so far, and the exit code says it failed.
+  void stop_if_failed() {
+    const bool failed = !shots_.ok() || !ok_ || trace_.failed() || (frames_ && frames_->writer().failed()) ||
+                        (video_out_ && video_.failed());
+    if (failed) throw pc::Exit{2};
+  }
+
   // The retraces of a span have gone to the display's outputs.
   void span(int64_t, int64_t to) {
     stop_if_signalled();
     take_sound(to);
     stop_if_signalled();
+    stop_if_failed();
     progress_.show(to, plan_.end_ns, frames_ ? frames_->writer().written() : video_out_ ? video_.frames() : -1);
   }
 
   // Each span's sound is rendered as the clock passes it.
   void take_sound(int64_t to) {
     if ((o_.wav.empty() || wav_failed_) && !video_out_) return;
-    sound_.record_until(to, [] { return StopSignals::caught() != 0; });
+    sound_.record_until(to, [this] { return StopSignals::caught() != 0 || !ok_; });
   }
 
   void start_wav() {
