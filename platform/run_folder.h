@@ -2,7 +2,8 @@
 // writes its temporary module file: a folder given as it is, or a private
 // folder made for one run, holding a copy of what the program reads there,
 // so runs at once never meet each other's files. A private folder goes when
-// the RunFolder does.
+// the RunFolder does; one that a process killed outright left behind goes
+// when the next private folder of the same name is made.
 #pragma once
 
 #include <string>
@@ -20,7 +21,8 @@ class RunFolder {
   bool use(const std::string& dir, std::string* error);
   // Makes a private folder NAME.XXXXXX in parent and copies into it the
   // files of source that the program reads from its current folder; false
-  // with a reason.
+  // with a reason. Removes first the folders NAME.XXXXXX there that
+  // processes now gone left behind.
   bool make_private(const std::string& source, const std::string& parent, const std::string& name,
                     std::string* error);
   // Removes a private folder now (also done at destruction).
@@ -31,6 +33,7 @@ class RunFolder {
  private:
   std::string path_;
   bool own_ = false;
+  int lock_ = -1;  // the owner file's, locked while this process lives
 };
 
 // Whether dir holds every file the program reads from its current folder.

@@ -3,12 +3,14 @@
 // hashes) through the clock's retrace sampler, the sound span by span.
 #include "tools/record/record.h"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -104,6 +106,45 @@ bool check_video(const RecordOptions& o, video::VideoSpec* spec, std::string* er
   return true;
 }
 
+// What an output's path names, so two names of one file compare equal: the
+// file's identity where it exists, else the folder's and the name. Devices
+// (/dev/null) are empty: any number of outputs may share one.
+std::string output_identity(const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string target = pc::output_target(path);
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0) {
+    if (S_ISCHR(st.st_mode)) return "";
+    return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+  std::error_code ec;
+  const fs::path p = fs::absolute(target, ec);
+  const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
+  return "name " + (folder / p.filename()).string();
+}
+
+// Two outputs to one file would lose one of them: refused before the run.
+bool outputs_apart(const RecordOptions& o, std::string* error) {
+  std::vector<std::pair<std::string, std::string>> outputs;  // option, path
+  for (const auto& [option, path] :
+       {std::pair{"--trace", o.trace}, {"--wav", o.wav}, {"--frame-hashes", o.frame_hashes}, {"--video", o.video},
+        {"--frames", o.frames}})
+    if (!path.empty() && path != "-") outputs.emplace_back(option, path);
+  for (const Shot& s : o.shots) outputs.emplace_back("--shot", s.file);
+  std::map<std::string, size_t> seen;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::string id = output_identity(outputs[i].second);
+    if (id.empty()) continue;
+    const auto [it, fresh] = seen.emplace(id, i);
+    if (fresh) continue;
+    const auto& first = outputs[it->second];
+    *error = first.first + " " + first.second + " and " + outputs[i].first + " " + outputs[i].second +
+             " are the same file: give each output its own";
+    return false;
+  }
+  return true;
+}
+
 bool check_options(const RecordOptions& o, Plan* plan) {
   std::string error;
   auto keys = pc::parse_key_script(o.keys, &error);
@@ -121,6 +162,10 @@ bool check_options(const RecordOptions& o, Plan* plan) {
   }
   if ((o.trace == "-") + (o.wav == "-") + (o.video == "-") > 1) {
     say("only one of --trace, --wav and --video can go to standard output");
+    return false;
+  }
+  if (!outputs_apart(o, &error)) {
+    say(error);
     return false;
   }
   plan->keys = std::move(*keys);
