@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -17,9 +18,10 @@
 
 namespace testing_support {
 
-// ffprobe's facts as "streams.stream.N.KEY" and "format.KEY", quotes taken off.
+// ffprobe's facts as "streams.stream.N.KEY" and "format.KEY", quotes taken
+// off; nb_read_packets counts each stream's packets (a video frame each).
 inline std::map<std::string, std::string> probe(const std::string& file) {
-  const auto r = run({.argv = {"ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-of",
+  const auto r = run({.argv = {"ffprobe", "-v", "error", "-count_packets", "-show_streams", "-show_format", "-of",
                                "flat", file}},
                      120);
   EXPECT_EQ(r.code, 0) << "ffprobe " << file << ": " << r.err;
@@ -61,17 +63,18 @@ inline int stream_of(const std::map<std::string, std::string>& facts, const std:
 inline std::vector<std::vector<uint8_t>> decoded_frames(const std::string& file, const std::vector<int>& n) {
   std::string select;
   for (int i : n) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(i) + ")";
-  const auto r = run({.argv = {"ffmpeg", "-v", "error", "-i", file, "-vf", "select=" + select + ",scale=in_color_matrix=bt709:in_range=tv", "-vsync", "0", "-f",
+  const auto r = run({.argv = {"ffmpeg", "-v", "error", "-i", file, "-vf", "select=" + select, "-vsync", "0", "-f",
                                "rawvideo", "-pix_fmt", "rgb24", "-"}},
                      120);
   EXPECT_EQ(r.code, 0) << r.err;
-  const auto facts = probe(file);
-  const int v = stream_of(facts, "video");
-  const size_t size = static_cast<size_t>(number(facts, "streams.stream." + std::to_string(v) + ".width") *
-                                          number(facts, "streams.stream." + std::to_string(v) + ".height") * 3);
+  const auto size = run({.argv = {"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                  "stream=width,height", "-of", "csv=p=0:s=x", file}});
+  int w = 0, h = 0;
+  EXPECT_EQ(std::sscanf(size.out.c_str(), "%dx%d", &w, &h), 2) << size.out;
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
   std::vector<std::vector<uint8_t>> frames;
-  for (size_t at = 0; size > 0 && at + size <= r.out.size(); at += size)
-    frames.emplace_back(r.out.begin() + static_cast<long>(at), r.out.begin() + static_cast<long>(at + size));
+  for (size_t at = 0; bytes > 0 && at + bytes <= r.out.size(); at += bytes)
+    frames.emplace_back(r.out.begin() + static_cast<long>(at), r.out.begin() + static_cast<long>(at + bytes));
   return frames;
 }
 

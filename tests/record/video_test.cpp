@@ -90,15 +90,15 @@ TEST(VideoLayout, TheFourByThreeAreaIsCentredAndEachPixelIsAWholeCell) {
   }
 
   // Each picture pixel covers a run of whole cells, the runs differing by one
-  // cell at most; pairs at 1440x1080 (4.5 and 5.4 lines a pixel), none at
-  // 640x480 (2 and 2.4) nor for text rows at 1080 (2.7).
+  // cell at most; cells of two pixels wherever each picture pixel gets two
+  // video pixels or more.
   const struct {
     int source, out;
     bool pairs;
     int cell, shortest, longest;
-  } maps[] = {{320, 1440, true, 2, 4, 6},  {200, 1080, true, 2, 4, 6}, {320, 640, false, 1, 2, 2},
-              {200, 480, false, 1, 2, 3},  {400, 1080, false, 1, 2, 3}, {720, 1440, false, 1, 2, 2},
-              {200, 1200, true, 2, 6, 6},  {320, 1600, true, 2, 4, 6}};
+  } maps[] = {{320, 1440, true, 2, 4, 6},  {200, 1080, true, 2, 4, 6},  {320, 640, true, 2, 2, 2},
+              {200, 480, true, 2, 2, 4},   {400, 1080, true, 2, 2, 4},  {720, 1440, true, 2, 2, 2},
+              {200, 1200, true, 2, 6, 6},  {320, 600, false, 1, 1, 2},  {400, 720, false, 1, 1, 2}};
   for (const auto& m : maps) {
     EXPECT_EQ(loader::video::pairs_fit(m.source, m.out), m.pairs) << m.source << " in " << m.out;
     const auto map = loader::video::nearest_map(m.source, m.out, m.pairs);
@@ -219,7 +219,7 @@ TEST_P(VideoFiles, StreamsFramesPicturesAndSoundAreWhatWasGiven) {
   EXPECT_EQ(facts.at(as + "codec_name"), c.audio_codec);
   EXPECT_EQ(testing_support::number(facts, vs + "width"), c.width);
   EXPECT_EQ(testing_support::number(facts, vs + "height"), c.height);
-  EXPECT_EQ(testing_support::number(facts, vs + "nb_read_frames"), 141);
+  EXPECT_EQ(testing_support::number(facts, vs + "nb_read_packets"), 141);
   EXPECT_NEAR(testing_support::number(facts, vs + "r_frame_rate"), 70.086, 0.001);
   EXPECT_NEAR(testing_support::number(facts, "format.duration"), 2.0, 0.03);
   EXPECT_EQ(testing_support::number(facts, as + "sample_rate"), c.audio_rate);

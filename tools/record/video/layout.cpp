@@ -18,7 +18,7 @@ Area picture_area(int width, int height) {
   return {((width - w) / 2) & ~1, ((height - h) / 2) & ~1, w, h};
 }
 
-bool pairs_fit(int source, int out) { return out >= 4 * source; }
+bool pairs_fit(int source, int out) { return out >= 2 * source; }
 
 std::vector<int> nearest_map(int source, int out, bool pairs) {
   std::vector<int> map(static_cast<size_t>(std::max(out, 0)));

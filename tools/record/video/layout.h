@@ -4,12 +4,14 @@
 // colour is made up.
 //
 // A picture row or column becomes a whole number of video rows or columns,
-// all as near the same as the sizes allow: 200 rows into 1080 lines are rows
-// of 5 and 6 lines. For video whose colour is stored at half resolution
-// (4:2:0), cells are made of whole 2 x 2 blocks wherever every picture pixel
-// gets at least two of them each way, so no block holds two picture pixels
-// and edges keep their colour; below that (a row of 2 or 3 lines), an edge
-// inside a block shares its colour with the pixel beside it.
+// all as near the same as the sizes allow. For video whose colour is stored
+// at half resolution (4:2:0) those are whole 2 x 2 blocks wherever every
+// picture pixel gets at least one block each way (a video at least twice the
+// picture's size): no block then holds two picture pixels, and edges keep
+// their colour. So 200 rows in 1080 lines are rows of 4 and 6 lines, 400 text
+// rows rows of 2 and 4; in a smaller video, and in RGB video, rows differ by
+// one line (200 rows in 300 lines: 1 and 2), and in 4:2:0 an edge inside a
+// block shares its colour with the pixel beside it.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,7 @@ Area picture_area(int width, int height);
 // `source` shown there. With pairs, video pixels go in twos (out even).
 std::vector<int> nearest_map(int source, int out, bool pairs);
 
-// Whether cells are whole 2 x 2 blocks for a picture of source pixels in out.
+// Whether cells are whole 2 x 2 blocks for source picture pixels in out video pixels.
 bool pairs_fit(int source, int out);
 
 // A picture of one size placed in a frame of another.

@@ -41,6 +41,10 @@ int64_t retrace_at_tick(int64_t tick, Rate rate) {
   return static_cast<int64_t>(ns / (Wide{rate.num} * pc::kFrameNs));
 }
 
+bool tick_by(int64_t tick, int64_t t_ns, Rate rate) {
+  return Wide{tick} * rate.den * pc::kNsPerSecond <= Wide{t_ns} * rate.num;
+}
+
 int64_t ticks_before(int64_t t_ns, Rate rate) {
   if (t_ns <= 0) return 0;
   // The smallest tick whose time is at or after t.

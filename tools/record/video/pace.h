@@ -29,6 +29,9 @@ std::optional<Rate> parse_rate(const std::string& text, std::string* error);
 // The retrace (counted from 0, the one at time 0) that frame `tick` shows.
 int64_t retrace_at_tick(int64_t tick, Rate rate);
 
+// Whether frame `tick` begins at or before time t_ns.
+bool tick_by(int64_t tick, int64_t t_ns, Rate rate);
+
 // Frames that begin before time t_ns: how many a video of a run that long holds.
 int64_t ticks_before(int64_t t_ns, Rate rate);
 
