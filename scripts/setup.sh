@@ -9,7 +9,7 @@ PACKAGES="g++ cmake make pkg-config libsdl2-dev libxmp-dev libgtest-dev libbench
 libpng-dev zlib1g-dev libcli11-dev libxxhash-dev console-data"
 PACKAGES="$PACKAGES libtomlplusplus-dev scdoc"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
-    PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove"
+    PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove dpkg-dev"
 fi
 # The Debian package (scripts/build-deb.sh) and its checks (scripts/ci-package.sh).
 if [ "${LOADER_PACKAGE_PACKAGES:-0}" = 1 ]; then
