@@ -17,7 +17,7 @@ if [ "${LOADER_PACKAGE_PACKAGES:-0}" = 1 ]; then
 fi
 # The page (scripts/build-web.sh) and its browser test; npm comes with some nodejs builds.
 if [ "${LOADER_WEB_PACKAGES:-0}" = 1 ]; then
-    PACKAGES="$PACKAGES emscripten node-acorn dpkg-dev make chromium python3"
+    PACKAGES="$PACKAGES emscripten nodejs node-acorn dpkg-dev make chromium firefox-esr brotli"
     command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 fi
 
