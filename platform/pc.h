@@ -146,6 +146,11 @@ struct Backend {
   // passes to the next edge. On a virtual clock that is a read at the same
   // moment; where real time passes between reads, it is any repeated value.
   virtual bool status_unchanged_waits(int64_t last_ns, int64_t now_ns) { return last_ns == now_ns; }
+  // The program is about to open the file `name` (as it names it) for
+  // reading. Where files arrive while the program runs (the page's
+  // downloads), the machine stands still here until that one is in or has
+  // failed to come.
+  virtual void await_file(std::string_view /*name*/) {}
 };
 
 // The program ends: thrown by halt(), caught by the runner.
@@ -165,7 +170,12 @@ class Bind {
   Machine* previous_;
 };
 
-Machine& machine();
+// The bound machine; inline, since every pixel the program reads or writes
+// goes through it.
+namespace bound {
+inline Machine* machine = nullptr;
+}  // namespace bound
+inline Machine& machine() { return *bound::machine; }
 
 // Reports an event to the recording, if one listens.
 void trace(std::string_view event);
@@ -182,8 +192,8 @@ void port_out(uint16_t port, uint8_t value);
 uint8_t port_in(uint16_t port);
 
 // Memory windows: A000:0000 (65536 bytes) and B800:0000 (8000 bytes).
-uint8_t* vga_memory();
-uint8_t* text_memory();
+inline uint8_t* vga_memory() { return machine().vga.data(); }
+inline uint8_t* text_memory() { return machine().text.data(); }
 
 // Video BIOS: set mode (clears the screen, loads the mode's standard colours,
 // homes the cursor), cursor shape, cursor placement (1-based), clear screen.

@@ -11,7 +11,7 @@ PACKAGES="$PACKAGES libtomlplusplus-dev scdoc"
 # loader-record --video: FFmpeg's libraries.
 PACKAGES="$PACKAGES libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
-    PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove"
+    PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove dpkg-dev"
     # ffprobe and ffmpeg look at the recorder's video files.
     PACKAGES="$PACKAGES ffmpeg"
 fi
@@ -21,7 +21,7 @@ if [ "${LOADER_PACKAGE_PACKAGES:-0}" = 1 ]; then
 fi
 # The page (scripts/build-web.sh) and its browser test; npm comes with some nodejs builds.
 if [ "${LOADER_WEB_PACKAGES:-0}" = 1 ]; then
-    PACKAGES="$PACKAGES emscripten node-acorn dpkg-dev make chromium python3"
+    PACKAGES="$PACKAGES emscripten nodejs node-acorn dpkg-dev make chromium firefox-esr brotli"
     command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 fi
 

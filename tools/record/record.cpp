@@ -205,7 +205,7 @@ class Shots final : public pc::DisplayOutput {
   void take(const pc::Screen& screen, const Shot& s, int64_t t) {
     std::string why;
     std::vector<uint8_t> png;
-    if (!pc::encode_png(pc::render(screen, pc::retraces_by(t)), false, &png, &why, s.file) ||
+    if (!pc::encode_png(pc::render(screen, pc::retraces_by(t)), &png, &why, s.file) ||
         !pc::write_whole_file(s.file, png, &why, StopSignals::flag())) {
       // A shot given up because the run is stopping leaves the exit code to the signal.
       if (StopSignals::caught()) return;
@@ -276,7 +276,8 @@ class VideoFrames final : public pc::DisplayOutput {
     for (int64_t r = f.retrace; r <= pc::last_retrace(f); ++r) {
       each_((r - 1) * pc::kFrameNs);
       if (r == f.retrace && !(joins && added_))
-        writer_->add(r - 1, pc::scale_nearest(pc::render(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
+        writer_->add(r - 1,
+                     pc::scale_nearest(pc::render_indexed(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
       else
         writer_->add_same(r - 1);
       added_ = true;
@@ -476,9 +477,10 @@ int record(const RecordOptions& o) {
   pc::RunFolder folder;
   std::string error;
   const std::string module_folder = pc::find_intro_files(pc::own_folder()).module_folder;
-  if (!(o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
-                      : folder.use(o.dir, &error))) {
-    say(error);
+  const bool ready = o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
+                                   : folder.use(o.dir, &error);
+  if (!ready) {
+    say(o.dir.empty() ? error : "--dir " + error);
     return 2;
   }
   Recording recording(o, plan);
