@@ -262,6 +262,7 @@ TEST(RecorderOutputs, APrivateFolderLeftByAKilledRecorderGoesWithTheNextRun) {
 TEST(RecorderOutputs, BadOutputPathsAreRefusedBeforeTheRun) {
   ScratchDir dir;
   testing_support::write_file(dir.file("plain"), {1});
+  fs::create_directory(dir.file("folder.mp4"));
   const struct {
     std::vector<std::string> args;
     std::string says;
@@ -272,6 +273,10 @@ TEST(RecorderOutputs, BadOutputPathsAreRefusedBeforeTheRun) {
       {{"--frames", dir.file("plain")}, "frames folder"},
       {{"--frames", dir.file("plain/sub")}, "frames folder"},
       {{"--frame-hashes", dir.file("no/such/h.txt")}, "cannot write"},
+      {{"--video", dir.file("no/such/v.mp4")}, "cannot write " + dir.file("no/such/v.mp4")},
+      {{"--video", dir.file("folder.mp4")}, "it is a folder"},
+      {{"--video", dir.file("v.avi")}, "must end in .mp4, .webm or .mkv"},
+      {{"--video", "-"}, "needs --video-format"},
   };
   for (const auto& c : cases) {
     const std::string marker = dir.file("marker.png");
@@ -348,7 +353,9 @@ TEST(RecorderOutputs, UsageErrorsAreOneLineWithCode2AndVersionSaysTheVersion) {
   EXPECT_EQ(v.code, 0);
   EXPECT_EQ(v.out, "loader-record " LOADER_VERSION "\n");
   for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--bogus"}, {"--max-seconds"}, {"--max-seconds", "ten"}, {"stray"}}) {
+       {std::vector<std::string>{"--bogus"}, {"--max-seconds"}, {"--max-seconds", "ten"}, {"stray"},
+        {"--video-size", "1439x1080"}, {"--video-size", "big"}, {"--video-fps", "75"}, {"--video-fps", "29.97"},
+        {"--video", "x.mp4", "--video-format", "avi"}}) {
     const auto r = run_recorder(bad);
     EXPECT_EQ(r.code, 2) << bad[0];
     EXPECT_EQ(r.err.find("loader-record: "), 0u) << r.err;
