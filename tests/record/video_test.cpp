@@ -161,8 +161,8 @@ Written write_video(const ScratchDir& dir, Container c, const std::string& name,
   out.file = dir.file(name);
   loader::video::VideoFile v;
   std::string error;
-  const loader::video::VideoSpec spec{.container = c, .width = w, .height = h, .rate = rate, .threads = 4};
-  EXPECT_TRUE(v.open(out.file, spec, nullptr, &error)) << error;
+  const loader::video::VideoSettings settings{.container = c, .width = w, .height = h, .rate = rate, .threads = 4};
+  EXPECT_TRUE(v.open(out.file, settings, nullptr, &error)) << error;
   const int64_t ticks = loader::video::ticks_before(2 * pc::kNsPerSecond, rate);
   std::vector<int16_t> sound;
   for (int i = 0; i < 2 * kSoundRate; ++i) {

@@ -87,22 +87,22 @@ struct Plan {
   std::vector<pc::ScriptedKey> keys;
   int64_t end_ns = 0;
   std::string program;
-  video::VideoSpec video;
+  video::VideoSettings video;
 };
 
-bool check_video(const RecordOptions& o, video::VideoSpec* spec, std::string* error) {
-  if (!video::parse_size(o.video_size, &spec->width, &spec->height, error)) return false;
+bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::string* error) {
+  if (!video::parse_size(o.video_size, &settings->width, &settings->height, error)) return false;
   const auto rate = video::parse_rate(o.video_fps, error);
   if (!rate) return false;
-  spec->rate = *rate;
+  settings->rate = *rate;
   if (o.video.empty()) return true;
   const auto container = video::choose_container(o.video, o.video_format, error);
   if (!container) return false;
-  spec->container = *container;
+  settings->container = *container;
   // The recorder's own thread runs the program; the rest encode, as many
   // at once as the encoder's memory allows.
   const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 64u)) - 1;
-  spec->threads = std::min(cores, video::most_encoders(spec->container));
+  settings->threads = std::min(cores, video::most_encoders(settings->container));
   return true;
 }
 

@@ -89,7 +89,7 @@ struct VideoFile::Impl {
   }
 
   // ---- the container --------------------------------------------------------------
-  VideoSpec spec;
+  VideoSettings settings;
   PictureSettings pictures;
   AVFormatContext* fmt = nullptr;
   AVIOContext* io = nullptr;
@@ -155,7 +155,7 @@ struct VideoFile::Impl {
   bool write_picture(AVPacket* p, std::string* error) {
     p->stream_index = video->index;
     p->duration = 1;
-    av_packet_rescale_ts(p, AVRational{static_cast<int>(spec.rate.den), static_cast<int>(spec.rate.num)},
+    av_packet_rescale_ts(p, AVRational{static_cast<int>(settings.rate.den), static_cast<int>(settings.rate.num)},
                          video->time_base);
     const int r = av_interleaved_write_frame(fmt, p);
     av_packet_free(&p);
@@ -166,7 +166,7 @@ struct VideoFile::Impl {
   // The sound's encoder, the stream and the header; then the pictures held.
   bool start(int rate, int channels, std::string* error) {
     const bool global = (fmt->oformat->flags & AVFMT_GLOBALHEADER) != 0;
-    sound_enc = open_sound_encoder(spec.container, rate, channels, global, error);
+    sound_enc = open_sound_encoder(settings.container, rate, channels, global, error);
     if (!sound_enc) return false;
     audio = avformat_new_stream(fmt, nullptr);
     if (!audio) {
@@ -183,7 +183,7 @@ struct VideoFile::Impl {
     }
     AVDictionary* options = nullptr;
     // A stream cannot be gone back in: an .mp4 there is fragmented.
-    if (stream && spec.container == Container::mp4)
+    if (stream && settings.container == Container::mp4)
       av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     const int r = avformat_write_header(fmt, &options);
     av_dict_free(&options);
@@ -292,12 +292,12 @@ int64_t VideoFile::frames() const { return impl_ && impl_->parts ? impl_->parts-
 
 bool VideoFile::interrupted() const { return impl_ && impl_->out.interrupted(); }
 
-bool VideoFile::open(const std::string& path, const VideoSpec& spec, const std::atomic<int>* stop,
+bool VideoFile::open(const std::string& path, const VideoSettings& settings, const std::atomic<int>* stop,
                      std::string* error) {
   impl_ = std::make_unique<Impl>();
   error_.clear();
   Impl& v = *impl_;
-  v.spec = spec;
+  v.settings = settings;
   v.stop = stop;
   v.out.stop_on(stop);
   if (path == "-") {
@@ -309,8 +309,8 @@ bool VideoFile::open(const std::string& path, const VideoSpec& spec, const std::
   // FFmpeg's own lines would mix with the recorder's: its failures come back
   // as codes, which the messages carry.
   av_log_set_level(AV_LOG_QUIET);
-  if (avformat_alloc_output_context2(&v.fmt, nullptr, muxer_name(spec.container), nullptr) < 0 || !v.fmt) {
-    *error = "cannot write " + v.out.name() + ": this FFmpeg has no " + extension_of(spec.container) + " muxer";
+  if (avformat_alloc_output_context2(&v.fmt, nullptr, muxer_name(settings.container), nullptr) < 0 || !v.fmt) {
+    *error = "cannot write " + v.out.name() + ": this FFmpeg has no " + extension_of(settings.container) + " muxer";
     return false;
   }
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
@@ -329,12 +329,12 @@ bool VideoFile::open(const std::string& path, const VideoSpec& spec, const std::
   v.fmt->max_interleave_delta = 0;
 
   const bool global = (v.fmt->oformat->flags & AVFMT_GLOBALHEADER) != 0;
-  v.pictures.container = spec.container;
-  v.pictures.width = spec.width;
-  v.pictures.height = spec.height;
-  v.pictures.rate = spec.rate;
+  v.pictures.container = settings.container;
+  v.pictures.width = settings.width;
+  v.pictures.height = settings.height;
+  v.pictures.rate = settings.rate;
   // A keyframe every half second, each part one stretch between keyframes.
-  v.pictures.keyframe_every = static_cast<int>((spec.rate.num + 2 * spec.rate.den - 1) / (2 * spec.rate.den));
+  v.pictures.keyframe_every = static_cast<int>((settings.rate.num + 2 * settings.rate.den - 1) / (2 * settings.rate.den));
   v.pictures.global_header = global;
   // One encoder now for the stream's header, and to find out before the run
   // that the encoders are there.
@@ -350,10 +350,10 @@ bool VideoFile::open(const std::string& path, const VideoSpec& spec, const std::
   v.video->time_base = first->time_base;
   v.video->avg_frame_rate = v.video->r_frame_rate = first->framerate;
   avcodec_free_context(&first);
-  AVCodecContext* sound = open_sound_encoder(spec.container, 44000, 2, global, error);
+  AVCodecContext* sound = open_sound_encoder(settings.container, 44000, 2, global, error);
   if (!sound) return false;
   avcodec_free_context(&sound);
-  v.parts = std::make_unique<PartEncoders>(v.pictures, spec.threads);
+  v.parts = std::make_unique<PartEncoders>(v.pictures, settings.threads);
   return true;
 }
 

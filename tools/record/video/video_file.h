@@ -22,7 +22,7 @@
 
 namespace loader::video {
 
-struct VideoSpec {
+struct VideoSettings {
   Container container = Container::mp4;
   int width = 1440, height = 1080;
   Rate rate = machine_rate();
@@ -42,7 +42,7 @@ class VideoFile {
   // Opens path ("-": standard output) and checks the encoders; false with a
   // reason. Once *stop is non-zero, a stream that cannot take more at once
   // is given up (interrupted()).
-  bool open(const std::string& path, const VideoSpec& spec, const std::atomic<int>* stop, std::string* error);
+  bool open(const std::string& path, const VideoSettings& settings, const std::atomic<int>* stop, std::string* error);
 
   // The next frame's picture (the same pointer: the picture before, again).
   // Waits while the encoders are far behind, unless the stop flag is set.
