@@ -46,7 +46,7 @@ TEST(VideoPace, EachFrameShowsTheLastRetraceBegunByItsTime) {
     for (int64_t k = 1; k < 5000; ++k) {
       const int64_t a = loader::video::retrace_at_tick(k - 1, *rate), b = loader::video::retrace_at_tick(k, *rate);
       ASSERT_GT(b, a) << row.fps << " fps, frame " << k;
-      ASSERT_LE(b * pc::kFrameNs * rate->num, k * rate->den * pc::kNsPerSecond);
+      ASSERT_LE(__int128{b} * pc::kFrameNs * rate->num, __int128{k} * rate->den * pc::kNsPerSecond);
     }
   }
   // A run of two seconds: frames whose time falls before its end.
