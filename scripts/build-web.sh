@@ -9,9 +9,10 @@
 #
 # A board built with scripts/make-board.sh gets its page the same way:
 #   LOADER_NATIVE_BUILD=build/boards/NAME scripts/build-web.sh
-# writes build/boards/NAME/web/. JOBS=N limits the parallel jobs.
+# writes build/boards/NAME/web/. LOADER_JOBS=N limits the parallel jobs.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 LOADER_WEB_PACKAGES=1 scripts/setup.sh >/dev/null
 
@@ -20,16 +21,15 @@ LOADER_WEB_PACKAGES=1 scripts/setup.sh >/dev/null
 NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 export NODE_PATH
 
-jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 native=${LOADER_NATIVE_BUILD:-build}
 [ -f "$native/CMakeCache.txt" ] || { echo "build-web: $native is not a configured build folder" >&2; exit 1; }
 native=$(cd "$native" && pwd)
-cmake --build "$native" -j "$jobs" --target loader loader-record >/dev/null
+cmake --build "$native" -j "$LOADER_JOBS" --target loader loader-record >/dev/null
 
 xmp_src=$(cmake/web/libxmp-source.sh build/web-deps)
 if [ ! -f "$native/web-cmake/CMakeCache.txt" ]; then
   emcmake cmake -S cmake/web -B "$native/web-cmake" -DCMAKE_BUILD_TYPE=Release \
     -DLOADER_NATIVE_BUILD="$native" -DLIBXMP_SOURCE_DIR="$xmp_src" -DLOADER_WEB_OUT="$native/web" >/dev/null
 fi
-cmake --build "$native/web-cmake" -j "$jobs"
+cmake --build "$native/web-cmake" -j "$LOADER_JOBS"
 echo "The page is in $native/web/ (scripts/run-web.sh serves it)."

@@ -17,7 +17,8 @@ fi
 dir=$(cd "$1" && pwd)
 name=$(basename "$dir")
 build=${LOADER_BOARD_BUILD:-$root/build/boards/$name}
-jobs=$(nproc 2>/dev/null || echo 2)
+. "$root/scripts/lib.sh"
+jobs=$LOADER_JOBS
 [ "$jobs" -gt 8 ] && jobs=8
 # The Debian packages the build needs, installed when missing.
 LOADER_SETUP_ONLY=1 "$root/scripts/setup.sh"
