@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Shared by the scripts of this tree; each sources it:
 #   . "$(dirname "$0")/lib.sh"
 # It sets LOADER_JOBS and offers loader_install.
