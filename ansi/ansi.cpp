@@ -2,36 +2,42 @@
 // drawings in assets/screens by loader-screen and included here.
 #include "ansi/ansi.h"
 
+#include <cstdint>
+
 #include "platform/pc.h"
 
 namespace ansi {
+namespace {
+
+// Sets a text mode, which clears the screen, and decodes a screen's crunched
+// block into the text buffer.
+template <int Width, int Depth, size_t Length>
+void draw(int mode, const uint8_t (&IMAGEDATA)[Length]) {
+  static_assert(Width * Depth * 2 <= pc::kTextBufferBytes);
+  static_assert(Length <= INT16_MAX);
+  constexpr int16_t IMAGEDATA_LENGTH = Length;
+  pc::set_video_mode(mode);
+  UNCRUNCH(IMAGEDATA, {pc::text_memory(), pc::kTextBufferBytes}, IMAGEDATA_LENGTH);
+}
+
+}  // namespace
 
 void aff_debut() {
   static constexpr uint8_t IMAGEDATA[] = {
 #include "start_screen.inc"
   };
-  constexpr int IMAGEDATA_WIDTH = 80;
-  constexpr int IMAGEDATA_DEPTH = 25;
-  constexpr int16_t IMAGEDATA_LENGTH = sizeof IMAGEDATA;
-  static_assert(IMAGEDATA_WIDTH * IMAGEDATA_DEPTH * 2 <= pc::kTextBufferBytes);
-
-  pc::set_video_mode(pc::kModeText25);
-  UNCRUNCH(IMAGEDATA, pc::text_memory(), IMAGEDATA_LENGTH);
+  constexpr int IMAGEDATA_WIDTH = 80, IMAGEDATA_DEPTH = 25;
+  draw<IMAGEDATA_WIDTH, IMAGEDATA_DEPTH>(pc::kModeText25, IMAGEDATA);
 }
 
 void aff_final() {
   static constexpr uint8_t IMAGEDATA[] = {
 #include "end_screen.inc"
   };
-  constexpr int IMAGEDATA_WIDTH = 80;
-  constexpr int IMAGEDATA_DEPTH = 50;
-  constexpr int16_t IMAGEDATA_LENGTH = sizeof IMAGEDATA;
-  static_assert(IMAGEDATA_WIDTH * IMAGEDATA_DEPTH * 2 <= pc::kTextBufferBytes);
-
+  constexpr int IMAGEDATA_WIDTH = 80, IMAGEDATA_DEPTH = 50;
   // Only a key pressed from here on ends the screen.
   while (pc::key_pressed()) pc::read_key();
-  pc::set_video_mode(pc::kModeText50);
-  UNCRUNCH(IMAGEDATA, pc::text_memory(), IMAGEDATA_LENGTH);
+  draw<IMAGEDATA_WIDTH, IMAGEDATA_DEPTH>(pc::kModeText50, IMAGEDATA);
   pc::goto_xy(1, 49);
   pc::read_key();
   pc::delay_ms(500);

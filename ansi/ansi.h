@@ -19,14 +19,13 @@ void aff_debut();
 // returns to 80x25 text with a blank screen.
 void aff_final();
 
-// Decodes a crunched block of blk_len bytes into the cells at dest, exactly as
-// the codes say; used on the program's own screens, which it trusts. A run
-// code whose operands lie past the block's end is dropped, so nothing past
-// the block is read.
-void UNCRUNCH(const uint8_t* addr1, uint8_t* addr2, int16_t blk_len);
+// Decodes the crunched block of blk_len bytes at addr1 into the cells of addr2,
+// exactly as the codes say; the program draws its own screens with it. A run
+// code whose operands lie past the block's end is dropped, so nothing past the
+// block is read, and decoding stops where a cell would land past addr2's end.
+void UNCRUNCH(const uint8_t* addr1, std::span<uint8_t> addr2, int16_t blk_len);
 
-// The decoder for blocks from outside: it never reads past the block nor
-// writes outside dest, and says why it stopped.
+// Why the decoder stopped.
 enum class UncrunchStatus {
   kOk,
   kEndsInsideRun,    // a code 25 or 26 lacks its count or character byte
@@ -40,6 +39,8 @@ struct UncrunchResult {
   uint8_t attribute = 0;  // attribute at the end
 };
 
+// The decoder UNCRUNCH runs, for blocks from outside: it says why it stopped
+// and where.
 UncrunchResult uncrunch_checked(std::span<const uint8_t> block, std::span<uint8_t> dest);
 
 // One line saying what went wrong, for messages.

@@ -1,5 +1,5 @@
-// The crunched-screen decoders: the trusting one the program draws its own
-// screens with, and the bounded one for blocks from outside.
+// The crunched-screen decoder: it never reads past the block nor writes
+// outside the cells, and says why it stopped.
 #include "ansi/ansi.h"
 
 namespace ansi {
@@ -14,44 +14,9 @@ uint8_t apply_colour_code(uint8_t attr, uint8_t code) {
 
 }  // namespace
 
-void UNCRUNCH(const uint8_t* addr1, uint8_t* addr2, int16_t blk_len) {
+void UNCRUNCH(const uint8_t* addr1, std::span<uint8_t> addr2, int16_t blk_len) {
   if (blk_len <= 0) return;
-  uint8_t attr = 0;
-  uint8_t* row_start = addr2;
-  uint8_t* out = addr2;
-  const uint8_t* in = addr1;
-  int left = blk_len;
-  auto put = [&](uint8_t ch, int n) {
-    for (int i = 0; i < n; ++i) {
-      *out++ = ch;
-      *out++ = attr;
-    }
-  };
-  while (left > 0) {
-    const uint8_t code = *in++;
-    --left;
-    if (code >= 32) {
-      put(code, 1);
-    } else if (code < 24 || code == 27) {
-      attr = apply_colour_code(attr, code);
-    } else if (code == 24) {
-      row_start += 160;
-      out = row_start;
-    } else if (code == 25) {
-      if (left < 1) return;
-      const int n = *in++;
-      --left;
-      put(' ', n + 1);
-    } else if (code == 26) {
-      if (left < 2) return;
-      const int n = in[0];
-      const uint8_t ch = in[1];
-      in += 2;
-      left -= 2;
-      put(ch, n + 1);
-    }
-    // 28..31: nothing.
-  }
+  uncrunch_checked({addr1, static_cast<size_t>(blk_len)}, addr2);
 }
 
 UncrunchResult uncrunch_checked(std::span<const uint8_t> block, std::span<uint8_t> dest) {

@@ -2,7 +2,7 @@
 // time order or a reason.
 #include <string>
 
-#include "platform/headless/headless.h"
+#include "platform/key_script.h"
 #include "tools/record/record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

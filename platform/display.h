@@ -5,9 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "host/image.h"
 #include "platform/pc.h"
 
 namespace pc {
@@ -28,11 +27,6 @@ Screen snapshot(const Machine& m);
 // phases too.
 bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b);
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;  // three bytes a pixel, rows from the top
-};
-
 // Six-bit DAC value to eight bits: (v << 2) | (v >> 4), the top bits repeated
 // below. The DAC's output is linear, v/63 of full scale, so the exact value is
 // (v*255+31)/63; this is within 1 of it everywhere and differs at ten values
@@ -52,14 +46,5 @@ Image render(const Screen& s, int64_t retrace_count, bool show_cursor = true);
 // The picture resized to width x height, each pixel taken from the nearest
 // source pixel (sharp edges, no new colours).
 Image scale_nearest(const Image& src, int width, int height);
-
-// The PNG file's bytes, compressed once (fast: less compression, for video
-// frames). False with a one-line reason naming what on failure.
-bool encode_png(const Image& img, bool fast, std::vector<uint8_t>* bytes, std::string* error,
-                const std::string& what = "the picture");
-
-// Writes a PNG file (fast: less compression, for video frames); the file appears whole or not at all. False with a
-// one-line reason in *error on failure.
-bool write_png(const std::string& path, const Image& img, std::string* error, bool fast = false);
 
 }  // namespace pc

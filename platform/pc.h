@@ -9,6 +9,10 @@
 // Time is the one thing a backend supplies (Backend below): the window backend
 // lets real time pass, the headless one moves a virtual clock. Everything else
 // behaves the same on both.
+//
+// Each piece of the PC has its own file: machine.cpp (the bound machine and
+// its memory windows), ports.cpp, video_bios.cpp with video_colours.cpp,
+// keyboard_bios.cpp, timer.cpp, heap_exit.cpp and dos_files.cpp.
 #pragma once
 
 #include <array>

@@ -159,16 +159,19 @@ const Glyph& glyph(char c) {
 }
 
 // "NIGHTFALL" on rows 3 to 8, falling from white into the night, with its
-// reflection on rows 9 and 10.
+// reflection on rows 9 and 10. The shading steps by half cells (upper half
+// block in one colour over another), never by the dotted shade characters:
+// those leave the ninth dot column of each cell blank and read as bars.
 void logo(Canvas& cv) {
   const std::string word = "NIGHTFALL";
   int width = 0;
   for (char c : word) width += static_cast<int>(std::string_view(glyph(c).rows[0]).size()) + 1;
   width -= 1;
   const int left = 1 + (80 - width) / 2;
-  struct Shade { uint8_t full; int fg; };
-  const Shade shades[6] = {{kFull, kWhite}, {kFull, kLightCyan}, {kFull, kLightCyan},
-                           {kFull, kCyan}, {kDark, kCyan}, {kDark, kLightBlue}};
+  // Each row's upper and lower half; a lower half is a dark (background) colour where they differ.
+  struct Shade { int top, bottom; };
+  const Shade shades[6] = {{kWhite, kWhite}, {kLightCyan, kLightCyan}, {kLightCyan, kCyan},
+                           {kCyan, kCyan}, {kCyan, kBlue}, {kLightBlue, kBlue}};
   int col = left;
   for (char c : word) {
     const Glyph& g = glyph(c);
@@ -177,17 +180,22 @@ void logo(Canvas& cv) {
       for (int x = 0; x < w; ++x) {
         const char p = g.rows[r][x];
         const int row = 3 + r;
-        if (p == '#') cv.put(col + x, row, shades[r].full, shades[r].fg);
-        if (p == '^') cv.put(col + x, row, kUpper, shades[r].fg);
-        if (p == '_') cv.put(col + x, row, kLower, shades[r].fg);
+        const Shade& sh = shades[r];
+        if (p == '#') {
+          if (sh.top == sh.bottom) cv.put(col + x, row, kFull, sh.top);
+          else cv.put(col + x, row, kUpper, sh.top, sh.bottom);
+        }
+        if (p == '^') cv.put(col + x, row, kUpper, sh.top);
+        if (p == '_') cv.put(col + x, row, kLower, sh.bottom);
       }
     }
     col += w + 1;
   }
-  // Reflection rows 9 and 10 mirror rows 8 and 7.
+  // Reflection rows 9 and 10 mirror rows 8 and 7, fading: a half cell of
+  // blue below a dark gap and, under it, a thin line of it.
   for (int x = 1; x <= 80; ++x) {
-    if (cv.ch(x, 8) != ' ') cv.put(x, 9, kMedium, kBlue);
-    if (cv.ch(x, 7) != ' ') cv.put(x, 10, kLight, kBlue);
+    if (cv.ch(x, 8) != ' ') cv.put(x, 9, kLower, kBlue);
+    if (cv.ch(x, 7) != ' ') cv.put(x, 10, kHLine, kBlue);
   }
   // A few stars in the margins and between the letters' tops.
   const struct { int col, row; uint8_t ch; int fg; } stars[] = {
@@ -222,18 +230,16 @@ screen::Cells start_screen() {
   cv.text(34, 18, "Computer Speed",
           {kWhite, kLightGrey, kLightGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey,
            kDarkGrey, kDarkGrey, kLightGrey, kLightGrey, kWhite});
-  // How to use the form, on the row between the second field and the line.
-  int col = 3;
-  for (const auto& [words, colour] : {std::pair{"LEFT/RIGHT", kWhite}, {" or ", kDarkGrey}, {"SPACE", kWhite},
-                                      {" change a value  ", kLightGrey}, {"-", kDarkGrey}, {"  ", kLightGrey},
-                                      {"TAB", kWhite}, {" or ", kDarkGrey}, {"the arrows", kWhite},
-                                      {" move between fields", kLightGrey}}) {
-    cv.text(col, 20, words, colour);
+  shaded_line(cv, 21);
+  // The note, and after it how to use the form (rows 16 to 20 belong to the form).
+  cv.text(6, 22, "Note:", kLightCyan);
+  cv.text(12, 22, "slow processors may have speed problems.", kLightGrey);
+  int col = 54;
+  for (const auto& [words, colour] : {std::pair{"SPACE", kWhite}, {" changes, ", kDarkGrey}, {"TAB", kWhite},
+                                      {" moves", kDarkGrey}}) {
+    cv.text(col, 22, words, colour);
     col += static_cast<int>(std::string_view(words).size());
   }
-  shaded_line(cv, 21);
-  cv.text(6, 22, "Note:", kLightCyan);
-  cv.text(12, 22, "slow processors (286, 386sx) may have speed problems with the show.", kLightGrey);
   return cv.cells;
 }
 
@@ -291,6 +297,17 @@ void tower(Canvas& cv, int col) {
     cv.put(col, row, w == 3 ? 197 : 179, kDarkGrey);
     cv.put(col + w / 2 + (w > 2), row, '\\', kDarkGrey);
   }
+}
+
+// The shore under the village: grass on the slope's foot, a path of earth
+// through it, and the lit houses' doorsteps.
+void ground(Canvas& cv) {
+  for (int col = 42; col <= 80; ++col) {
+    const bool path = col >= 47 && col <= 49;
+    cv.put(col, 30, kUpper, path ? kBrown : kGreen);
+  }
+  for (int col = 42; col <= 71; ++col)
+    if (cv.ch(col, 29) == ' ') cv.put(col, 29, kLower, (col * 7 % 5 == 0) ? kBrown : kGreen);
 }
 
 // A village on the near slope: grey walls, lit windows, red roofs.
@@ -409,6 +426,7 @@ screen::Cells end_screen() {
   clouds(cv);
   tower(cv, 74);
   houses(cv);
+  ground(cv);
   for (int col : {43, 78}) pine(cv, col, near_range(col) / 2 - 1);
   panel(cv);
   // Lake: the dusk in the water and the moon's road across it.

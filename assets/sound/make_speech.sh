@@ -1,49 +1,101 @@
 #!/bin/sh
-# Speaks a line of text into a speech sample (8-bit signed raw) with
-# espeak-ng and sox (Debian packages espeak-ng, sox): a low male voice, band
-# limited to 1.8 kHz so it stays clear at a 4000 Hz output, compressed and
-# levelled, resampled to 10463 Hz (the rate period 339 plays at on a PAL
-# Amiga clock, 3546895 / 339), 8-bit signed, padded with silence to 65500
-# bytes. The words must end by 6.0 s.
+# Speaks a line of text into a speech sample (8-bit signed raw at 10463 Hz,
+# the rate period 339 plays at on a PAL Amiga clock, 3546895 / 339), padded
+# with silence to 65500 bytes (6.26 s).
 #
-# Usage: make_speech.sh TEXT_FILE OUT_RAW (the board kit runs it for a board with speech.txt)
+# The voice is festival's US English HTS voice cmu_us_slt_arctic_hts (Debian
+# packages festival and festvox-us-slt-hts) at its own pitch; without it,
+# espeak-ng's en-us with a female variant. sox (Debian package sox) shapes
+# the line and paces it so the words end at 6.0 s, just before the mouth
+# stops moving and 0.26 s before the sample ends.
+#
+# One sample serves every mixing rate: the voice is kept at full level up to
+# 1.95 kHz, all that a 4000 Hz output can carry, and above that, up to
+# 4.8 kHz, 12 dB lower: the consonants' edge at 16000 Hz and up, while what
+# folds back at 4000 Hz stays well below the voice.
+#
+# Usage: make_speech.sh TEXT_FILE OUT_RAW (the board kit runs it for a board
+# with speech.txt). It says on its standard output which voice spoke.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 text=${1:-$here/speech.txt}
 out=${2:?usage: make_speech.sh TEXT_FILE OUT_RAW}
 rate=10463
 bytes=65500
-limit_s=6.0
+lead_s=0.25     # silence before the first word (as the board kit keeps it)
+words_s=5.75    # from the first word's start to the last word's end
+slowest=0.7     # pacing limits, as speaking rates of the natural pace
+fastest=1.25
 
-for tool in espeak-ng sox; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "make_speech: $tool not found (apt-get install $tool)" >&2; exit 1; }
-done
+command -v sox >/dev/null 2>&1 || { echo "make_speech: sox not found (apt-get install sox)" >&2; exit 1; }
 [ -r "$text" ] || { echo "make_speech: cannot read $text" >&2; exit 1; }
+
+slt=cmu_us_slt_arctic_hts
+if command -v text2wave >/dev/null 2>&1 && festival -b "(voice_$slt)" >/dev/null 2>&1; then
+    voice=festival
+elif command -v espeak-ng >/dev/null 2>&1; then
+    voice=espeak-ng
+else
+    echo "make_speech: needs festival with festvox-us-slt-hts, or espeak-ng (apt-get install festival festvox-us-slt-hts)" >&2
+    exit 1
+fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
 
-# en-us, third male variant, pitch lowered, a little slower than the default.
-espeak-ng -v en-us+m3 -p 28 -s 152 -g 2 -f "$text" -w "$tmp/voice.wav"
+# speak PACE: the text at PACE times the voice's natural speaking rate.
+speak() {
+    if [ $voice = festival ]; then
+        text2wave -eval "(voice_$slt)" \
+            -eval "(set! hts_engine_params (append hts_engine_params (list (list \"-r\" $1))))" \
+            "$text" -o "$tmp/voice.wav"
+    else
+        wpm=$(awk -v p="$1" 'BEGIN { printf "%d", 175 * p + 0.5 }')
+        espeak-ng -v en-us+f3 -s "$wpm" -g 3 -f "$text" -w "$tmp/voice.wav"
+    fi
+}
 
-# Leading and trailing silence off, then the tone of the line: a deeper voice,
-# no rumble, nothing above 1.8 kHz, evened out and brought near full scale.
-sox -D "$tmp/voice.wav" "$tmp/shaped.wav" \
-    silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse \
-    gain -8 pitch -150 highpass 110 lowpass 1800 lowpass 1800 \
-    compand 0.005,0.15 -60,-60,-30,-18,-12,-8,0,-3 0 -90 0.02 \
-    rate -v $rate gain -n -1 pad 0.12 0
+# shape IN OUT [TEMPO]: silence off both ends; no rumble; full level to
+# 1.95 kHz, 12 dB lower from 2.2 kHz to 4.8 kHz; evened out and brought near
+# full scale at the module's rate.
+shape() {
+    sox -D "$1" "$2" \
+        silence 1 0.005 0.5% reverse silence 1 0.005 0.5% reverse \
+        ${3:+tempo -s "$3"} highpass 90 sinc -4800 treble -12 2600 0.7 \
+        compand 0.005,0.15 -60,-60,-30,-18,-12,-8,0,-3 0 -90 0.02 \
+        rate -v $rate gain -n -1 \
+        silence 1 1s 1.6% reverse silence 1 1s 1.6% reverse
+}
 
-words_s=$(sox --i -D "$tmp/shaped.wav")
-if ! awk -v d="$words_s" -v l="$limit_s" 'BEGIN { exit !(d <= l) }'; then
-    echo "make_speech: the words last $words_s s, more than $limit_s s; shorten $text" >&2
+length() { sox --i -D "$1"; }
+
+# Paced in two steps: the voice's speaking rate for the bulk, then a tempo
+# change of a few percent for the exact length.
+speak 1
+shape "$tmp/voice.wav" "$tmp/shaped.wav"
+natural=$(length "$tmp/shaped.wav")
+pace=$(awk -v n="$natural" -v w=$words_s -v lo=$slowest -v hi=$fastest \
+    'BEGIN { p = n / w; if (p < lo) p = lo; if (p > hi) p = hi; printf "%.3f", p }')
+speak "$pace"
+shape "$tmp/voice.wav" "$tmp/shaped.wav"
+tempo=$(awk -v n="$(length "$tmp/shaped.wav")" -v w=$words_s \
+    'BEGIN { t = n / w; if (t > 1.05) t = 1.05; if (t < 0.95) t = 0.95; printf "%.4f", t }')
+shape "$tmp/voice.wav" "$tmp/shaped.wav" "$tempo"
+words=$(length "$tmp/shaped.wav")
+if ! awk -v d="$words" -v w=$words_s 'BEGIN { exit !(d <= w + 0.05) }'; then
+    echo "make_speech: the words last $words s even at the fastest pace, more than $words_s s; shorten $text" >&2
     exit 1
 fi
 
-sox -D "$tmp/shaped.wav" -t raw -r $rate -c 1 -b 8 -e signed-integer "$tmp/voice.raw"
+sox -D "$tmp/shaped.wav" -t raw -r $rate -c 1 -b 8 -e signed-integer "$tmp/voice.raw" pad $lead_s 0
 # Silence (0 in signed 8 bit) after the words, up to the sample's length.
 { cat "$tmp/voice.raw"; head -c $bytes /dev/zero; } | head -c $bytes > "$tmp/speech.raw"
 size=$(wc -c < "$tmp/speech.raw")
 [ "$size" -eq $bytes ] || { echo "make_speech: made $size bytes, $bytes expected" >&2; exit 1; }
 mv "$tmp/speech.raw" "$out.part" && mv "$out.part" "$out"
-echo "make_speech: $out, words end at $words_s s"
+end=$(awk -v l=$lead_s -v w="$words" 'BEGIN { printf "%.2f", l + w }')
+if [ $voice = festival ]; then
+    echo "make_speech: $out, spoken by festival ($slt) at pace $pace, the words end at $end s"
+else
+    echo "make_speech: $out, spoken by espeak-ng (en-us+f3; festival's $slt voice not found) at pace $pace, the words end at $end s"
+fi

@@ -76,11 +76,39 @@ struct Step {
   int value = 0;        // pitch, offset or volume
   std::string sample;   // instrument override, empty for the track's own
   int volume = -1;
+  int command = -1;     // 669 effect 0..5, or -1
+  int param = 0;        // 0..15; kKeepTempo for "!f" alone
 };
 
+// "!f" without a number: set the tempo the pattern plays at there, which
+// changes nothing but ends the channel's lasting effects.
+constexpr int kKeepTempo = -1;
+
+// The effect letters of the 669 format: a slide up, b slide down, c slide
+// to the note, d frequency adjust, e vibrato, f tempo.
+Step parse_plain_token(int line, const std::string& token);
+
 Step parse_token(int line, const std::string& token) {
+  const size_t bang = token.find('!');
+  if (bang == std::string::npos) return parse_plain_token(line, token);
+  const std::string fx = token.substr(bang + 1);
+  Step st = parse_plain_token(line, token.substr(0, bang));
+  if (fx.empty() || fx[0] < 'a' || fx[0] > 'f') fail(line, "unknown effect (a to f): " + token);
+  st.command = fx[0] - 'a';
+  if (fx.size() == 1) {
+    if (st.command != 5) fail(line, "effect without a value: " + token);
+    st.param = kKeepTempo;
+  } else {
+    st.param = to_int(line, fx.substr(1));
+    if (st.param < 0 || st.param > 15 || (st.command == 5 && st.param == 0))
+      fail(line, "effect value out of range: " + token);
+  }
+  return st;
+}
+
+Step parse_plain_token(int line, const std::string& token) {
   Step st;
-  if (token == ".") return st;
+  if (token == "." || token.empty()) return st;
   if (token == "^") return {Step::kVolume, 0, "", 0};
   if (token.size() > 1 && token[0] == 'v') {
     int v = to_int(line, token.substr(1));
@@ -131,6 +159,8 @@ struct Builder {
   // A step as the event of one row; `track_sample` unless the step names one.
   C669Event event_of(int line, const Step& st, int track_sample, int root) const {
     C669Event e;
+    e.command = st.command;
+    e.param = st.param;
     if (st.kind == Step::kEmpty) return e;
     if (st.kind == Step::kVolume) {
       e.volume = st.volume;
@@ -151,6 +181,48 @@ struct Builder {
     e.sample = s;
     e.volume = st.volume < 0 ? 15 : st.volume;
     return e;
+  }
+
+  // Vibrato on every note held `hold` rows or more (no other note or volume
+  // before then), from `delay` rows after its start: slides of `depth` up
+  // one row, down two, up two..., whole cycles of four rows around the note,
+  // ended by a tempo effect (or by a row's own slide). The player reads the
+  // format's own vibrato value as 1, too shallow to hear.
+  static std::vector<C669Event> with_vibrato(std::vector<C669Event> rows, int hold, int delay, int depth) {
+    const auto busy = [&](size_t r) { return rows[r].note >= 0 || rows[r].volume >= 0; };
+    for (size_t start = 0; start < rows.size(); ++start) {
+      if (rows[start].note < 0) continue;
+      size_t next = start + 1;
+      while (next < rows.size() && !busy(next)) ++next;
+      if (next - start < size_t(hold)) continue;
+      const size_t first = start + size_t(delay);
+      size_t stop = first;
+      while (stop < next && rows[stop].command < 0) ++stop;
+      const size_t cycles = (stop - first) / 4;
+      static constexpr int kUpDown[4] = {0, 1, 1, 0};  // a, b, b, a
+      for (size_t k = 0; k < 4 * cycles; ++k) rows[first + k].command = kUpDown[k % 4], rows[first + k].param = depth;
+      const size_t end = first + 4 * cycles;
+      if (cycles > 0 && end < rows.size() && rows[end].command < 0)
+        rows[end].command = 5, rows[end].param = kKeepTempo;
+    }
+    return rows;
+  }
+
+  // Slides and vibrato last in the player until a tempo effect or the next
+  // pattern: the channel's next note without an effect of its own gets "!f".
+  static void end_lasting_effects(C669Pattern& p, int ch) {
+    bool lasting = false;
+    for (int r = 0; r < k669Rows; ++r) {
+      C669Event& e = cell(p, r, ch);
+      if (e.command == 5) {
+        lasting = false;
+      } else if (e.command >= 0 && e.command != 3) {
+        lasting = true;
+      } else if (e.note >= 0 && lasting) {
+        e.command = 5, e.param = kKeepTempo;
+        lasting = false;
+      }
+    }
   }
 
   std::vector<C669Event> fill_rows(int line, std::vector<C669Event> rows) const {
@@ -180,6 +252,16 @@ struct Builder {
         rows[size_t(r + delay)] = e;
       }
       tracks[w[1]] = rows;
+      return;
+    }
+    if (w[2] == "vibrato") {
+      if (w.size() != 7) fail(s.line, "vibrato needs a source, a length, a delay and a depth");
+      auto src = tracks.find(w[3]);
+      if (src == tracks.end()) fail(s.line, "unknown track: " + w[3]);
+      const int hold = to_int(s.line, w[4]), delay = to_int(s.line, w[5]), value = to_int(s.line, w[6]);
+      if (hold < 1 || delay < 0 || delay >= hold || value < 1 || value > 15)
+        fail(s.line, "vibrato length, delay or depth out of range");
+      tracks[w[1]] = with_vibrato(src->second, hold, delay, value);
       return;
     }
     if (w[2] == "transpose") {
@@ -253,7 +335,22 @@ struct Builder {
       auto t = tracks.find(names[size_t(ch)]);
       if (t == tracks.end()) fail(s.line, "unknown track: " + names[size_t(ch)]);
       for (int r = 0; r < k669Rows; ++r) cell(p, r, ch) = t->second[size_t(r)];
+      end_lasting_effects(p, ch);
     }
+    // The player keeps the pattern's tempo in channel 1's first cell and its
+    // break in channel 2's last row: a tempo effect there would take its place.
+    // "!f" alone becomes the tempo playing at its row.
+    int now = ptempo;
+    for (int r = 0; r < k669Rows; ++r)
+      for (int ch = 0; ch < k669Channels; ++ch) {
+        C669Event& e = cell(p, r, ch);
+        if (e.command != 5) continue;
+        if ((ch == 0 && r == 0) || (ch == 1 && r == pbreak))
+          fail(s.line, "a tempo effect in channel " + std::to_string(ch + 1) + ", row " + std::to_string(r) +
+                           " takes the place of the pattern's tempo or break");
+        if (e.param == kKeepTempo) e.param = now;
+        now = e.param;
+      }
     pattern_index[w[1]] = int(module.patterns.size());
     module.patterns.push_back(p);
     module.tempo.push_back(uint8_t(ptempo));

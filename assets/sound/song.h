@@ -12,6 +12,9 @@
 //   track NAME SAMPLE play ITEMS      figures played from roots
 //   track NAME echo SOURCE ROWS VOL   SOURCE later by ROWS rows, at VOL
 //   track NAME transpose SOURCE N     SOURCE moved by N semitones
+//   track NAME vibrato SOURCE HOLD DELAY D   SOURCE with vibrato (slides of
+//                           depth D) on notes held HOLD rows or more, from
+//                           DELAY rows in
 //   pattern NAME [tempo=N] [break=N] T1 .. T8   eight tracks, "-" for none
 //   order NAMES             the patterns in playing order
 //   loop N                  the order position the song goes on at
@@ -20,6 +23,12 @@
 // "C-4" / "F#2" a note (C-4 is middle C), a number a figure's offset,
 // "v8" a volume change alone, "^" silence (volume 0). A note, hit or offset
 // may add "/SAMPLE" for another instrument and ":V" for its volume 0..15.
+// Any token may end with an effect "!Xn", X the 669 letter and n 0..15:
+// a slide up, b slide down, c slide to the note, d frequency adjust,
+// e vibrato, f tempo ("!f" alone: the tempo playing, which ends a channel's
+// lasting effects); ".!f5" is an effect alone. The player keeps slides and
+// vibrato going until the channel's next tempo effect or the next pattern,
+// so a channel's next note after one gets "!f" unless it has an effect.
 // In "play", a figure name selects the figure and each root note after it
 // plays the figure once from that root; "vol=N" scales the volumes of the
 // roots after it by N/15. A track shorter than 64 rows repeats.

@@ -1,7 +1,9 @@
 // Letters are drawn from strokes: polylines in glyph coordinates (x 0..30 to
-// the right, y 0..19 down). A stroke may start with a hilt (an orange grip and
-// cross-guard) and end in a point, like a sword; without either it is a plain
-// bevelled bar. Light comes from the upper left.
+// the right, y 0..19 down). A straight stroke may start with a hilt (an orange
+// grip and cross-guard) and end in a point, like a sword; curved letters are
+// pointed blades without hilts, and a stroke with neither is a plain bevelled
+// bar. Light comes from the upper left. The drawings fill rows 0 to 15 of the
+// 19, so the lower text row ends four rows above the screen's bottom edge.
 #include "assets/visual/glyphs.h"
 
 #include <cmath>
@@ -57,7 +59,7 @@ std::vector<Stroke> strokes_of(char c) {
     case 'B': return {blade({{L, B + 0.5}, {L, T - 0.5}}, true, false),
                       bar(cat(cat({{L, T}}, arc(17.5, 5.75, 5.0, 3.75, -90, 90)), {{L, M}}), 3.6),
                       bar(cat(cat({{L, M}}, arc(18.5, 13.25, 5.0, 3.75, -90, 90)), {{L, B}}), 3.6)};
-    case 'C': return {blade(arc(16.5, 9.5, 10.5, 7.5, 40, 320, 22))};
+    case 'C': return {blade(arc(16.5, 9.5, 10.5, 7.5, 40, 320, 22), false, true)};
     case 'D': return {blade({{L, B + 0.5}, {L, T - 0.5}}, true, false),
                       bar(cat(cat({{L, T}, {13, T}}, arc(13, 9.5, 11.0, 7.5, -90, 90)), {{L, B}}), 3.8)};
     case 'E': return {blade({{L, B + 0.5}, {L, T - 0.5}}, true, false), edge({{L, T}, {26, T}}), edge({{L, M}, {22, M}}), edge({{L, B}, {26, B}})};
@@ -65,8 +67,8 @@ std::vector<Stroke> strokes_of(char c) {
     case 'G': return {blade(cat(arc(16.5, 9.5, 10.5, 7.5, 320, 50, 20), {{26.5, 16.5}, {26.5, 10.5}, {18, 10.5}}), false, true),
                       bar({{26.5, 17.0}, {26.5, 10.5}}, 3.8)};
     case 'H': return {blade({{L, B + 0.5}, {L, T - 0.5}}), blade({{R, B + 0.5}, {R, T - 0.5}}), bar({{L, M}, {R, M}}, 3.4)};
-    case 'I': return {wide(blade({{15, B + 0.5}, {15, T + 0.5}}, true, false), 7.6), edge({{15, T}, {8.5, T}}), edge({{15, T}, {21.5, T}})};
-    case 'J': return {blade(cat({{21, T - 0.5}, {21, 11}}, arc(14, 11, 7.0, 6.0, 0, 170)), true, true)};
+    case 'I': return {bar({{15, B}, {15, T}}, 5.6), bar({{10, T}, {20, T}}, 3.4), bar({{10, B}, {20, B}}, 3.4)};
+    case 'J': return {blade(cat({{21, T - 0.5}, {21, 11}}, arc(14, 11, 7.0, 6.0, 0, 170)), false, true)};
     case 'K': return {blade({{L, B + 0.5}, {L, T - 0.5}}), edge({{L + 1, 11}, {25, T - 0.5}}), edge({{11, 8.0}, {25.5, B + 0.5}})};
     case 'L': return {blade({{L, B}, {L, T - 0.5}}, true, true), edge({{L, B}, {26, B}})};
     case 'M': return {blade({{4.5, B + 0.5}, {4.5, T - 0.5}}), blade({{25.5, B + 0.5}, {25.5, T - 0.5}}),
@@ -77,9 +79,9 @@ std::vector<Stroke> strokes_of(char c) {
     case 'Q': return {bar(arc(15, 9.0, 10.5, 7.2, 0, 360, 28), 4.0), edge({{16, 12}, {27.5, 18.5}})};
     case 'R': return {blade({{L, B + 0.5}, {L, T - 0.5}}, true, false), bar(cat(cat({{L, T}}, arc(17.5, 6.0, 6.0, 4.0, -90, 90)), {{L, 10}}), 3.6),
                       edge({{15, 10}, {25.5, B + 0.5}})};
-    case 'S': return {blade(reversed(cat(arc(15, 5.8, 8.5, 3.8, -20, -270, 14), arc(15, 13.2, 8.5, 3.8, -90, 160, 16))))};
+    case 'S': return {blade(reversed(cat(arc(15, 5.8, 8.5, 3.8, -20, -270, 14), arc(15, 13.2, 8.5, 3.8, -90, 160, 16))), false, true)};
     case 'T': return {edge({{3.5, T}, {27, T}}), blade({{15, B + 0.5}, {15, T}}, true, false)};
-    case 'U': return {blade(cat(cat({{L, T - 0.5}}, arc(15, 10.5, 9.0, 6.5, 180, 0, 16)), {{R, T - 0.5}}), true, true)};
+    case 'U': return {blade(cat(cat({{L, T - 0.5}}, arc(15, 10.5, 9.0, 6.5, 180, 0, 16)), {{R, T - 0.5}}), false, true)};
     case 'V': return {blade({{4.5, T - 0.5}, {15, B + 0.5}}), blade({{25.5, T - 0.5}, {15, B + 0.5}})};
     case 'W': return {blade({{3, T - 0.5}, {8.5, B + 0.5}}), bar({{8.5, B}, {15, 6}, {21.5, B}}, 3.4), blade({{27, T - 0.5}, {21.5, B + 0.5}})};
     case 'X': return {blade({{4.5, B + 0.5}, {25.5, T - 0.5}}), blade({{25.5, B + 0.5}, {4.5, T - 0.5}})};
@@ -157,11 +159,19 @@ Hit hit_stroke(const Stroke& st, double px, double py) {
   return best;
 }
 
+// The strokes are laid out for y 2.1 (cap top) to 16.9 (baseline); drawn
+// they are pressed into 2.2 to 13.5, so the ink ends at row 15.
+std::vector<Stroke> pressed(std::vector<Stroke> strokes) {
+  for (Stroke& st : strokes)
+    for (P& p : st.pts) p.y = 2.2 + (p.y - 2.1) * (13.5 - 2.2) / (16.9 - 2.1);
+  return strokes;
+}
+
 }  // namespace
 
 Glyph draw_glyph(char c) {
   Glyph g{};
-  const std::vector<Stroke> strokes = strokes_of(c);
+  const std::vector<Stroke> strokes = pressed(strokes_of(c));
   for (int y = 0; y < kGlyphH; ++y) {
     for (int x = 0; x < kGlyphW; ++x) {
       Hit h;

@@ -1,5 +1,7 @@
-// The scroller's letters: 30 x 19 glyphs in six palette indices. Letters are
-// grey sword blades with orange hilts, digits and marks bevelled grey strokes.
+// The scroller's letters: 30 x 19 glyphs in six palette indices. Straight
+// letters are grey sword blades with orange hilts, curved ones pointed blades,
+// "I", digits and marks bevelled grey strokes. The darkest of the six is no
+// darker than the face's own shadows, so a flying pixel over skin is no speck.
 #pragma once
 
 #include <array>
@@ -16,7 +18,7 @@ struct Dac {
   uint8_t r, g, b;
 };
 constexpr std::array<Dac, 6> kFontColours{{
-    {6, 7, 10}, {27, 29, 34}, {42, 44, 49}, {60, 61, 63}, {40, 16, 2}, {63, 38, 6},
+    {12, 13, 17}, {27, 29, 34}, {42, 44, 49}, {60, 61, 63}, {40, 16, 2}, {63, 38, 6},
 }};
 
 using Glyph = std::array<uint8_t, kGlyphW * kGlyphH>;  // row y, column x at y * 30 + x

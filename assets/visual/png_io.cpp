@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "host/whole_file.h"
 #include "platform/display.h"
-#include "platform/whole_file.h"
 
 namespace visual {
 namespace {

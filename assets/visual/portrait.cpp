@@ -216,9 +216,10 @@ double face_features(double u, double v) {
     const double t = smoothstep(-10.0, 32.0, v);
     const double w = 8.0 + 4.0 * t;
     z += (1.0 + 6.5 * t * t) * std::exp(-(u * u) / (w * w)) * smoothstep(-16.0, -4.0, v) * (1.0 - smoothstep(31.0, 39.0, v));
-    z += 5.0 * gauss(u, v - 31.5, 6.0, 5.0);
-    z += 3.0 * pair(u, 8.2, v - 34.0, 4.2, 3.8);
-    z += -1.5 * pair(u, 5.0, v - 37.2, 2.0, 1.0);
+    z += 1.6 * gauss(u, v - 12.0, 2.6, 14.0);             // the bridge's bone
+    z += 6.0 * gauss(u, v - 31.0, 5.0, 4.5);              // the tip
+    z += 3.4 * pair(u, 7.8, v - 34.0, 3.6, 3.4);          // the wings
+    z += -1.0 * pair(u, 4.4, v - 37.4, 2.0, 1.0);         // the nostrils
   }
   z += 5.0 * pair(u, 33.0, v - 19.0, 15.0, 13.0);          // cheeks
   z += 2.5 * pair(u, 41.0, v - 11.0, 9.0, 6.0);            // cheekbones
@@ -448,8 +449,8 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
 
   const V3 n = normal_of(skin_height, u, vs);
   double occl = 1.0;
-  occl -= 0.45 * pair(u, 4.8, vs - 37.2, 1.7, 0.9);             // nostrils
-  occl -= 0.1 * gauss(u, vs - 40.0, 8.0, 2.0);                   // under the nose
+  occl -= 0.3 * pair(u, 4.4, vs - 37.4, 1.6, 1.0);              // nostrils
+  occl -= 0.05 * gauss(u, vs - 40.0, 8.0, 2.0);                  // under the nose
   occl -= 0.25 * gauss(std::abs(u) - 17.5, vs - ml, 2.5, 2.0);   // mouth corners
   occl -= 0.2 * gauss(std::abs(u) - 13.0, vs - 6.0, 9.0, 4.0);   // under the eyes
   occl -= 0.12 * gauss(std::abs(u) - 12.0, vs + 3.0, 5.0, 6.0);  // inner eye corners
@@ -489,8 +490,10 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
   {
     const double key_vis = clamp01((dot3(nn, kKey) + 0.1) / 0.9);
     double hi = 0.16 * gauss(u + 9.0, vs + 40.0, 15.0, 9.0)          // forehead
-                + 0.08 * gauss(u + 1.5, vs - 17.0, 1.4, 8.0)          // nose bridge
-                + 0.26 * gauss(u + 1.8, vs - 30.0, 2.4, 2.0)          // nose tip
+                + 0.2 * gauss(u + 1.6, vs - 16.0, 1.1, 9.0)           // nose bridge, its lit edge
+                + 0.45 * gauss(u + 1.6, vs - 29.5, 2.4, 2.0)          // nose tip
+                + 0.2 * gauss(u + 7.6, vs - 33.0, 1.6, 1.4)           // the lit wing
+                + 0.22 * gauss(u + 0.3, vs - 36.4, 1.1, 1.0)          // between the nostrils
                 + 0.15 * gauss(u + 34.0, vs - 12.0, 7.0, 4.0)         // cheekbone, lit side
                 + 0.06 * gauss(u - 34.0, vs - 12.0, 6.0, 3.5)         // cheekbone, far side
                 + 0.09 * gauss(u + 4.0, vs - 77.0, 7.0, 4.0);         // chin
@@ -507,10 +510,24 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
       c = c * (1.0 - (sd > 0 ? 0.13 : 0.07) * fold);
       c = c + Rgb{1.0, 0.85, 0.75} * (0.05 * gauss(au - line_u + 2.5, 0, 1.6, 1) * fade * key_vis);
     }
+    // The nose: the bridge's far side and the far wing turn from the key
+    // light, the nose casts a soft shadow down and to the right, a crease
+    // rounds each wing into the cheek, and the nostrils are dark openings.
+    {
+      const double far_side = gauss(u - 3.6, vs - 20.0, 2.2, 11.0) * smoothstep(2.0, 10.0, vs);
+      const double cast = gauss(u - 8.5, vs - 35.0, 3.5, 3.0);
+      double crease = 0.0;
+      for (double sd : {-1.0, 1.0}) {
+        const double d = std::hypot((u * sd - 7.8) / 3.9, (vs - 34.3) / 3.5);
+        crease += gauss(d - 1.0, 0, 0.22, 1) * smoothstep(30.0, 32.5, vs) * smoothstep(6.5, 9.0, u * sd) * (sd > 0 ? 1.0 : 0.6);
+      }
+      const double nostril = pair(u, 4.4, vs - 37.4, 1.3, 0.9);
+      c = c * (1.0 - 0.28 * far_side - 0.22 * cast - 0.45 * crease - 0.75 * clamp01(nostril));
+    }
     // Light bounced up from the upper lip into the underside of the nose,
     // so it reads as a form in shade, not a dark patch; the nostrils stay dark.
-    const double under = gauss(u + 0.5, vs - 36.5, 8.5, 2.6) * (1.0 - 0.8 * pair(u, 4.8, vs - 37.2, 1.8, 1.0));
-    c = c + alb * Rgb{0.55, 0.32, 0.26} * (0.85 * under);
+    const double under = gauss(u + 0.5, vs - 36.0, 9.0, 3.2) * (1.0 - 0.9 * pair(u, 4.4, vs - 37.4, 1.6, 1.0));
+    c = c + alb * Rgb{0.55, 0.34, 0.28} * (1.7 * under);
     // Warm light scattered in the skin where the light turns to shadow.
     const double term = key_vis * (1.0 - key_vis) * 4.0;
     c = c + Rgb{0.16, 0.04, 0.02} * (term * (1.0 - lipmask) * 0.6);
@@ -590,6 +607,22 @@ Rgb shade_garment(double u, double v) {
   return c;
 }
 
+// One lock of a layer at (qs, v): its number and where across it the point
+// lies (0..1). The layer's locks are `freq` to the mass's width, their edges
+// jittered so widths differ two to one, leaning by `lean` over 100 rows.
+struct HairLock {
+  double id, cf;
+};
+HairLock lock_at(double qs, double v, double freq, double lean, uint32_t seed) {
+  const double c = qs * freq + lean * freq * (v + 40.0) / 100.0 + 4.0 * value_noise(qs * 3.0, v * 0.005, seed);
+  const auto edge = [&](int i) { return i + 0.7 * (hash2(i, 7, seed) - 0.5); };
+  int i = static_cast<int>(std::floor(c));
+  if (c < edge(i)) --i;
+  else if (c >= edge(i + 1)) ++i;
+  const double lo = edge(i), hi = edge(i + 1);
+  return {static_cast<double>(i) + 1000.0 * (seed % 7), clamp01((c - lo) / (hi - lo))};
+}
+
 // Hair: locks of uneven width follow the silhouette from the centre part,
 // each a rounded clump with its own wave, dark gaps between them, a sheen
 // that follows the curve of the head and a blue rim on the right.
@@ -605,14 +638,23 @@ Rgb shade_hair(double u, double v, double out_w, bool front) {
                       + 0.09 * (value_noise(q * 4.0, v * 0.016, 54) - 0.5)
                       + 0.035 * smoothstep(-30.0, 50.0, v) * std::sin(v * 0.032 + q * 2.5 + 3.0 * value_noise(q * 2.0, v * 0.01, 68));
   const double qs = q - sweep * (v + 30.0) / 70.0 + bend;
-  // Clumps: unevenly spaced (the coordinate is warped), rounded across.
-  const double cs = qs * 9.0 + 4.0 * value_noise(qs * 3.0, v * 0.005, 57);
-  const double cid = std::floor(cs), cf = cs - cid;
+  // Locks in two layers: broad ones behind, and narrower ones lying over
+  // them at their own lean, starting and ending along the fall. Every lock
+  // has its own width (its edges are jittered), lean and brightness.
+  const HairLock back = lock_at(qs, v, 8.0, 0.0, 57);
+  const HairLock over = lock_at(qs, v, 13.0, 0.35 * side * (value_noise(qs * 2.0, v * 0.01, 71) - 0.3), 77);
+  const double over_a = smoothstep(0.5, 0.62, value_noise(qs * 5.0 + 2.0, v * 0.011, 70)) * smoothstep(0.05, 0.2, over.cf) *
+                        (1.0 - smoothstep(0.8, 0.95, over.cf));
+  const HairLock& top = over_a > 0.5 ? over : back;
+  const double cid = top.id, cf = top.cf;
   const double cwave = std::sin(v * (0.035 + 0.03 * hash2(static_cast<int>(cid), 0, 58)) + 6.3 * hash2(static_cast<int>(cid), 1, 58)
                                  + 1.5 * value_noise(cid * 0.7, v * 0.02, 60));
-  const double round = std::pow(std::sin(kPi * cf), 0.8);
-  const double gap_depth = 0.2 + 0.6 * hash2(static_cast<int>(cid), 3, 58);
-  const double gap = 1.0 - gap_depth * (1.0 - smoothstep(0.0, 0.14, cf) * (1.0 - smoothstep(0.86, 1.0, cf)));
+  const double round = std::pow(std::sin(kPi * cf), 0.6 + 0.6 * hash2(static_cast<int>(cid), 5, 58));
+  const double gap_depth = 0.25 + 0.6 * hash2(static_cast<int>(cid), 3, 58);
+  double gap = 1.0 - gap_depth * (1.0 - smoothstep(0.0, 0.12, cf) * (1.0 - smoothstep(0.88, 1.0, cf)));
+  // The lock lying over another shades the one under it along its edges.
+  gap *= 1.0 - 0.35 * over_a * (1.0 - std::pow(std::sin(kPi * over.cf), 0.3)) * (over_a > 0.5 ? 0.0 : 1.0);
+  if (over_a > 0.0 && over_a <= 0.5) gap *= 1.0 - 0.4 * over_a;
   // Finer clumps on top, at another spacing, so locks split and merge.
   const double fs = qs * 27.0 + 5.0 * value_noise(qs * 7.0, v * 0.012, 59);
   const double ff = fs - std::floor(fs);
@@ -638,6 +680,10 @@ Rgb shade_hair(double u, double v, double out_w, bool front) {
   const double shoulder = 0.6 * gauss(v - bend_v, aq - 0.72, 14.0, 0.16) * (side < 0 ? 1.0 : 0.7);
   const double sheen = (0.9 * ring + shoulder + 0.55 * crest * (0.5 + 0.5 * key)) * round * gap * std::pow(clamp01(strands + 0.2), 1.5) * lock_shade;
   base = base + Rgb{0.42, 0.52, 0.9} * (0.8 * sheen);
+  // Glints: single lit strands along the locks, broken along their fall.
+  const double glint = std::pow(noise1(qs * 240.0 + cid * 1.7, 81), 8.0) *
+                       smoothstep(0.5, 0.7, value_noise(cid * 1.3 + qs * 4.0, v * 0.025, 82));
+  base = base + Rgb{0.45, 0.5, 0.85} * (0.9 * glint * key * gap);
   // Rim light on the outer edge.
   const double edge = smoothstep(0.8, 1.0, std::abs(q_edge));
   base = base + kRimCol * (edge * (side > 0 ? 0.34 : 0.14) * (0.3 + 0.7 * strands) * gap * (0.4 + 0.6 * round));
@@ -665,13 +711,13 @@ double stray_cover(double u, double v, double fw, double fside) {
     double v0, v1, in, amp, freq, phase;
   };
   static constexpr Stray kStrays[2][3] = {
-      {{-42.0, 14.0, 8.0, 2.0, 0.06, 0.3}, {0.0, 50.0, 7.0, 1.5, 0.08, 2.0}, {32.0, 72.0, 5.0, 1.2, 0.07, 4.1}},
+      {},
       {{-34.0, 22.0, 7.0, 1.8, 0.07, 1.1}, {14.0, 60.0, 6.0, 1.6, 0.05, 3.3}, {-56.0, -24.0, 5.0, 1.0, 0.09, 5.0}},
   };
   const double edge = std::min(fw - 5.0 * (1.0 - smoothstep(-10.0, 30.0, v)), hair_inner(v, fside)) + curtain_wave(v, fside);
   double a = 0.0;
   for (const Stray& s : kStrays[fside > 0 ? 1 : 0]) {
-    if (v < s.v0 || v > s.v1) continue;
+    if (s.v1 <= s.v0 || v < s.v0 || v > s.v1) continue;
     const double t = (v - s.v0) / (s.v1 - s.v0);
     // Leaves the hair at the top, swings in over the skin, back at the end.
     const double d = edge - s.in * std::sin(kPi * t) - s.amp * std::sin(v * s.freq + s.phase) * std::sin(kPi * t);
@@ -720,8 +766,8 @@ Pixel sample(double x, double y, const FaceParams& p) {
     }
     if (hair_a > 0.0) {
       Rgb h = shade_hair(u, v, hw, true);
-      // Loose strands lie in front, in the light: brighter than the mass.
-      if (sc > std::max(fc, curtain_a)) h = h * 1.35 + Rgb{0.08, 0.09, 0.2};
+      // Loose strands lie in front: a little lighter than the mass.
+      if (sc > std::max(fc, curtain_a)) h = h * 1.12;
       // The fringe's tips over the forehead are thin: lit, and warmed by the skin through them.
       if (fc > std::max(sc, curtain_a)) h = h * (1.0 + 0.5 * tip) + Rgb{0.1, 0.07, 0.12} * tip;
       c = lerp(c, h, hair_a);

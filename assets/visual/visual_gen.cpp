@@ -24,6 +24,7 @@
 
 #include "assets/visual/png_io.h"
 #include "assets/visual/visual_set.h"
+#include "host/png_file.h"
 #include "platform/display.h"
 
 namespace {
@@ -98,7 +99,7 @@ int run_preview(const std::string& dir) {
   const std::pair<std::string, pc::Image> shots[] = {
       {"picture.png", to_4x3(s.picture, s.pal)},
       {"picture_blink_talk.png", to_4x3(visual::composed_screen(s, 3, 3), s.pal)},
-      {"picture_text.png", to_4x3(visual::composed_screen(s, 1, 1, {"NIGHTFALL ", "   BBS    "}), s.pal)},
+      {"picture_text.png", to_4x3(visual::composed_screen(s, 1, 1, {" NIGHTFALL", "    BBS   "}), s.pal)},
       {"face_sheet.png", sheet_image(s.frame, 35, s.pal)},
       {"font_sheet.png", sheet_image(s.font, 85, s.pal)},
   };

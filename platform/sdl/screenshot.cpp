@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "host/png_file.h"
+#include "platform/display.h"
+
 namespace pc {
 
 namespace {

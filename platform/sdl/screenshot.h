@@ -1,7 +1,7 @@
 // Window backend: Ctrl+F5 screenshots.
 #pragma once
 
-#include "platform/display.h"
+#include "host/image.h"
 
 namespace pc {
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/console.h"
+#include "host/console.h"
+#include "host/self.h"
 #include "platform/host_keys.h"
 #include "platform/run.h"
-#include "platform/self.h"
 #include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/screenshot.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/headless/headless.h"
+#include "platform/key_script.h"
 #include "platform/run.h"
 #include "platform/web/page_backend.h"
 #include "platform/web/page_host.h"

@@ -14,7 +14,7 @@
 
 #include "platform/audio.h"
 #include "platform/display.h"
-#include "platform/headless/headless.h"
+#include "platform/key_script.h"
 #include "platform/host_keys.h"
 #include "platform/pc.h"
 #include "platform/web/page_clock.h"

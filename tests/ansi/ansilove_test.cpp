@@ -7,14 +7,17 @@
 
 #include "platform/display.h"
 #include "tests/ansi/fixtures.h"
-#include "tests/ansi/test_util.h"
+#include "tests/support/command.h"
+#include "tests/support/png_read.h"
+#include "tests/support/run_dir.h"
 #include "tools/screen/screen_codec.h"
 
 namespace {
 
-using test_util::Rgb;
+using testing_support::RgbPicture;
+using testing_support::shell;
 
-bool have_ansilove() { return test_util::run("command -v ansilove").exit_code == 0; }
+bool have_ansilove() { return shell("command -v ansilove").code == 0; }
 
 std::array<uint8_t, 3> colour(int index) {
   const auto& pal = pc::standard_text_palette();
@@ -39,7 +42,7 @@ int distance(const std::array<uint8_t, 16>& a, const std::array<uint8_t, 16>& b)
 // The characters ansilove draws as glyphs rather than acting on them.
 bool drawable(int c) { return c != 9 && c != 10 && c != 13 && c != 26 && c != 27; }
 
-std::string compare(const Rgb& img, const screen::Cells& cells, const Font& font) {
+std::string compare(const RgbPicture& img, const screen::Cells& cells, const Font& font) {
   std::string diffs;
   int count = 0;
   const int rows = std::min(cells.depth, img.height / 16);
@@ -79,8 +82,8 @@ Font ansilove_font(const std::string& dir) {
   std::string error;
   Font font;
   if (!pc::write_whole_file(path, std::span(reinterpret_cast<const uint8_t*>(ans.data()), ans.size()), &error)) return font;
-  if (test_util::run("ansilove -q -o " + png + " " + path).exit_code != 0) return font;
-  const auto img = test_util::read_png(png);
+  if (shell("ansilove -q -o " + png + " " + path).code != 0) return font;
+  const auto img = testing_support::read_png(png);
   if (!img || img->height < 8 * 16) return font;
   const auto grey = colour(7);
   for (int c = 0; c < 256; ++c) {
@@ -97,9 +100,9 @@ void check_file(const std::string& ans_path, const std::vector<uint8_t>& ans, in
   static const Font font = ansilove_font(dir);
   ASSERT_TRUE(font.known['A']) << "could not read ansilove's font";
   const std::string png = dir + "/out.png";
-  const auto r = test_util::run("ansilove -q -o " + png + " " + ans_path);
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  const auto img = test_util::read_png(png);
+  const auto r = shell("ansilove -q -o " + png + " " + ans_path);
+  ASSERT_EQ(r.code, 0) << r.out;
+  const auto img = testing_support::read_png(png);
   ASSERT_TRUE(img);
   ASSERT_EQ(img->width, 640);
   std::string error;
@@ -110,26 +113,26 @@ void check_file(const std::string& ans_path, const std::vector<uint8_t>& ans, in
 
 TEST(Ansilove, RendersOurFixturesAsWeParseThem) {
   if (!have_ansilove()) GTEST_SKIP() << "ansilove is not installed";
-  test_util::ScratchDir dir;
+  testing_support::ScratchDir dir;
   for (const auto& f : fixtures::all()) {
     SCOPED_TRACE(f.name);
-    const std::string path = (dir / (std::string(f.name) + ".ans")).string();
+    const std::string path = (dir.path / (std::string(f.name) + ".ans")).string();
     const std::vector<uint8_t> data(f.text.begin(), f.text.end());
     std::string error;
     ASSERT_TRUE(pc::write_whole_file(path, data, &error)) << error;
-    check_file(path, data, 25, dir.path().string());
+    check_file(path, data, 25, dir.path.string());
   }
 }
 
 TEST(Ansilove, RendersOurScreensAsWeParseThem) {
   if (!have_ansilove()) GTEST_SKIP() << "ansilove is not installed";
-  test_util::ScratchDir dir;
+  testing_support::ScratchDir dir;
   for (const auto& [path, depth] : {std::pair{START_SCREEN_ANS, 25}, std::pair{END_SCREEN_ANS, 50}}) {
     SCOPED_TRACE(path);
     std::string error;
     const auto data = screen::read_file(path, &error);
     ASSERT_TRUE(data) << error;
-    check_file(path, *data, depth, dir.path().string());
+    check_file(path, *data, depth, dir.path.string());
   }
 }
 

@@ -1,4 +1,5 @@
-// The crunched-screen codes, through both decoders.
+// The crunched-screen codes, through both ways into the decoder: UNCRUNCH, as
+// the program draws its screens, and uncrunch_checked, which says why it stopped.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -58,9 +59,9 @@ TEST(Uncrunch, CodeTable) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> want = expected_buffer(c);
 
-    std::vector<uint8_t> trusting(8000, kMark);
-    ansi::UNCRUNCH(c.block.data(), trusting.data(), static_cast<int16_t>(c.block.size()));
-    EXPECT_EQ(trusting, want);
+    std::vector<uint8_t> drawn(8000, kMark);
+    ansi::UNCRUNCH(c.block.data(), drawn, static_cast<int16_t>(c.block.size()));
+    EXPECT_EQ(drawn, want);
 
     std::vector<uint8_t> checked(8000, kMark);
     const ansi::UncrunchResult r = ansi::uncrunch_checked(c.block, checked);
@@ -73,20 +74,20 @@ TEST(Uncrunch, CodeTable) {
 TEST(Uncrunch, BlockLengthZeroWritesNothing) {
   const uint8_t block[] = {7, 'A'};
   std::vector<uint8_t> buf(8000, kMark);
-  ansi::UNCRUNCH(block, buf.data(), 0);
+  ansi::UNCRUNCH(block, buf, 0);
   EXPECT_EQ(buf, std::vector<uint8_t>(8000, kMark));
 }
 
-// A run code cut off by the block's end: the trusting decoder drops it, the
-// checked one reports it; neither reads the byte after the block (it would
-// write 'Z' cells if it did).
+// A run code cut off by the block's end: UNCRUNCH drops it, uncrunch_checked
+// reports it; neither reads the byte after the block (it would write 'Z'
+// cells if it did).
 TEST(Uncrunch, BlockEndingInsideRunCode) {
   const std::vector<std::vector<uint8_t>> blocks = {{7, 'a', 25}, {7, 'a', 26}, {7, 'a', 26, 4}};
   for (const auto& b : blocks) {
     std::vector<uint8_t> with_tail = b;
     with_tail.insert(with_tail.end(), {'Z', 'Z'});
     std::vector<uint8_t> buf(8000, kMark);
-    ansi::UNCRUNCH(with_tail.data(), buf.data(), static_cast<int16_t>(b.size()));
+    ansi::UNCRUNCH(with_tail.data(), buf, static_cast<int16_t>(b.size()));
     EXPECT_EQ(buf[2], kMark) << "run of " << b.size() << " bytes";
 
     std::vector<uint8_t> checked(8000, kMark);
@@ -117,6 +118,10 @@ TEST(UncrunchChecked, StopsAtTheEndOfItsDestination) {
     EXPECT_EQ(r.status, ansi::UncrunchStatus::kPastDestination);
     for (size_t i = 0; i < 100; ++i) ASSERT_EQ(buf[i], kMark) << i;
     for (size_t i = 300; i < 400; ++i) ASSERT_EQ(buf[i], kMark) << i;
+    // UNCRUNCH, the same decoder, writes the same cells and no others.
+    std::vector<uint8_t> again(400, kMark);
+    ansi::UNCRUNCH(h.block.data(), std::span(again).subspan(100, 200), static_cast<int16_t>(h.block.size()));
+    EXPECT_EQ(again, buf);
   }
 }
 

@@ -106,11 +106,17 @@ TEST(SampleStartScreen, Layout) {
       EXPECT_EQ(s.cells.attr(c, row - 1), shade[c / 16]);
     }
   }
-  for (int row : {2, 11, 13, 16, 17, 19, 23, 24, 25}) EXPECT_TRUE(s.blank_row(row)) << row;
-  // Row 20, between the second field and the line, tells how to use the form.
-  const std::string help = s.row_text(20);
-  for (const char* what : {"LEFT/RIGHT", "SPACE", "change a value", "TAB", "arrows", "move between fields"})
-    EXPECT_NE(help.find(what), std::string::npos) << what;
+  for (int row : {2, 11, 13, 16, 17, 19, 20, 23, 24, 25}) EXPECT_TRUE(s.blank_row(row)) << row;
+  // The note on row 22 ends with how to use the form.
+  for (const char* what : {"SPACE", "changes", "TAB", "moves"})
+    EXPECT_NE(s.row_text(22).find(what), std::string::npos) << what;
+  // Shading by half blocks: the dotted shade characters (176 to 178) leave
+  // the ninth dot column of their cells blank and would stripe the logo.
+  for (int row = 1; row <= 25; ++row)
+    for (int c = 0; c < 80; ++c) {
+      const uint8_t ch = s.cells.ch(c, row - 1);
+      EXPECT_FALSE(ch >= 176 && ch <= 178) << "row " << row << ", column " << c + 1;
+    }
   struct Label { int row, col; std::string text; };
   for (const Label& l : {Label{15, 35, "Sound Device"}, Label{18, 34, "Computer Speed"}}) {
     SCOPED_TRACE(l.text);
@@ -150,6 +156,16 @@ TEST(SampleEndScreen, Layout) {
   for (int row = 1; row <= 35; ++row) EXPECT_FALSE(e.blank_row(row)) << row;
   for (int row : {37, 38, 40, 41, 42}) EXPECT_FALSE(e.blank_row(row)) << row;
   for (int row : {36, 39, 43, 44, 45, 46, 47, 48, 49, 50}) EXPECT_TRUE(e.blank_row(row)) << row;
+  // The village stands on ground: under each house's walls (grey full
+  // blocks on row 29) the cell below is drawn, not black.
+  int houses = 0;
+  for (int c = 41; c < 80; ++c)
+    if (e.cells.ch(c, 28) == 219 && (e.cells.attr(c, 28) & 0x0F) == 8) {
+      ++houses;
+      EXPECT_NE(e.cells.ch(c, 29), ' ') << "column " << c + 1;
+      EXPECT_NE(e.cells.attr(c, 29) & 0x0F, 0) << "column " << c + 1;
+    }
+  EXPECT_GE(houses, 10) << "the houses' walls";
   auto in_panel = [&](const std::string& what) {
     for (int row = 19; row <= 30; ++row)
       if (e.row_text(row).substr(0, 42).find(what) != std::string::npos) return true;

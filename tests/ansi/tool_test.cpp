@@ -8,13 +8,16 @@
 #include <sys/stat.h>
 
 #include "tests/ansi/fixtures.h"
-#include "tests/ansi/test_util.h"
+#include "tests/support/command.h"
+#include "tests/support/png_read.h"
+#include "tests/support/run_dir.h"
 #include "tools/screen/screen_codec.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_util::ScratchDir;
+using testing_support::ScratchDir;
+using testing_support::shell;
 
 std::span<const uint8_t> bytes(const std::string& s) {
   return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
@@ -181,31 +184,31 @@ TEST(Ans, WrittenByOurWriterReadsBack) {
 
 class Tool : public ::testing::Test {
  protected:
-  test_util::Run tool(const std::string& args) { return test_util::run(std::string(LOADER_SCREEN) + " " + args); }
-  std::string path(const std::string& name) { return (dir / name).string(); }
+  testing_support::Finished tool(const std::string& args) { return shell(std::string(LOADER_SCREEN) + " " + args); }
+  std::string path(const std::string& name) { return (dir.path / name).string(); }
   ScratchDir dir;
 };
 
 TEST_F(Tool, CrunchDecodeRoundTrip) {
   for (const auto& f : fixtures::all()) {
     SCOPED_TRACE(f.name);
-    save(dir / "in.ans", bytes(f.text));
-    ASSERT_EQ(tool("crunch " + path("in.ans") + " -o " + path("out.crn")).exit_code, 0);
-    ASSERT_EQ(tool("decode " + path("out.crn") + " -o " + path("out.bin")).exit_code, 0);
-    EXPECT_EQ(load(dir / "out.bin"), parse(bytes(f.text), 25).bytes);
+    save(dir.path / "in.ans", bytes(f.text));
+    ASSERT_EQ(tool("crunch " + path("in.ans") + " -o " + path("out.crn")).code, 0);
+    ASSERT_EQ(tool("decode " + path("out.crn") + " -o " + path("out.bin")).code, 0);
+    EXPECT_EQ(load(dir.path / "out.bin"), parse(bytes(f.text), 25).bytes);
     // And from the .bin again, the same block.
-    ASSERT_EQ(tool("crunch " + path("out.bin") + " -o " + path("again.crn")).exit_code, 0);
-    EXPECT_EQ(load(dir / "again.crn"), load(dir / "out.crn"));
+    ASSERT_EQ(tool("crunch " + path("out.bin") + " -o " + path("again.crn")).code, 0);
+    EXPECT_EQ(load(dir.path / "again.crn"), load(dir.path / "out.crn"));
   }
   const auto r = tool(std::string("crunch ") + START_SCREEN_ANS + " --rows 23 --pad 800 -o " + path("start.crn"));
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_EQ(load(dir / "start.crn"), load(START_SCREEN_BLOCK));
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(load(dir.path / "start.crn"), load(START_SCREEN_BLOCK));
 }
 
 TEST_F(Tool, Exports) {
-  ASSERT_EQ(tool(std::string("export-c ") + START_SCREEN_BLOCK + " -o " + path("s.c")).exit_code, 0);
-  ASSERT_EQ(tool(std::string("export-pascal ") + END_SCREEN_BLOCK + " --depth 50 -o " + path("e.pas")).exit_code, 0);
-  const auto c = load(dir / "s.c");
+  ASSERT_EQ(tool(std::string("export-c ") + START_SCREEN_BLOCK + " -o " + path("s.c")).code, 0);
+  ASSERT_EQ(tool(std::string("export-pascal ") + END_SCREEN_BLOCK + " --depth 50 -o " + path("e.pas")).code, 0);
+  const auto c = load(dir.path / "s.c");
   const std::string cs(c.begin(), c.end());
   for (const char* s : {"#define IMAGEDATA_WIDTH 80\n", "#define IMAGEDATA_DEPTH 25\n", "#define IMAGEDATA_LENGTH 800\n",
                         "unsigned char IMAGEDATA [] = {\n", "};\n"})
@@ -213,7 +216,7 @@ TEST_F(Tool, Exports) {
   size_t count = 0;
   for (size_t at = cs.find("0x", cs.find('{')); at != std::string::npos; at = cs.find("0x", at + 1)) ++count;
   EXPECT_EQ(count, 800u);
-  const auto p = load(dir / "e.pas");
+  const auto p = load(dir.path / "e.pas");
   const std::string ps(p.begin(), p.end());
   for (const char* s : {"IMAGEDATA_WIDTH=80;", "IMAGEDATA_DEPTH=50;", "IMAGEDATA_LENGTH=2901;",
                         "IMAGEDATA : array [1..2901] of Char = (", ");"})
@@ -223,8 +226,8 @@ TEST_F(Tool, Exports) {
 TEST_F(Tool, PngShowsNineDotLinesAndBlinkOn) {
   // Start screen: 720x400; row 1 is a line of 196, whose ninth dot repeats
   // the eighth, so the line is unbroken.
-  ASSERT_EQ(tool(std::string("png ") + START_SCREEN_BLOCK + " -o " + path("s.png")).exit_code, 0);
-  const auto s = test_util::read_png(path("s.png"));
+  ASSERT_EQ(tool(std::string("png ") + START_SCREEN_BLOCK + " -o " + path("s.png")).code, 0);
+  const auto s = testing_support::read_png(path("s.png"));
   ASSERT_TRUE(s);
   EXPECT_EQ(s->width, 720);
   EXPECT_EQ(s->height, 400);
@@ -234,31 +237,31 @@ TEST_F(Tool, PngShowsNineDotLinesAndBlinkOn) {
   ASSERT_GE(line_y, 0);
   for (int x = 0; x < 720; ++x) ASSERT_NE(s->at(x, line_y)[0], 0) << x;
 
-  ASSERT_EQ(tool(std::string("png ") + END_SCREEN_BLOCK + " --depth 50 -o " + path("e.png")).exit_code, 0);
-  const auto e = test_util::read_png(path("e.png"));
+  ASSERT_EQ(tool(std::string("png ") + END_SCREEN_BLOCK + " --depth 50 -o " + path("e.png")).code, 0);
+  const auto e = testing_support::read_png(path("e.png"));
   ASSERT_TRUE(e);
   EXPECT_EQ(e->width, 720);  // 80x50: the 8x8 font in nine-dot cells
   EXPECT_EQ(e->height, 400);
 
   // A blinking full block shows its foreground.
-  save(dir / "blink.ans", bytes(std::string("\x1b[5;1;31m\xDB")));
-  ASSERT_EQ(tool("png " + path("blink.ans") + " -o " + path("b.png")).exit_code, 0);
-  const auto b = test_util::read_png(path("b.png"));
+  save(dir.path / "blink.ans", bytes(std::string("\x1b[5;1;31m\xDB")));
+  ASSERT_EQ(tool("png " + path("blink.ans") + " -o " + path("b.png")).code, 0);
+  const auto b = testing_support::read_png(path("b.png"));
   ASSERT_TRUE(b);
   EXPECT_EQ(b->at(4, 8)[0], 0xFF);
   EXPECT_EQ(b->at(4, 8)[1], 0x55);
 }
 
 TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
-  save(dir / "short.bin", std::vector<uint8_t>(3999, 7));
-  save(dir / "cut.ans", bytes("hello\x1b[1;3"));
-  save(dir / "cut.crn", std::vector<uint8_t>{7, 'a', 26, 4});
-  save(dir / "ok.ans", bytes("fine"));
+  save(dir.path / "short.bin", std::vector<uint8_t>(3999, 7));
+  save(dir.path / "cut.ans", bytes("hello\x1b[1;3"));
+  save(dir.path / "cut.crn", std::vector<uint8_t>{7, 'a', 26, 4});
+  save(dir.path / "ok.ans", bytes("fine"));
   {
     // Moves that add up past any int: once a crash, now a clear line.
     std::string far;
     for (int i = 0; i < 214770; ++i) far += "\x1b[9999B";
-    save(dir / "far.ans", bytes(far + "X"));
+    save(dir.path / "far.ans", bytes(far + "X"));
   }
   const struct {
     std::string args;
@@ -278,27 +281,27 @@ TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const auto r = tool(c.args);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
-    EXPECT_FALSE(fs::exists(dir / "out"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_FALSE(fs::exists(dir.path / "out"));
   }
   // Nothing half written is left behind.
-  for (const auto& entry : fs::directory_iterator(dir.path()))
+  for (const auto& entry : fs::directory_iterator(dir.path))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
   // An existing output survives a failed run unchanged.
-  save(dir / "keep.bin", bytes("old"));
-  EXPECT_NE(tool("decode " + path("cut.crn") + " -o " + path("keep.bin")).exit_code, 0);
-  EXPECT_EQ(load(dir / "keep.bin"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  save(dir.path / "keep.bin", bytes("old"));
+  EXPECT_NE(tool("decode " + path("cut.crn") + " -o " + path("keep.bin")).code, 0);
+  EXPECT_EQ(load(dir.path / "keep.bin"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 // Inputs that are not regular files, or too large, are refused at once with
 // one line and exit code 1; nothing blocks on a FIFO.
 TEST_F(Tool, OnlyRegularFilesOfBoundedSizeAreRead) {
-  fs::create_directory(dir / "folder.ans");
+  fs::create_directory(dir.path / "folder.ans");
   ASSERT_EQ(mkfifo(path("fifo.ans").c_str(), 0600), 0);
   {
-    std::ofstream big(dir / "big.ans", std::ios::binary);
+    std::ofstream big(dir.path / "big.ans", std::ios::binary);
     big.seekp(screen::kMaxInputBytes);
     big.put('x');
   }
@@ -313,30 +316,30 @@ TEST_F(Tool, OnlyRegularFilesOfBoundedSizeAreRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    const auto r = test_util::run("timeout 20 " + std::string(LOADER_SCREEN) + " png " + c.in + " -o " + path("out"));
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.output, "loader-screen: " + c.in + ": " + c.message + "\n");
-    EXPECT_FALSE(fs::exists(dir / "out"));
+    const auto r = shell(std::string(LOADER_SCREEN) + " png " + c.in + " -o " + path("out"), 20);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "loader-screen: " + c.in + ": " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(dir.path / "out"));
   }
 }
 
 TEST_F(Tool, UsageErrorsGiveOneLineAndTwo) {
-  save(dir / "ok.ans", bytes("fine"));
+  save(dir.path / "ok.ans", bytes("fine"));
   for (const std::string& args : {std::string(""), std::string("frobnicate"), "png " + path("ok.ans"),
                                   "png " + path("ok.ans") + " -o " + path("out") + " --depth 30",
                                   "crunch " + path("ok.ans") + " -o " + path("out") + " --rows 99",
                                   "png " + path("ok.ans") + " -o " + path("out") + " --bogus"}) {
     SCOPED_TRACE(args);
     const auto r = tool(args);
-    EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.output.rfind("loader-screen: ", 0), 0u) << r.output;
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
-    EXPECT_FALSE(fs::exists(dir / "out"));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out.rfind("loader-screen: ", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_FALSE(fs::exists(dir.path / "out"));
   }
   const auto v = tool("--version");
-  EXPECT_EQ(v.exit_code, 0);
-  EXPECT_EQ(v.output.rfind("loader-screen ", 0), 0u) << v.output;
-  EXPECT_EQ(tool("--help").exit_code, 0);
+  EXPECT_EQ(v.code, 0);
+  EXPECT_EQ(v.out.rfind("loader-screen ", 0), 0u) << v.out;
+  EXPECT_EQ(tool("--help").code, 0);
 }
 
 }  // namespace

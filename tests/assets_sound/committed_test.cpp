@@ -13,9 +13,12 @@
 #include <set>
 
 #include "assets/sound/speech_module.h"
+#include "tests/assets_sound/voice_measure.h"
 #include "tests/assets_sound/xmp_util.h"
+#include "tests/support/command.h"
 
 using namespace sound_test;
+using testing_support::shell;
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,21 +44,11 @@ bool all_zero(const std::vector<uint8_t>& b, size_t from, size_t to) {
   return true;
 }
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "sound_test_XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, ec);
-    fs::remove_all(path, ec);
-  }
-};
-
 constexpr double kSpeechRateHz = 3546895.0 / 339;  // period 339 on a PAL clock
+constexpr double kSampleEndS = 65500 / kSpeechRateHz;  // 6.26 s
+// The mouth moves 53 frames of about eight retraces each: the speech run
+// stops the module after about 6.05 s.
+constexpr double kMouthStopsS = 6.05;
 
 }  // namespace
 
@@ -89,7 +82,7 @@ TEST(SpeechModule, EveryFieldAsTheTailPayloadWantsIt) {
   EXPECT_TRUE(std::equal(speech_raw().begin(), speech_raw().end(), b.begin() + 2108));
 }
 
-TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndBySixSeconds) {
+TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndAsTheMouthStops) {
   if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's voice; the build is another board's";
   Xmp x;
   ASSERT_TRUE(x.load(speech_mod()));
@@ -102,8 +95,9 @@ TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndBySixSeconds) {
   const int rate = 8000;
   Render r = render(speech_mod(), rate, true, true);
   ASSERT_FALSE(r.samples.empty());
-  // Audible from the first tenth of a second; the last audible output,
-  // beyond dither-level noise, comes before 6.0 s.
+  // Audible from the first few tenths of a second; the last audible output,
+  // beyond dither-level noise, comes within 0.3 s of the sample's end and
+  // before the mouth stops.
   const int threshold = 600;
   size_t first = 0, last = 0;
   for (size_t i = 0; i < r.samples.size(); ++i)
@@ -112,23 +106,24 @@ TEST(SpeechModule, LibxmpPlaysTheWordsOnceAndTheyEndBySixSeconds) {
       last = i;
     }
   EXPECT_LT(double(first) / rate, 0.3);
-  EXPECT_GT(double(last) / rate, 4.0);
-  EXPECT_LT(double(last) / rate, 6.0);
+  EXPECT_GT(double(last) / rate, kSampleEndS - 0.3);
+  EXPECT_LT(double(last) / rate, kMouthStopsS);
   EXPECT_GT(r.peak, 6000) << "the words come near a full-scale channel";
 }
 
-TEST(SpeechSample, WordsEndBySixSecondsAtThePlaybackRate) {
+TEST(SpeechSample, AWomansVoiceWhoseWordsFillTheSampleAtThePlaybackRate) {
   if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's voice; the build is another board's";
   const auto& raw = speech_raw();
   ASSERT_EQ(raw.size(), 65500u);
-  size_t last = 0;
+  const std::vector<int8_t> speech(raw.begin(), raw.end());
   int peak = 0;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    int v = std::abs(int(int8_t(raw[i])));
-    peak = std::max(peak, v);
-    if (v > 2) last = i;
-  }
-  EXPECT_LT(double(last) / kSpeechRateHz, 6.0);
+  for (int8_t v : speech) peak = std::max(peak, std::abs(int(v)));
+  const double end = words_end_s(speech, kSpeechRateHz);
+  EXPECT_GT(end, kSampleEndS - 0.3) << "no second of silence with the mouth still moving";
+  EXPECT_LT(end, kMouthStopsS) << "the last word is heard before the speech run stops";
+  const double pitch = median_pitch_hz(speech, kSpeechRateHz);
+  EXPECT_GE(pitch, 150.0) << "the face is a woman's";
+  EXPECT_LE(pitch, 250.0);
   EXPECT_GE(peak, 100) << "levelled near full scale";
   EXPECT_LT(peak, 128);
 }
@@ -178,6 +173,70 @@ TEST(MainModule, PlaysAtLeastTwoMinutesLoudButNeverClipping) {
   }
 }
 
+// Expression: slides (the glides into notes and the vibrato on held ones)
+// and tempo effects, the tempo changing where the break turns the piece.
+TEST(MainModule, PlaysWithEffectsAndChangesTempo) {
+  // In the file: the effect byte of each cell (0xFF for none), command in
+  // its high nibble: 0 and 1 slide up and down, 5 sets the tempo.
+  const auto& b = main_module();
+  ASSERT_GT(b.size(), 0x1F1u);
+  const size_t patterns_at = 0x1F1 + 25 * size_t(b[0x6E]), cells = 64 * 8 * size_t(b[0x6F]);
+  ASSERT_GE(b.size(), patterns_at + 3 * cells);
+  int in_file = 0, ups = 0, downs = 0;
+  for (size_t i = 0; i < cells; ++i) {
+    const uint8_t fx = b[patterns_at + 3 * i + 2];
+    in_file += fx != 0xFF;
+    ups += fx != 0xFF && fx >> 4 == 0;
+    downs += fx != 0xFF && fx >> 4 == 1;
+  }
+  EXPECT_GE(in_file, 100);
+  EXPECT_GE(ups, 30);
+  EXPECT_GE(downs, 30);
+  Xmp x;
+  ASSERT_TRUE(x.load(b));
+  xmp_module* mod = x.module();
+  int loaded = 0;
+  for (int p = 0; p < mod->pat; ++p)
+    for (int ch = 0; ch < mod->chn; ++ch) {
+      const xmp_track* t = mod->xxt[mod->xxp[p]->index[ch]];
+      for (int r = 0; r < t->rows; ++r) loaded += t->event[r].fxt != 0;
+    }
+  EXPECT_GE(loaded, in_file) << "libxmp takes every effect the file has";
+  std::set<int> speeds;
+  xmp_start_player(x.ctx, 8000, XMP_FORMAT_MONO);
+  xmp_frame_info fi;
+  while (xmp_play_frame(x.ctx) == 0) {
+    xmp_get_frame_info(x.ctx, &fi);
+    if (fi.loop_count > 0) break;
+    speeds.insert(fi.speed);
+  }
+  xmp_end_player(x.ctx);
+  EXPECT_GE(speeds.size(), 2u) << "one tempo throughout";
+}
+
+// The loop comes back to the intro as quiet as the first pass: nothing the
+// final A struck drones on into it.
+TEST(MainModule, SecondPassIntroSoundsLikeTheFirst) {
+  Xmp x;
+  ASSERT_TRUE(x.load(main_module()));
+  xmp_start_player(x.ctx, 22050, XMP_FORMAT_MONO);
+  double sum[2] = {0, 0};
+  long n[2] = {0, 0};
+  xmp_frame_info fi;
+  while (xmp_play_frame(x.ctx) == 0) {
+    xmp_get_frame_info(x.ctx, &fi);
+    if (fi.loop_count > 1) break;
+    if (fi.pos > 1) continue;  // the two intro patterns
+    const auto* b = static_cast<const int16_t*>(fi.buffer);
+    for (int i = 0; i < fi.buffer_size / 2; ++i) sum[fi.loop_count] += double(b[i]) * b[i];
+    n[fi.loop_count] += fi.buffer_size / 2;
+  }
+  xmp_end_player(x.ctx);
+  ASSERT_GT(n[1], 0) << "no second pass";
+  const double first_db = 10 * std::log10(sum[0] / n[0]), second_db = 10 * std::log10(sum[1] / n[1]);
+  EXPECT_NEAR(first_db, second_db, 1.0);
+}
+
 TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {
   const std::string openmpt = OPENMPT123;
   if (openmpt.empty() || access(openmpt.c_str(), X_OK) != 0)
@@ -190,8 +249,8 @@ TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {
   const double xmp_s = fi.total_time / 1000.0;
   xmp_end_player(x.ctx);
 
-  ShellResult info = shell("'" + openmpt + "' --info '" + std::string(SOUND_SAMPLE_MUSIC) + "' 2>&1");
-  ASSERT_EQ(info.status, 0) << info.out;
+  const auto info = shell("'" + openmpt + "' --info '" + std::string(SOUND_SAMPLE_MUSIC) + "'");
+  ASSERT_EQ(info.code, 0) << info.out;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Duration\.*:\s*(\d+):(\d+(\.\d+)?))")))
       << info.out;
@@ -204,9 +263,9 @@ TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {
 TEST(Regeneration, CommittedModulesAreWhatTheWritersMakeNow) {
   TempDir dir;
   const std::string mod = (dir.path / "speech.mod").string(), c669 = (dir.path / "apocalyp.669").string();
-  ShellResult r = shell(std::string("'") + SOUND_GEN + "' --song '" + SOUND_SONG + "' --out-669 '" + c669 +
-              "' --speech '" + kData + "/speech.raw' --out-mod '" + mod + "' 2>&1");
-  ASSERT_EQ(r.status, 0) << r.out;
+  const auto r = shell(std::string("'") + SOUND_GEN + "' --song '" + SOUND_SONG + "' --out-669 '" + c669 +
+                       "' --speech '" + kData + "/speech.raw' --out-mod '" + mod + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(read_bytes(c669) == main_module())
       << "boards/nightfall/music.669 is stale: cmake --build <build> --target regenerate-sound";
   EXPECT_TRUE(read_bytes(mod) == speech_mod())
@@ -237,8 +296,8 @@ TEST(Regeneration, BadInputGivesOneLineAndNoFile) {
     cases.push_back({"--song '" SOUND_SONG "' --out-669 '" + (ro / "x.669").string() + "'",
                      "cannot write", (ro / "x.669").string()});
   for (const Case& c : cases) {
-    ShellResult r = shell(gen + " " + c.args + " 2>&1");
-    EXPECT_EQ(r.status, 1) << c.args;
+    const auto r = shell(gen + " " + c.args);
+    EXPECT_EQ(r.code, 1) << c.args;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << " gave: " << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     EXPECT_FALSE(fs::exists(c.target)) << c.args;

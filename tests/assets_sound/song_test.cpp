@@ -88,6 +88,40 @@ TEST(Song, ReadsTracksFiguresAndPatterns) {
   EXPECT_EQ(cell(p, 0, 6).note, -1);
 }
 
+// Effects: written on any token, alone on a row, made into vibrato on held
+// notes; lasting ones end at the channel's next note, and "!f" is the tempo
+// playing at its row.
+TEST(Song, EffectsVibratoAndTheirEnds) {
+  const C669Module m = parse_song(R"(
+sample b bass
+track t b C-2 . . .!a2 D-2 . . . . . . . . . . . | E-2!b3 . F-2 . . . . . . . . . . . . .
+    | . . . . . . . . . . . . . . . . | .!f6 . . . . . G-2!f . . . . . . . . .
+track v vibrato t 8 2 1
+pattern p - t - - - - v -
+order p
+)");
+  const C669Pattern& p = m.patterns[0];
+  const auto fx = [&](int row, int ch) { return std::pair{cell(p, row, ch).command, cell(p, row, ch).param}; };
+  using F = std::pair<int, int>;
+  EXPECT_EQ(fx(3, 1), (F{0, 2})) << "a2: slide up on a row alone";
+  EXPECT_EQ(fx(4, 1), (F{5, 4})) << "the next note ends the slide at the pattern's tempo";
+  EXPECT_EQ(fx(16, 1), (F{1, 3}));
+  EXPECT_EQ(fx(18, 1), (F{5, 4}));
+  EXPECT_EQ(fx(48, 1), (F{5, 6})) << "a tempo change";
+  EXPECT_EQ(fx(54, 1), (F{5, 6})) << "!f is the tempo playing since row 48";
+  EXPECT_EQ(cell(p, 48, 1).note, -1);
+  // Vibrato: D-2 (row 4) is held 12 rows: from row 6, two cycles of a b b a
+  // and an end at row 14; E-2 (two rows) gets none; F-2 (row 18) is held
+  // 30 rows, up to the tempo effect at row 48: seven cycles from row 20.
+  const int up_down[4] = {0, 1, 1, 0};
+  for (int r = 6; r < 14; ++r) EXPECT_EQ(fx(r, 6), (F{up_down[(r - 6) % 4], 1})) << r;
+  EXPECT_EQ(fx(14, 6), (F{5, 4}));
+  EXPECT_EQ(fx(5, 6), (F{-1, 0}));
+  for (int r = 20; r < 48; ++r) EXPECT_EQ(fx(r, 6), (F{up_down[(r - 20) % 4], 1})) << r;
+  EXPECT_EQ(fx(48, 6), (F{5, 6}));
+  EXPECT_EQ(fx(3, 6), (F{0, 2})) << "the source's own effects stay";
+}
+
 TEST(Song, NamesTheLineOfABadStatement) {
   const std::string head = "sample b bass\nfigure f 0 . . .\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -108,6 +142,13 @@ TEST(Song, NamesTheLineOfABadStatement) {
       {"sample z bagpipe\n", "line 3: unknown instrument recipe: bagpipe"},
       {"message " + std::string(37, 'x') + "\n", "line 3: message lines hold 36"},
       {"tune 4\n", "line 3: cannot read: tune"},
+      {"track t b C-2!g1\n", "line 3: unknown effect (a to f)"},
+      {"track t b C-2!a16\n", "line 3: effect value out of range"},
+      {"track t b C-2!f0\n", "line 3: effect value out of range"},
+      {"track t b C-2!a\n", "line 3: effect without a value"},
+      {"track t b C-2 . . .\ntrack v vibrato t 2 2 1\n", "line 4: vibrato length, delay or depth"},
+      {"track t b .!f3 . . .\npattern p t - - - - - - -\n", "line 4: a tempo effect in channel 1, row 0"},
+      {"track t b . . . .!f3\npattern p - t - - - - - -\n", "line 4: a tempo effect in channel 2, row 63"},
   };
   for (const auto& [tail, expected] : cases) {
     try {

@@ -1,9 +1,8 @@
 #include "tests/assets_sound/xmp_util.h"
 
-#include <sys/wait.h>
+#include <stdlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +12,17 @@ namespace sound_test {
 std::vector<uint8_t> read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "sound_test_XXXXXX").string();
+  path = mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove_all(path, ec);
 }
 
 Xmp::~Xmp() {
@@ -54,18 +64,6 @@ Render render(const std::vector<uint8_t>& module, int rate_hz, bool mono, bool k
   }
   xmp_end_player(x.ctx);
   r.mean_square = n ? sum / double(n) / (32768.0 * 32768.0) : 0;
-  return r;
-}
-
-ShellResult shell(const std::string& command) {
-  ShellResult r;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, got);
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
 

@@ -1,7 +1,8 @@
-// Helpers for the sound tests: files, libxmp loading and rendering.
+// Helpers for the sound tests: files and folders, libxmp loading and rendering.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,13 @@
 namespace sound_test {
 
 std::vector<uint8_t> read_bytes(const std::string& path);
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir();
+  ~TempDir();
+};
 
 // A libxmp context that frees itself.
 struct Xmp {
@@ -30,12 +38,5 @@ struct Render {
   std::vector<int16_t> samples;  // kept only when asked for
 };
 Render render(const std::vector<uint8_t>& module, int rate_hz, bool mono, bool keep = false);
-
-// Runs a shell command; its exit status and standard output.
-struct ShellResult {
-  int status = -1;
-  std::string out;
-};
-ShellResult shell(const std::string& command);
 
 }  // namespace sound_test

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -19,6 +19,7 @@
 #include "assets/visual/visual_set.h"
 #include "show/data.h"
 #include "show/fnt2.h"
+#include "tests/support/command.h"
 
 namespace {
 
@@ -29,6 +30,13 @@ std::vector<uint8_t> read_file(const std::string& name) {
 
 bool builds_sample() { return LOADER_BUILDS_SAMPLE; }
 
+// The generator's exit code for these arguments.
+int visual_gen(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {VISUAL_GEN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing_support::run({.argv = argv}).code;
+}
+
 // One generator run shared by the tests.
 const visual::VisualSet& made() {
   static const visual::VisualSet s = visual::make_visual_set();
@@ -36,8 +44,7 @@ const visual::VisualSet& made() {
 }
 
 TEST(VisualData, SampleBoardPicturesAreWhatTheGeneratorMakes) {
-  const std::string gen = VISUAL_GEN;
-  EXPECT_EQ(std::system((gen + " check " + LOADER_SAMPLE_BOARD).c_str()), 0) << "run the regenerate-visual target";
+  EXPECT_EQ(visual_gen({"check", LOADER_SAMPLE_BOARD}), 0) << "run the regenerate-visual target";
 }
 
 TEST(VisualData, SizesAndEmbeddedCopiesMatch) {
@@ -219,23 +226,74 @@ TEST(VisualData, NarrowCharactersAreNotThin) {
   }
 }
 
+// Where a text row's letters land on the screen, as the scroller places
+// them: the ink's first and last column, and its lowest row.
+struct Ink {
+  int left = 320, right = -1, bottom = -1;
+};
+
+Ink ink_of_row(int entry) {
+  Ink ink;
+  const int row_base = 157 + (entry % 2 == 0 ? 22 : 0);
+  for (int k = 1; k <= 10; ++k) {
+    const int c = show::texte[entry][k];
+    if (c == ' ') continue;
+    for (int y = 1; y <= 19; ++y)
+      for (int x = 1; x <= 30; ++x)
+        if (fnt2::font[show::posifnt[c - 32] + 320 * y + x] != 0) {
+          const int col = show::destx_cells[k] + x;
+          ink.left = std::min(ink.left, col), ink.right = std::max(ink.right, col);
+          ink.bottom = std::max(ink.bottom, row_base + y);
+        }
+  }
+  return ink;
+}
+
+// Every row sits in the middle of the screen within one cell (its margins
+// differ by less than a cell's 31 columns, the first page's name too), and
+// the lower row's ink ends above row 196, clear of the bottom edge.
+TEST(VisualData, TextRowsAreCentredAndClearOfTheBottomEdge) {
+  for (int entry = 1; entry <= show::nbline; ++entry) {
+    const Ink ink = ink_of_row(entry);
+    if (ink.right < 0) continue;
+    SCOPED_TRACE(std::string(show::texte[entry].view()));
+    EXPECT_LT(std::abs(ink.left - (319 - ink.right)), 31) << "columns " << ink.left << " to " << ink.right;
+    EXPECT_LT(ink.bottom, entry % 2 == 0 ? 196 : 178) << "lowest row";
+  }
+}
+
+// The font's colours, flying over the face, are never darker than the
+// face's own darkest skin shade: no black specks on the skin.
+TEST(VisualData, FontColoursAreNoDarkerThanTheSkinsShadows) {
+  const visual::VisualSet& s = made();
+  const auto luma = [&](int i) { return 0.299 * s.pal[3 * i] + 0.587 * s.pal[3 * i + 1] + 0.114 * s.pal[3 * i + 2]; };
+  double darkest_skin = 1e9;
+  int skin = 0;
+  for (uint8_t i : s.picture) {
+    const int r = s.pal[3 * i], g = s.pal[3 * i + 1], b = s.pal[3 * i + 2];
+    if (r > g && g >= b && r - b >= 6 && r >= 14) darkest_skin = std::min(darkest_skin, luma(i)), ++skin;
+  }
+  ASSERT_GT(skin, 3000) << "the face shows skin";
+  for (int i = visual::kSteelDark; i <= visual::kHiltLight; ++i) EXPECT_GE(luma(i), darkest_skin) << "index " << i;
+}
+
 // The command line: a missing or read-only folder gives a message and a
 // non-zero exit, and leaves no file behind.
 TEST(VisualGen, RefusesFoldersItCannotWrite) {
   char tmpl[] = "/tmp/visual_gen_testXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
-  const std::string gen = VISUAL_GEN;
-  EXPECT_NE(std::system((gen + " data " + dir + "/missing 2>/dev/null").c_str()), 0);
+  EXPECT_NE(visual_gen({"data", dir + "/missing"}), 0);
   if (geteuid() != 0) {
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-    EXPECT_NE(std::system((gen + " data " + dir + " 2>/dev/null").c_str()), 0);
+    EXPECT_NE(visual_gen({"data", dir}), 0);
     chmod(dir.c_str(), 0755);
   }
-  EXPECT_NE(std::system((gen + " check " + dir + " 2>/dev/null").c_str()), 0) << "an empty folder is not current";
-  EXPECT_EQ(std::system((gen + " data " + dir).c_str()), 0);
-  EXPECT_EQ(std::system((gen + " check " + dir).c_str()), 0);
-  std::system(("rm -rf " + dir).c_str());
+  EXPECT_NE(visual_gen({"check", dir}), 0) << "an empty folder is not current";
+  EXPECT_EQ(visual_gen({"data", dir}), 0);
+  EXPECT_EQ(visual_gen({"check", dir}), 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

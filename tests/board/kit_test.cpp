@@ -14,9 +14,10 @@
 #include "assets/visual/png_io.h"
 #include "assets/visual/portrait.h"
 #include "assets/visual/visual_set.h"
+#include "host/whole_file.h"
 #include "platform/display.h"
-#include "platform/whole_file.h"
 #include "tests/board/test_board.h"
+#include "tests/support/command.h"
 #include "tools/board/face.h"
 #include "tools/board/kit.h"
 #include "tools/board/pages.h"
@@ -58,13 +59,13 @@ std::string pages_with(const std::string& first_page, int pages = 22) {
   return s;
 }
 
-TEST(Pages, RowsAreCentredInTenPlacesAnOddSpaceToTheRight) {
+TEST(Pages, RowsAreCentredInTenPlacesAnOddSpaceToTheLeft) {
   Problems p;
   const auto rows = board::read_pages(pages_with("NIGHTFALL\nBBS\n"), "pages.txt", &p);
   ASSERT_TRUE(p.empty()) << all(p);
   ASSERT_EQ(rows.size(), 44u);
-  EXPECT_EQ(rows[0], "NIGHTFALL ");
-  EXPECT_EQ(rows[1], "   BBS    ");
+  EXPECT_EQ(rows[0], " NIGHTFALL");
+  EXPECT_EQ(rows[1], "    BBS   ");
   EXPECT_EQ(rows[2], "   PAGE   ");
   // A byte-order mark, Windows line ends and extra blank lines between pages are fine.
   p.clear();
@@ -463,19 +464,20 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
 }
 
 // A board may speak a line of text instead of a recording; that needs
-// espeak-ng and sox, and says so when they are missing.
+// festival (or espeak-ng) and sox, and says so when they are missing.
 TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   fs::remove(d.path / "speech.wav");
   ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
-  const bool tools = std::system("command -v espeak-ng >/dev/null && command -v sox >/dev/null") == 0;
+  const bool voice = testing_support::shell("command -v text2wave || command -v espeak-ng").code == 0;
+  const bool sox = testing_support::shell("command -v sox").code == 0;
   Problems p;
   const auto b = board::read_board(d.path.string(), &p);
-  if (!tools) {
-    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, "needs espeak-ng")) << all(p);
-    GTEST_SKIP() << "espeak-ng and sox are not installed";
+  if (!voice || !sox) {
+    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, voice ? "needs sox" : "needs festival")) << all(p);
+    GTEST_SKIP() << "festival or espeak-ng, and sox, are not installed";
   }
   ASSERT_TRUE(b) << all(p);
   const auto data = board::make_data(*b, SPEECH_SCRIPT, &error);
@@ -494,16 +496,17 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumn) {
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nbad\n"), &error));
   const std::string tool = LOADER_BOARD_TOOL, log = d.file("log");
-  EXPECT_NE(std::system((tool + " check " + d.path.string() + " 2> " + log).c_str()), 0);
+  EXPECT_NE(testing_support::run({.argv = {tool, "check", d.path.string()}, .stderr_file = log}).code, 0);
   std::ifstream in(log);
   const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(out.find(d.file("pages.txt") + ":2:1: lower case; the font has capitals only: write 'BAD'"), std::string::npos)
       << out;
   EXPECT_NE(out.find("1 problem in"), std::string::npos) << out;
-  EXPECT_NE(std::system((tool + " make " + d.path.string() + " " + d.file("out") + " 2>/dev/null").c_str()), 0);
+  EXPECT_NE(testing_support::run({.argv = {tool, "make", d.path.string(), d.file("out")}}).code, 0);
   EXPECT_FALSE(fs::exists(d.path / "out"));
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nFINE\n"), &error));
-  EXPECT_EQ(std::system((tool + " make " + d.path.string() + " " + d.file("out")).c_str()), 0);
+  const auto made = testing_support::run({.argv = {tool, "make", d.path.string(), d.file("out")}});
+  EXPECT_EQ(made.code, 0) << made.err;
   for (const char* f : {"picture.raw", "pal.bin", "frame.bin", "font.bin", "texte.txt", "start.ans", "end.ans", "speech.mod",
                         "apocalyp.669", "window_title.h"})
     EXPECT_TRUE(fs::exists(d.path / "out" / f)) << f;

@@ -10,13 +10,16 @@
 #include <set>
 #include <string>
 
-#include "assets/visual/png_io.h"
 #include "tests/board/test_board.h"
+#include "tests/support/command.h"
+#include "tests/support/png_read.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using board_test::Colour;
+
+constexpr double kLongest = 1500;  // seconds a build or a recording may take
 
 std::vector<uint8_t> bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -29,8 +32,8 @@ bool near(const uint8_t* px, Colour c) {
 
 struct Shot {
   double t;
-  visual::PngPicture pic;
-  const uint8_t* at(int x, int y) const { return pic.rgb(static_cast<size_t>(y) * pic.width + x); }
+  testing_support::RgbPicture pic;
+  const uint8_t* at(int x, int y) const { return pic.at(x, y); }
   bool black(int x, int y) const {
     const uint8_t* p = at(x, y);
     return p[0] + p[1] + p[2] < 24;
@@ -58,29 +61,33 @@ class SecondBoard : public testing::Test {
     std::string error;
     ASSERT_TRUE(board_test::make_test_board((root_ / "rustbelt").string(), &error)) << error;
     const std::string build = (root_ / "build").string();
-    const std::string cmd = "LOADER_BOARD_BUILD='" + build + "' '" + MAKE_BOARD + "' '" + (root_ / "rustbelt").string() +
-                            "' > '" + (root_ / "make-board.log").string() + "' 2>&1";
-    made_ = std::system(cmd.c_str()) == 0;
+    made_ = testing_support::run({.argv = {MAKE_BOARD, (root_ / "rustbelt").string()},
+                                  .env = {"LOADER_BOARD_BUILD=" + build},
+                                  .stdout_file = (root_ / "make-board.log").string(),
+                                  .stderr_to_stdout = true},
+                                 kLongest)
+                .code == 0;
     dist_ = root_ / "build" / "dist";
     if (!made_) return;
     // Shots: during the speech (mouth frames), around the first page change
     // (the blink) and on the end screen.
-    std::string shots;
+    std::vector<std::string> rec = {(dist_ / "loader-record").string(), "--keys", "F10@1,ESC@30+3,ENTER@45"};
     for (int i = 0; i < 60; ++i) times_.push_back(2.0 + 0.1 * i);
     for (int i = 0; i < 150; ++i) times_.push_back(9.0 + 0.05 * i);
     times_.push_back(40.0);
-    for (size_t i = 0; i < times_.size(); ++i)
-      shots += " --shot " + std::to_string(times_[i]) + ":" + (root_ / ("s" + std::to_string(i) + ".png")).string();
-    const std::string rec = "'" + (dist_ / "loader-record").string() + "' --keys F10@1,ESC@30+3,ENTER@45" + shots +
-                            " --wav '" + (root_ / "run.wav").string() + "' > /dev/null 2>&1";
-    recorded_ = std::system(rec.c_str()) == 0;
+    for (size_t i = 0; i < times_.size(); ++i) {
+      const std::string shot = (root_ / ("s" + std::to_string(i) + ".png")).string();
+      rec.insert(rec.end(), {"--shot", std::to_string(times_[i]) + ":" + shot});
+    }
+    rec.insert(rec.end(), {"--wav", (root_ / "run.wav").string()});
+    recorded_ = testing_support::run({.argv = rec}, kLongest).code == 0;
   }
 
   Shot shot(size_t i) const {
-    std::string error;
-    auto p = visual::read_png((root_ / ("s" + std::to_string(i) + ".png")).string(), &error);
-    EXPECT_TRUE(p) << error;
-    return {times_[i], p ? *p : visual::PngPicture{}};
+    const std::string path = (root_ / ("s" + std::to_string(i) + ".png")).string();
+    auto p = testing_support::read_png(path);
+    EXPECT_TRUE(p) << "cannot read " << path;
+    return {times_[i], p.value_or(testing_support::RgbPicture{})};
   }
 
   void SetUp() override {
@@ -139,9 +146,10 @@ TEST_F(SecondBoard, ShotsShowTheOwnFaceItsBlinkAndMouthFramesTheTextAndTheEndScr
     const uint8_t* e = s.at(board_test::kEyeX, board_test::kEyeY);
     for (int f = 0; f < 3; ++f)
       if (near(e, (Colour[]){board_test::kEyeOpen, board_test::kEyeHalf, board_test::kEyeClosed}[f])) eyes.insert(f);
-    // Page 1: "X" in cell 5 (columns 124..153) alone on the upper row;
-    // "RUSTBELT" over cells 2 to 9, cells 1 and 10 empty, on the lower.
-    if (drawn(s, 158, 0, 123) == 0 && drawn(s, 158, 154, 319) == 0 && drawn(s, 158, 124, 153) > 40 &&
+    // Page 1: "X" in cell 6 (columns 155..184) alone on the upper row (an
+    // odd space goes left); "RUSTBELT" over cells 2 to 9, cells 1 and 10
+    // empty, on the lower.
+    if (drawn(s, 158, 0, 154) == 0 && drawn(s, 158, 185, 319) == 0 && drawn(s, 158, 155, 184) > 40 &&
         drawn(s, 180, 0, 31) == 0 && drawn(s, 180, 278, 319) == 0 && drawn(s, 180, 32, 277) > 300)
       page = true;
   }

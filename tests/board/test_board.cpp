@@ -4,8 +4,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/whole_file.h"
+#include "host/png_file.h"
+#include "host/whole_file.h"
 #include "tests/board/xm_writer.h"
 #include "tools/screen/screen_codec.h"
 

@@ -1,15 +1,16 @@
 // What the monitor shows: mode 13h through the DAC, text cells with their
 // fonts, blink and cursor phases, and PNG files.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "assets/fonts/cp437_fonts.h"
+#include "host/png_file.h"
 #include "platform/display.h"
 #include "platform/pc.h"
+#include "tests/support/png_read.h"
 
 namespace {
 
@@ -127,14 +128,10 @@ TEST(Png, WritesAFileLibpngReadsBack) {
   pc::Image img{3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}};
   std::string error;
   ASSERT_TRUE(pc::write_png(path.string(), img, &error)) << error;
-  png_image in{};
-  in.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&in, path.c_str()));
-  in.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> back(PNG_IMAGE_SIZE(in));
-  ASSERT_TRUE(png_image_finish_read(&in, nullptr, back.data(), 0, nullptr));
-  EXPECT_EQ(in.width * 10 + in.height, 32u);
-  EXPECT_EQ(back, img.rgb);
+  const auto back = testing_support::read_png(path.string());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->width * 10 + back->height, 32);
+  EXPECT_EQ(back->rgb, img.rgb);
   fs::remove(path);
 }
 

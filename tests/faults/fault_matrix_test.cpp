@@ -19,6 +19,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/support/command.h"
 #include "tests/support/run_dir.h"
 
 namespace {
@@ -114,15 +115,13 @@ std::vector<int16_t> wav_samples(const std::string& path) {
 }
 
 Outcome record(const RunSetup& s, bool with_sound) {
-  std::string cmd = "timeout 120 ";
-  if (s.as_other_user) cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  cmd += "'" + s.recorder + "' --program '" + s.program + "' --dir '" + s.dir.string() + "' --keys " +
-         kKeys + " --max-seconds 40 --trace '" + s.out("trace") + "'";
-  if (with_sound) cmd += " --wav '" + s.out("sound.wav") + "'";
-  cmd += " >'" + s.out("stdout") + "' 2>'" + s.out("stderr") + "'";
+  testing_support::Command c{.stdout_file = s.out("stdout"), .stderr_file = s.out("stderr")};
+  if (s.as_other_user) c.argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  c.argv.insert(c.argv.end(), {s.recorder, "--program", s.program, "--dir", s.dir.string(), "--keys", kKeys,
+                               "--max-seconds", "40", "--trace", s.out("trace")});
+  if (with_sound) c.argv.insert(c.argv.end(), {"--wav", s.out("sound.wav")});
   Outcome o;
-  const int status = std::system(cmd.c_str());
-  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.code = testing_support::run(c, 120).code;
   o.lines = lines_of(s.out("stdout"));
   const auto err = read_file(s.out("stderr"));
   o.errors.assign(err.begin(), err.end());
@@ -143,6 +142,18 @@ const std::vector<std::string> kBoth = {"create shit.mod", "play start", "play s
 const std::vector<std::string> kNoSpeech = {"create shit.mod", "delete shit.mod", "play start", "play stop"};
 const std::vector<std::string> kNoSpeechNoFile = {"play start", "play stop"};
 const std::vector<std::string> kNoMain = {"create shit.mod", "play start", "play stop", "delete shit.mod"};
+// Nothing created or deleted, both runs played: the speech run played the
+// module file it found.
+const std::vector<std::string> kFoundSpeech = {"play start", "play stop", "play start", "play stop"};
+
+// A speech module that loads but is not the one the program carries: its
+// title says it was left behind, so its bytes differ from an extracted one.
+std::vector<uint8_t> stale_speech() {
+  auto b = data("speech.mod");
+  const std::string title = "left behind";
+  std::copy(title.begin(), title.end(), b.begin());
+  return b;
+}
 
 struct Row {
   const char* name;
@@ -235,23 +246,25 @@ std::vector<Row> rows() {
                kNoMain});
   r.push_back({"module_fifo", [](RunSetup& s) { fifo(s.in("apocalyp.669")); }, {kMainError}, kNoMain});
   // The temporary module file's name taken by something that is no plain file:
-  // it stays as it is and the speech run cannot load it.
+  // it is not written, it stays as it is, and the speech run plays the module
+  // it finds there when one loads (through a link, or a read-only file) or
+  // reports that none does (a folder, a FIFO).
   r.push_back({"temp_symlink",
                [](RunSetup& s) {
                  s.module();
-                 write_file(s.out("victim"), {1, 2, 3});
+                 write_file(s.out("victim"), stale_speech());
                  fs::create_symlink(s.out("victim"), s.in("shit.mod"));
                },
-               {kSpeechError},
-               kNoSpeechNoFile});
+               {},
+               kFoundSpeech});
   r.push_back({"temp_hard_link",
                [](RunSetup& s) {
                  s.module();
-                 write_file(s.out("victim"), {1, 2, 3});
+                 write_file(s.out("victim"), stale_speech());
                  fs::create_hard_link(s.out("victim"), s.in("shit.mod"));
                },
-               {kSpeechError},
-               kNoSpeechNoFile});
+               {},
+               kFoundSpeech});
   r.push_back({"temp_folder",
                [](RunSetup& s) {
                  s.module();
@@ -269,11 +282,11 @@ std::vector<Row> rows() {
   r.push_back({"temp_read_only",
                [](RunSetup& s) {
                  s.module();
-                 write_file(s.in("shit.mod"), {1, 2, 3});
+                 write_file(s.in("shit.mod"), stale_speech());
                  fs::permissions(s.in("shit.mod"), fs::perms::owner_read | fs::perms::group_read);
                },
-               {kSpeechError},
-               kNoSpeechNoFile});
+               {},
+               kFoundSpeech});
   // A leftover of the same name is overwritten and removed; a stale other
   // spelling beside the exact one is not touched.
   r.push_back({"temp_leftover",
@@ -311,7 +324,7 @@ std::vector<Row> rows() {
                  if (geteuid() == 0) {
                    // Root writes anyway: run as nobody, who may read the
                    // program and the module and write only outside.
-                   if (std::system("setpriv --version >/dev/null 2>&1") != 0) {
+                   if (testing_support::run({.argv = {"setpriv", "--version"}}).code != 0) {
                      s.skip = "running as root without setpriv to drop to another user";
                      return;
                    }

@@ -6,9 +6,7 @@
 // When a change is meant to alter the output, scripts/remake-golden.sh writes
 // the recordings anew (LOADER_GOLDEN_REMAKE=1) and its commit says why.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 
 #include "platform/pc.h"
 #include "tests/golden/golden_file.h"
+#include "tests/support/command.h"
 #include "tests/support/run_dir.h"
 
 namespace {
@@ -44,15 +43,8 @@ const Case kCases[] = {
      "no apocalyp.669 in the run folder: the speech, the error line, the end in 320x200"},
 };
 
-std::string run(const std::string& args) {
-  const std::string cmd = std::string("'") + LOADER_RECORD + "' " + args + " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+// The recorder with options as a shell would split them.
+void run(const std::string& args) { testing_support::shell(std::string("'") + LOADER_RECORD + "' " + args); }
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -81,6 +81,10 @@ struct Flow {
   const char* processor;
 };
 
+void PrintTo(const Flow& f, std::ostream* os) {
+  *os << "keys \"" << f.keys << "\" choose \"" << f.device << "\" and \"" << f.processor << "\"";
+}
+
 class AskquestFlow : public ::testing::TestWithParam<Flow> {};
 
 TEST_P(AskquestFlow, F10ReturnsTheChoicesOnShow) {
@@ -105,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Flow{"RIGHT UP DOWN F10", "Sound Blaster Pro", " 286 "},
                       Flow{"RIGHT ENTER RIGHT RIGHT SHIFT+TAB RIGHT F10", "     Speaker", "386dx"},
                       Flow{"TAB RIGHT RIGHT RIGHT RIGHT TAB F10", "  Sound Blaster", " 286 "},
-                      Flow{"a HOME DEL 1 F10", "  Sound Blaster", " 286 "}));
+                      Flow{"a HOME DEL 1 F10", "  Sound Blaster", " 286 "}),
+    [](const auto& info) { return inout_test::case_name(info.param.keys); });
 
 class AskquestEsc : public ::testing::TestWithParam<const char*> {};
 
@@ -123,6 +128,7 @@ TEST_P(AskquestEsc, EndsTheProgramWithCode0AndAClearedScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, AskquestEsc,
                          ::testing::Values("ESC", "RIGHT ESC", "TAB ESC", "TAB RIGHT ESC", "UP LEFT ESC",
-                                           "RIGHT TAB LEFT DOWN ESC"));
+                                           "RIGHT TAB LEFT DOWN ESC"),
+                         [](const auto& info) { return inout_test::case_name(info.param); });
 
 }  // namespace

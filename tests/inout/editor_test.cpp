@@ -25,6 +25,13 @@ struct TextCase {
   int p;               // cursor place while the last key was awaited (0: not checked)
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.what << ": " << ::testing::PrintToString(c.value) << " in a field of " << c.lon << " of kind " << int{c.typ}
+      << ", keys \"" << c.keys << "\", returns " << inout_test::code_name(c.code) << " with "
+      << ::testing::PrintToString(c.stored);
+  if (c.p > 0) *os << ", the last key awaited in place " << c.p;
+}
+
 class Getstspec : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(Getstspec, Keys) {
@@ -88,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"a choice kind takes no typing", "ab", 5, 3, "x ENTER", tBAS, "ab", 1},
         TextCase{"a width past 80 is cut to 80", std::string(85, 'z'), 90, 0, "END ENTER", tBAS,
                  std::string(80, 'z'), 81}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return inout_test::case_name(info.param.what); });
 
 TEST(GetstspecDraw, BufferInTheEditColoursAndCursorOnThePlace) {
   Rig r("RIGHT HOME x ENTER");
@@ -165,6 +172,11 @@ struct ChoiceCase {
   std::string stored;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << c.what << ": " << ::testing::PrintToString(c.value) << " of one, two, three, keys \"" << c.keys
+      << "\", returns " << inout_test::code_name(c.code) << " with " << ::testing::PrintToString(c.stored);
+}
+
 class Getmulti : public ::testing::TestWithParam<ChoiceCase> {};
 
 void three_choices() {
@@ -204,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"ESC after entry: choice 1 was stored", "", "RIGHT ESC", kEsc, "one"},
                       ChoiceCase{"other keys do nothing", "two", "a HOME END DEL BKSP INS PGUP ENTER", tBAS,
                                  "two"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return inout_test::case_name(info.param.what); });
 
 TEST(GetmultiDraw, ShowsOneChoiceCursorOnTheFirstCellBlanksRow23) {
   Rig r("RIGHT RIGHT ENTER");

@@ -60,6 +60,16 @@ struct MoveCase {
   bool result;
 };
 
+std::string words(const MoveCase& c) {
+  return std::string(c.keys) + " in " + std::to_string(c.fields) + (c.fields == 1 ? " field" : " fields");
+}
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << "keys \"" << c.keys << "\" in " << c.fields << (c.fields == 1 ? " field" : " fields") << ": field";
+  for (const int f : c.curch) *os << " " << f;
+  *os << " edited while they were awaited, the form returns " << std::boolalpha << c.result;
+}
+
 class FormMoves : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(FormMoves, UpDownTabShiftTabEnterWrapAround) {
@@ -86,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, FormMoves,
                                            MoveCase{"UP ESC", 2, {1, 2}, false},
                                            MoveCase{"UP DOWN TAB F10", 1, {1, 1, 1, 1}, true},
                                            MoveCase{"UP DOWN DOWN ESC", 3, {1, 3, 1, 2}, false},
-                                           MoveCase{"UP DOWN F10", 7, {1, 5, 1}, true}));
+                                           MoveCase{"UP DOWN F10", 7, {1, 5, 1}, true}),
+                         [](const auto& info) { return inout_test::case_name(words(info.param)); });
 
 TEST(Form, EditedFieldInItsColoursOthersInTheirsNothingRedrawnAtTheEnd) {
   Rig r("DOWN F10");
@@ -159,6 +170,12 @@ struct NumberCase {
   bool result;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << c.what << ": \"" << c.value << "\" in " << c.min << ".." << c.max << ", keys \"" << c.keys << "\", stores "
+      << ::testing::PrintToString(c.stored) << ", the last key awaited in field " << c.last_curch
+      << ", the form returns " << std::boolalpha << c.result;
+}
+
 class FormNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(FormNumber, OutOfRangeNeverKept) {
@@ -190,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"upper bound included", "", 1, 99, "9 9 F10", "99", 1, true},
                       NumberCase{"Delete past the end edits the field again", "", 1, 50, "9 9 9 DEL 7 F10", "7", 1,
                                  true}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return inout_test::case_name(info.param.what); });
 
 TEST(Form, RangeLineOnRow23WhileANumberIsEdited) {
   const struct {
@@ -264,6 +281,11 @@ struct EscCase {
   std::string stored;
 };
 
+void PrintTo(const EscCase& c, std::ostream* os) {
+  *os << c.what << ": \"" << c.value << "\" of kind " << int{c.typ} << " in choices one, two, keys \"" << c.keys
+      << "\", stores " << ::testing::PrintToString(c.stored);
+}
+
 class FormEsc : public ::testing::TestWithParam<EscCase> {};
 
 TEST_P(FormEsc, PutsBackTheFirstCharacter) {
@@ -285,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscCase{"no match", 3, "xyz", "ESC", "xne"},
                       EscCase{"yes/no kept", 2, "N", "RIGHT ESC", "N"},
                       EscCase{"yes/no lower case", 2, "n", "ESC", "n"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return inout_test::case_name(info.param.what); });
 
 TEST(Form, FieldOfUnknownKindCanBeLeftButNotTyped) {
   Rig r("a DOWN F10");

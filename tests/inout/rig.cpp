@@ -1,5 +1,6 @@
 #include "tests/inout/rig.h"
 
+#include <cctype>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,6 +51,33 @@ std::string Rig::chars_of(const std::array<uint8_t, pc::kTextBufferBytes>& t, in
   std::string s;
   for (int i = 0; i < n; ++i) s += static_cast<char>(t[cell(col, row) + 2 * i]);
   return s;
+}
+
+std::string code_name(int16_t code) {
+  switch (code) {
+    case 27: return "ESC";
+    case inout::tHAUT: return "Up";
+    case inout::tBAS: return "Down";
+    case inout::tF10: return "F10";
+    case inout::tDELETE: return "Delete";
+  }
+  return std::to_string(code);
+}
+
+std::string case_name(std::string_view words) {
+  std::string name;
+  bool gap = false;
+  for (const char c : words) {
+    if (c == '\'') continue;  // "code's" gives "codes"
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      if (gap && !name.empty()) name += '_';
+      name += c;
+      gap = false;
+    } else {
+      gap = true;
+    }
+  }
+  return name;
 }
 
 }  // namespace inout_test

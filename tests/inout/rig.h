@@ -59,6 +59,14 @@ class Rig {
   pc::Bind bind_;
 };
 
+// A test name from a case's words: letters and digits kept, every other run
+// of characters one underscore ("Shift+Tab is Up" gives "Shift_Tab_is_Up"),
+// apostrophes dropped.
+std::string case_name(std::string_view words);
+
+// A code the editor returns, as its key's name ("Down", "ESC"), else the number.
+std::string code_name(int16_t code);
+
 constexpr uint8_t kMarkChar = 0xFA;
 constexpr uint8_t kMarkAttr = 0x77;
 

@@ -34,6 +34,12 @@ struct StroutCase {
   uint8_t attr;
 };
 
+void PrintTo(const StroutCase& c, std::ostream* os) {
+  *os << c.what << ": strout2(" << c.x << ", " << c.y << ", " << c.b << ", " << c.f << ", " << c.lon << ", "
+      << ::testing::PrintToString(c.st) << ") writes " << ::testing::PrintToString(c.written) << " in attribute 0x"
+      << std::hex << int{c.attr} << std::dec << " from byte " << c.first_byte;
+}
+
 class Strout2 : public ::testing::TestWithParam<StroutCase> {};
 
 TEST_P(Strout2, WritesTextThenBlanksWithOneAttribute) {
@@ -63,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         StroutCase{"last cell of the screen", 80, 25, 7, 0, 1, "z", 3998, "z", 0x70},
         StroutCase{"attribute keeps the low 8 bits", 1, 1, 17, 2, 1, "q", 0, "q", 0x12},
         StroutCase{"blink bit from a background of 8 and more", 1, 1, 12, 15, 1, "q", 0, "q", 0xCF}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) { return inout_test::case_name(info.param.what); });
 
 TEST(Strout2Bounds, CellsPastTheBufferAreDropped) {
   Rig r;
@@ -78,6 +84,14 @@ struct CenterCase {
   int length;
   int lead;
 };
+
+std::string words(const CenterCase& c) {
+  return "length " + std::to_string(c.length) + ", lead-in " + std::to_string(c.lead);
+}
+
+void PrintTo(const CenterCase& c, std::ostream* os) {
+  *os << "a text of " << c.length << " letters centred after " << c.lead << " blanks";
+}
 
 class Stcenter : public ::testing::TestWithParam<CenterCase> {};
 
@@ -99,7 +113,8 @@ TEST_P(Stcenter, RoundsTheLeadInDownAndFillsTheRow) {
 INSTANTIATE_TEST_SUITE_P(Lengths, Stcenter,
                          ::testing::Values(CenterCase{0, 40}, CenterCase{1, 39}, CenterCase{49, 15},
                                            CenterCase{50, 15}, CenterCase{79, 0}, CenterCase{80, 0},
-                                           CenterCase{81, 0}, CenterCase{200, 0}));
+                                           CenterCase{81, 0}, CenterCase{200, 0}),
+                         [](const auto& info) { return inout_test::case_name(words(info.param)); });
 
 TEST(Addspace, GivesThatManyBlanks) {
   EXPECT_EQ(inout::addspace(0), "");

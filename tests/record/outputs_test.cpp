@@ -12,13 +12,14 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/record/recorder_process.h"
+#include "tests/record/recorder.h"
 #include "tests/support/run_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::read_file;
+using testing_support::recorder;
 using testing_support::run_recorder;
 using testing_support::ScratchDir;
 
@@ -65,7 +66,7 @@ TEST(RecorderOutputs, AFifoATerminalAndStandardOutputAreWrittenInPlace) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
-    testing_support::RecorderProcess p(with({"--dir", dir.path.string(), "--trace", fifo}, kShortRun));
+    testing_support::Process p(recorder(with({"--dir", dir.path.string(), "--trace", fifo}, kShortRun)));
     std::string got;
     for (bool ended = false; !ended;) {
       ended = !p.running();  // read once more after the end
@@ -186,13 +187,12 @@ TEST(RecorderOutputs, ParallelRecordingsOfTheRunFolderGiveIdenticalFiles) {
   const fs::path dist = fs::path(LOADER_RECORD).parent_path();
   std::vector<std::string> before;
   for (const auto& e : fs::directory_iterator(dist)) before.push_back(e.path().filename().string());
-  std::vector<std::unique_ptr<testing_support::RecorderProcess>> runs;
+  std::vector<std::unique_ptr<testing_support::Process>> runs;
   for (int i = 0; i < 4; ++i) {
     const std::string n = std::to_string(i);
-    runs.push_back(std::make_unique<testing_support::RecorderProcess>(
-        std::vector<std::string>{"--keys", "F10@0.5,ESC@12+3,ENTER@16", "--wav", dir.file(n + ".wav"), "--trace",
-                                 dir.file(n + ".txt")},
-        std::vector<std::string>{"TMPDIR=" + tmp.path.string()}));
+    runs.push_back(std::make_unique<testing_support::Process>(recorder(
+        {"--keys", "F10@0.5,ESC@12+3,ENTER@16", "--wav", dir.file(n + ".wav"), "--trace", dir.file(n + ".txt")},
+        {"TMPDIR=" + tmp.path.string()})));
   }
   for (auto& r : runs) {
     EXPECT_EQ(r->wait(), 0) << r->err();
@@ -254,8 +254,9 @@ TEST(RecorderOutputs, AProgressLineShowsOnATerminalOnly) {
   ScratchDir dir;
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  testing_support::RecorderProcess p({"--dir", dir.path.string(), "--keys", "ESC@1", "--frames", dir.file("f")}, {},
-                                     -1, slave);
+  testing_support::Command c = recorder({"--dir", dir.path.string(), "--keys", "ESC@1", "--frames", dir.file("f")});
+  c.stderr_fd = slave;
+  testing_support::Process p(c);
   close(slave);
   std::string shown;
   std::thread reader([&] { shown = read_all(master); });

@@ -1,36 +1,25 @@
 // loader-record runs the finished program file headless: the spine's trace,
 // a shot of the faded-in picture, determinism, and its exit codes.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/command.h"
+#include "tests/support/png_read.h"
 #include "tests/support/run_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::read_file;
+using testing_support::read_png;
 using testing_support::ScratchDir;
 
-struct Result {
-  int code;
-  std::string out;
-};
-
-Result record(const std::string& args) {
-  const std::string cmd = std::string("'") + LOADER_RECORD + "' " + args + " 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+// The recorder with options as a shell would split them; stdout and stderr in out.
+testing_support::Finished record(const std::string& args) {
+  return testing_support::shell(std::string("'") + LOADER_RECORD + "' " + args);
 }
 
 std::vector<std::string> lines_of(const std::string& path) {
@@ -45,18 +34,6 @@ std::string event_of(const std::string& line) {
   const size_t sp = line.find(' ');
   const size_t r = line.rfind(" retrace=");
   return line.substr(sp + 1, r - sp - 1);
-}
-
-std::vector<uint8_t> read_png_rgb(const std::string& path, unsigned* w, unsigned* h) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
-  img.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return {};
-  *w = img.width;
-  *h = img.height;
-  return px;
 }
 
 TEST(Recorder, TheSpineSetsTheModeMakesAndDeletesTheModuleFileAndExitsZero) {
@@ -84,9 +61,10 @@ TEST(Recorder, TheSpineSetsTheModeMakesAndDeletesTheModuleFileAndExitsZero) {
   EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
 
   // The shot is the payload picture under the palette.
-  unsigned w = 0, h = 0;
-  const auto px = read_png_rgb(shot, &w, &h);
-  ASSERT_EQ(w * 1000 + h, 320200u);
+  const auto png = read_png(shot);
+  ASSERT_TRUE(png);
+  ASSERT_EQ(png->width * 1000 + png->height, 320200);
+  const auto& px = png->rgb;
   const auto picture = read_file(std::string(LOADER_DATA) + "/picture.raw");
   const auto pal = read_file(std::string(LOADER_DATA) + "/pal.bin");
   ASSERT_EQ(picture.size(), 64000u);
@@ -119,9 +97,9 @@ TEST(Recorder, RunsWithoutKeysEndAtTheLimitAndLaterShotsShowTheLastDisplay) {
   const auto r = record("--dir '" + dir.path.string() + "' --max-seconds 5 --shot 900:'" + dir.file("late.png") +
                         "' --trace '" + dir.file("t.txt") + "'");
   EXPECT_EQ(r.code, 124) << r.out;
-  unsigned w = 0, h = 0;
-  EXPECT_FALSE(read_png_rgb(dir.file("late.png"), &w, &h).empty());
-  EXPECT_EQ(w * 1000 + h, 720400u);  // still on the 80x25 start screen
+  const auto late = read_png(dir.file("late.png"));
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->width * 1000 + late->height, 720400);  // still on the 80x25 start screen
   EXPECT_EQ(event_of(lines_of(dir.file("t.txt")).back()), "exit 124");
 }
 
@@ -172,8 +150,9 @@ TEST(Recorder, TheFormIsSteppedByKeysAndF10StartsThePictureScene) {
   // Two steps right from "  Sound Blaster", one from " 286 ".
   EXPECT_EQ(*(f10 + 1), "output Speaker 16000 Hz");
   EXPECT_EQ(*(f10 + 2), "mode 0x13");
-  unsigned w = 0, h = 0;
-  EXPECT_EQ(read_png_rgb(dir.file("start.png"), &w, &h).size(), 720u * 400 * 3);
+  const auto start = read_png(dir.file("start.png"));
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->rgb.size(), 720u * 400 * 3);
 }
 
 TEST(Recorder, EscInTheFormEndsAtOnceWithACleanScreen) {
@@ -182,8 +161,9 @@ TEST(Recorder, EscInTheFormEndsAtOnceWithACleanScreen) {
                         "' --trace '" + dir.file("t.txt") + "'");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(event_of(lines_of(dir.file("t.txt")).back()), "exit 0");
-  unsigned w = 0, h = 0;
-  const auto px = read_png_rgb(dir.file("end.png"), &w, &h);
+  const auto end = read_png(dir.file("end.png"));
+  ASSERT_TRUE(end);
+  const auto& px = end->rgb;
   ASSERT_EQ(px.size(), 720u * 400 * 3);
   // Blank but for the cursor.
   size_t lit = 0;
@@ -210,9 +190,10 @@ TEST(Recorder, AWholeRunSpeaksPlaysTheShowAndEndsOnTheEndScreen) {
   EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
 
   // While the face speaks, the screen is the picture outside the eyes and mouth.
-  unsigned w = 0, h = 0;
-  const auto px = read_png_rgb(dir.file("face.png"), &w, &h);
-  ASSERT_EQ(w * 1000 + h, 320200u);
+  const auto face = read_png(dir.file("face.png"));
+  ASSERT_TRUE(face);
+  ASSERT_EQ(face->width * 1000 + face->height, 320200);
+  const auto& px = face->rgb;
   const auto picture = read_file(std::string(LOADER_DATA) + "/picture.raw");
   const auto pal = read_file(std::string(LOADER_DATA) + "/pal.bin");
   for (int y = 0; y < 200; ++y)
@@ -226,7 +207,9 @@ TEST(Recorder, AWholeRunSpeaksPlaysTheShowAndEndsOnTheEndScreen) {
         ASSERT_EQ(px[i * 3 + c], (v << 2) | (v >> 4)) << x << "," << y;
       }
     }
-  EXPECT_EQ(read_png_rgb(dir.file("end.png"), &w, &h).size(), 720u * 400 * 3);
+  const auto end = read_png(dir.file("end.png"));
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->rgb.size(), 720u * 400 * 3);
 
   // The sound: 4000 Hz mono for the whole run, not silent.
   const auto wav = read_file(dir.file("s.wav"));
@@ -250,14 +233,15 @@ TEST(Recorder, FramesAreEveryRetraceAt640x480) {
   ASSERT_EQ(names.size(), 22u);
   EXPECT_EQ(names.front(), "000000.png");
   EXPECT_EQ(names.back(), "000021.png");
-  unsigned w = 0, h = 0;
-  const auto first = read_png_rgb(dir.file("frames/000000.png"), &w, &h);
-  EXPECT_EQ(w * 1000 + h, 640480u);
+  const auto first = read_png(dir.file("frames/000000.png"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width * 1000 + first->height, 640480);
   // The start screen stands still, so later frames show it too; the cursor
   // blinks every 8 retraces.
-  EXPECT_EQ(read_png_rgb(dir.file("frames/000001.png"), &w, &h), first);
-  EXPECT_NE(read_png_rgb(dir.file("frames/000008.png"), &w, &h), first);
-  EXPECT_EQ(read_png_rgb(dir.file("frames/000016.png"), &w, &h), first);
+  auto pixels = [&](const char* name) { return read_png(dir.file(name)).value_or(testing_support::RgbPicture{}).rgb; };
+  EXPECT_EQ(pixels("frames/000001.png"), first->rgb);
+  EXPECT_NE(pixels("frames/000008.png"), first->rgb);
+  EXPECT_EQ(pixels("frames/000016.png"), first->rgb);
 }
 
 }  // namespace

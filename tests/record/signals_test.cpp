@@ -13,13 +13,14 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/record/recorder_process.h"
+#include "tests/record/recorder.h"
 #include "tests/support/run_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::RecorderProcess;
+using testing_support::Process;
+using testing_support::recorder;
 using testing_support::ScratchDir;
 
 // Waits until ready() holds; false after seconds.
@@ -59,8 +60,8 @@ TEST(RecorderSignals, EachStopSignalEndsTheRunAtOnceWithTheModuleFileRemoved) {
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     fcntl(reader, F_SETPIPE_SZ, 4096);
-    RecorderProcess p({"--dir", dir.path.string(), "--keys", "F10@0.5", "--max-seconds", "100", "--wav", fifo,
-                       "--trace", dir.file("t.txt")});
+    Process p(recorder({"--dir", dir.path.string(), "--keys", "F10@0.5", "--max-seconds", "100", "--wav", fifo,
+                       "--trace", dir.file("t.txt")}));
     const bool blocked = wait_for([&] {
       int queued = 0;
       return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096 && fs::exists(dir.file("shit.mod"));
@@ -79,8 +80,8 @@ TEST(RecorderSignals, EachStopSignalEndsTheRunAtOnceWithTheModuleFileRemoved) {
 // span, frame after frame; the signal is seen within that span.
 TEST(RecorderSignals, ASignalIsSeenInsideOneLongSpan) {
   ScratchDir dir;
-  RecorderProcess p({"--dir", dir.path.string(), "--max-seconds", "100000", "--frames", dir.file("frames"), "--wav",
-                     dir.file("s.wav")});
+  Process p(recorder({"--dir", dir.path.string(), "--max-seconds", "100000", "--frames", dir.file("frames"), "--wav",
+                     dir.file("s.wav")}));
   ASSERT_TRUE(wait_for([&] { return fs::exists(dir.file("frames/000010.png")); })) << p.err();
   p.signal(SIGINT);
   EXPECT_EQ(p.wait(30), 130) << p.err();
@@ -95,9 +96,9 @@ TEST(RecorderSignals, MoreSignalsDuringTheFinalWritesLeaveNoTemporaryFile) {
   for (const int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(sig));
     ScratchDir dir;
-    RecorderProcess p({"--dir", dir.path.string(), "--keys", "F10@0.5", "--max-seconds", "3000", "--frames",
+    Process p(recorder({"--dir", dir.path.string(), "--keys", "F10@0.5", "--max-seconds", "3000", "--frames",
                        dir.file("frames"), "--wav", dir.file("s.wav"), "--trace", dir.file("t.txt"), "--shot",
-                       "2000:" + dir.file("late.png")});
+                       "2000:" + dir.file("late.png")}));
     ASSERT_TRUE(wait_for([&] { return fs::exists(dir.file("frames/000100.png")); })) << p.err();
     while (p.running()) {
       p.signal(sig);

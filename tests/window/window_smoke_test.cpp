@@ -7,67 +7,33 @@
 #include <X11/extensions/XTest.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
+#include "host/png_file.h"
 #include "platform/display.h"
+#include "tests/support/command.h"
 #include "tests/support/run_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::Command;
+using testing_support::Process;
 
 constexpr const char* kTitle = LOADER_WINDOW_TITLE;  // from the board's name
-
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
-            const std::string& out_file = "", const std::string& err_file = "") {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0 && argv[0].find("Xvfb") != std::string::npos) dup2(null, 2);
-    if (!out_file.empty()) {
-      const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out >= 0) dup2(out, 1);
-    }
-    if (!err_file.empty()) {
-      const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (err >= 0) dup2(err, 2);
-    }
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// Waits for the child to end; -1 when it has not ended in time.
-int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::steady_clock::now() >= end) return -1;
-    std::this_thread::sleep_for(20ms);
-  }
-}
 
 // The process that made a window, from the _NET_WM_PID property SDL sets;
 // 0 when it has none.
@@ -113,16 +79,6 @@ Window find_window(Display* d, Window w, const char* title, pid_t owner) {
   return found;
 }
 
-struct Child {
-  pid_t pid = -1;
-  ~Child() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 // The mean of r+g+b over a picture.
 double mean_sum(const pc::Image& img) {
   double sum = 0;
@@ -149,10 +105,13 @@ int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 class WindowBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (testing_support::shell("command -v Xvfb").code != 0) GTEST_SKIP() << "Xvfb is not installed";
     XSetErrorHandler(ignore_x_errors);
     display_ = ":" + std::to_string(70 + getpid() % 500);
-    xvfb_.pid = spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, "");
+    xvfb_ = std::make_unique<Process>(
+        Command{.argv = {"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                .stderr_file = "/dev/null",
+                .stdout_fd = 1});
     for (int i = 0; i < 200 && !d_; ++i) {
       std::this_thread::sleep_for(25ms);
       d_ = XOpenDisplay(display_.c_str());
@@ -165,11 +124,14 @@ class WindowBuild : public ::testing::Test {
 
   void start_loader() {
     w_ = 0;
-    loader_.pid = spawn({LOADER_PROGRAM_FILE}, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, dir_.path.string(),
-                        dir_.file("stdout.txt"));
+    loader_ = std::make_unique<Process>(Command{.argv = {LOADER_PROGRAM_FILE},
+                                                .env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"},
+                                                .dir = dir_.path.string(),
+                                                .stdout_file = dir_.file("stdout.txt"),
+                                                .stderr_fd = 2});
     for (int i = 0; i < 400 && !w_; ++i) {
       std::this_thread::sleep_for(25ms);
-      w_ = find_window(d_, DefaultRootWindow(d_), kTitle, loader_.pid);
+      w_ = find_window(d_, DefaultRootWindow(d_), kTitle, loader_->pid);
     }
     ASSERT_NE(w_, 0u) << "no window was shown";
     // The start screen is up (a slow machine takes a while to draw it).
@@ -226,7 +188,7 @@ class WindowBuild : public ::testing::Test {
     XSync(d_, False);
   }
 
-  bool running() { return loader_.pid > 0 && wait_exit(loader_.pid, 0ms) < 0; }
+  bool running() { return loader_ && loader_->running(); }
 
   // The picture fills the window with many colours; text screens hold few.
   bool shows_picture() {
@@ -255,15 +217,14 @@ class WindowBuild : public ::testing::Test {
     return wait_for_exit(10000ms);
   }
 
+  // The exit code, or -1 when the run has not ended in time (it is then ended).
   int wait_for_exit(std::chrono::milliseconds limit) {
-    const int code = wait_exit(loader_.pid, limit);
-    if (code >= 0) loader_.pid = -1;
-    return code;
+    return loader_ ? loader_->wait(std::chrono::duration<double>(limit).count()) : -1;
   }
 
   testing_support::ScratchDir dir_;
   std::string display_;
-  Child xvfb_, loader_;
+  std::unique_ptr<Process> xvfb_, loader_;
   Display* d_ = nullptr;
   Window w_ = 0;
 };
@@ -390,7 +351,7 @@ TEST_F(WindowBuild, HangupInterruptAndTerminateEndTheRunAtOnceWith128PlusTheSign
     press(XK_F10);
     for (int i = 0; i < 200 && !fs::exists(dir_.file("shit.mod")); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(fs::exists(dir_.file("shit.mod")));
-    kill(loader_.pid, sig);
+    loader_->signal(sig);
     EXPECT_EQ(wait_for_exit(2000ms), 128 + sig) << "signal " << sig;
     EXPECT_FALSE(fs::exists(dir_.file("shit.mod"))) << "signal " << sig;
   }
@@ -440,12 +401,10 @@ TEST(WindowBuildNoDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith1) {
       {"no runtime folder", "-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0"},
   };
   for (const auto& c : cases) {
-    const std::string out = dir.file("stderr.txt");
-    const std::string cmd = "cd '" + dir.path.string() + "' && env -u DISPLAY -u SDL_VIDEODRIVER " + c.env + " '" +
-                            std::string(LOADER_PROGRAM_FILE) + "' 2>'" + out + "'";
-    const int status = system(cmd.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
-    std::ifstream in(out);
+    const std::string command = "env -u DISPLAY -u SDL_VIDEODRIVER " + c.env + " '" + LOADER_PROGRAM_FILE + "'";
+    const auto r = testing_support::run({.argv = {"/bin/sh", "-c", command}, .dir = dir.path.string()});
+    EXPECT_EQ(r.code, 1) << c.what;
+    std::istringstream in(r.err);
     std::string line, more;
     std::getline(in, line);
     EXPECT_NE(line.find("loader: no display"), std::string::npos) << c.what << ": " << line;
@@ -459,11 +418,14 @@ TEST(WindowBuildNoDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith1) {
 TEST_F(WindowBuild, NoSoundCardIsOneLineAndCtrlF5SavesScreenshots) {
   if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has a sound card";
   w_ = 0;
-  loader_.pid = spawn({LOADER_PROGRAM_FILE}, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=alsa"}, dir_.path.string(),
-                      dir_.file("stdout.txt"), dir_.file("stderr.txt"));
+  loader_ = std::make_unique<Process>(Command{.argv = {LOADER_PROGRAM_FILE},
+                                              .env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=alsa"},
+                                              .dir = dir_.path.string(),
+                                              .stdout_file = dir_.file("stdout.txt"),
+                                              .stderr_file = dir_.file("stderr.txt")});
   for (int i = 0; i < 400 && !w_; ++i) {
     std::this_thread::sleep_for(25ms);
-    w_ = find_window(d_, DefaultRootWindow(d_), kTitle, loader_.pid);
+    w_ = find_window(d_, DefaultRootWindow(d_), kTitle, loader_->pid);
   }
   ASSERT_NE(w_, 0u);
   std::this_thread::sleep_for(800ms);

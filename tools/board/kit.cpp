@@ -99,10 +99,13 @@ void read_voice(const fs::path& dir, Board* b, Problems* problems) {
     auto bytes = read(txt, problems);
     if (bytes && std::all_of(bytes->begin(), bytes->end(), [](uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }))
       problems->push_back({txt.string(), 0, 0, "no words to speak"});
-    for (const char* tool : {"espeak-ng", "sox"})
-      if (!have_tool(tool))
-        problems->push_back({txt.string(), 0, 0, std::string("speaking the text needs ") + tool +
-                                                     " (apt-get install espeak-ng sox), or give speech.wav instead"});
+    // festival's voice speaks it, or espeak-ng where festival is missing; sox shapes it.
+    if (!have_tool("text2wave") && !have_tool("espeak-ng"))
+      problems->push_back({txt.string(), 0, 0,
+                           "speaking the text needs festival (apt-get install festival festvox-us-slt-hts) or "
+                           "espeak-ng, or give speech.wav instead"});
+    if (!have_tool("sox"))
+      problems->push_back({txt.string(), 0, 0, "speaking the text needs sox (apt-get install sox), or give speech.wav instead"});
     b->speech_text = txt.string();
   } else {
     problems->push_back({dir.string(), 0, 0, "no voice: give speech.wav (a recording) or speech.txt (words to speak)"});

@@ -38,7 +38,8 @@ std::optional<Board> read_board(const std::string& dir, Problems* problems);
 // The files the build reads, by name: picture.raw, pal.bin, frame.bin,
 // font.bin, texte.txt, start.ans, end.ans, speech.raw, speech.mod,
 // apocalyp.669 (the module, whatever its format) and window_title.h.
-// Speaking speech.txt runs `speech_script` (espeak-ng and sox).
+// Speaking speech.txt runs `speech_script` (festival or espeak-ng, and sox),
+// whose line on stderr names the voice that spoke.
 std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board& b, const std::string& speech_script,
                                                                       std::string* error);
 

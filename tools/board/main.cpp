@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/whole_file.h"
+#include "host/whole_file.h"
 #include "tools/board/kit.h"
 #include "tools/screen/screen_codec.h"
 

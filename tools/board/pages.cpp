@@ -61,7 +61,9 @@ bool check_row(const Row& r, const std::string& file, Problems* problems) {
 }  // namespace
 
 std::string centred(const std::string& words) {
-  const size_t left = (kRowChars - words.size()) / 2;
+  // The ten cells span columns 1 to 308 of the 320: an odd space goes left,
+  // which puts the words within half a cell of the screen's middle.
+  const size_t left = (kRowChars - words.size() + 1) / 2;
   return std::string(left, ' ') + words + std::string(kRowChars - left - words.size(), ' ');
 }
 

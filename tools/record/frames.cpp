@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/whole_file.h"
+#include "host/png_file.h"
+#include "host/whole_file.h"
 
 namespace loader {
 

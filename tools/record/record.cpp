@@ -12,13 +12,14 @@
 #include <string_view>
 #include <thread>
 
+#include "host/console.h"
+#include "host/png_file.h"
+#include "host/self.h"
+#include "host/whole_file.h"
 #include "main/program.h"
-#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/run.h"
-#include "platform/self.h"
-#include "platform/whole_file.h"
 #include "tools/record/frame_hash.h"
 #include "tools/record/frames.h"
 #include "tools/record/run_folder.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/whole_file.h"
+#include "host/whole_file.h"
 
 namespace loader {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/whole_file.h"
+#include "host/whole_file.h"
 
 namespace loader {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/png_file.h"
 #include "tools/screen/screen_codec.h"
 
 namespace {

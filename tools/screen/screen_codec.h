@@ -2,7 +2,7 @@
 // raw .bin cell dumps, .ans files, crunched blocks and their source exports.
 #pragma once
 
-#include "platform/whole_file.h"
+#include "host/whole_file.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,6 @@
-#include "platform/whole_file.h"
+// Writing outputs safely: a fresh file renamed over the target, or a device
+// or FIFO written in place.
+#include "host/whole_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,9 +31,32 @@ bool ready_for_more(int fd) {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
 }
 
-bool in_place_kind(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode); }
-
 std::string message(const std::string& name, const std::string& why) { return "cannot write " + name + ": " + why; }
+
+// Where an output to path goes, and how it is written.
+struct Destination {
+  std::string target;     // path, or through a link the file it names
+  bool in_place = false;  // a device or FIFO: written as it stands
+};
+
+// A regular file or a new name is replaced by a fresh file; a device or FIFO
+// is written in place. False with the reason for a folder or any other kind.
+bool destination(const std::string& path, Destination* d, std::string* error) {
+  d->target = through_links(path);
+  d->in_place = false;
+  struct stat st {};
+  if (stat(d->target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode)) {
+    *error = message(path, "it is a folder");
+    return false;
+  }
+  if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    *error = message(path, "not a regular file, device or FIFO");
+    return false;
+  }
+  d->in_place = true;
+  return true;
+}
 
 // Creates a fresh file beside target; its name in *fresh.
 int open_fresh(const std::string& target, std::string* fresh) {
@@ -57,17 +82,10 @@ bool OutputFile::open(const std::string& path, std::string* error) {
   discard();
   name_ = path;
   interrupted_ = false;
-  target_ = through_links(path);
-  struct stat st {};
-  if (stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) {
-      *error = message(path, "it is a folder");
-      return false;
-    }
-    if (!in_place_kind(st.st_mode)) {
-      *error = message(path, "not a regular file, device or FIFO");
-      return false;
-    }
+  Destination d;
+  if (!destination(path, &d, error)) return false;
+  target_ = d.target;
+  if (d.in_place) {
     for (;;) {
       fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       if (fd_ >= 0 || errno != EINTR || (stop_ && stop_->load())) break;
@@ -164,25 +182,17 @@ void OutputFile::discard() {
 }
 
 bool check_output(const std::string& path, std::string* error) {
-  const std::string target = through_links(path);
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) {
-      *error = message(path, "it is a folder");
-      return false;
-    }
-    if (!in_place_kind(st.st_mode)) {
-      *error = message(path, "not a regular file, device or FIFO");
-      return false;
-    }
-    if (access(target.c_str(), W_OK) != 0) {
+  Destination d;
+  if (!destination(path, &d, error)) return false;
+  if (d.in_place) {
+    if (access(d.target.c_str(), W_OK) != 0) {
       *error = message(path, std::strerror(errno));
       return false;
     }
     return true;
   }
   std::string fresh;
-  const int fd = open_fresh(target, &fresh);
+  const int fd = open_fresh(d.target, &fresh);
   if (fd < 0) {
     *error = message(path, std::strerror(errno));
     return false;

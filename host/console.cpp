@@ -1,4 +1,5 @@
-#include "platform/console.h"
+// The program's console on the host: standard output, flushed line by line.
+#include "host/console.h"
 
 #include <cstdio>
 

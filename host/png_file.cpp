@@ -1,10 +1,11 @@
 // PNG files: encoded in memory by libpng, then written whole.
+#include "host/png_file.h"
+
 #include <png.h>
 
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/whole_file.h"
+#include "host/whole_file.h"
 
 namespace pc {
 

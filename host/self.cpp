@@ -1,4 +1,5 @@
-#include "platform/self.h"
+// Where this process's own file lies, as /proc/self/exe names it.
+#include "host/self.h"
 
 #include <unistd.h>
 
