@@ -90,15 +90,19 @@ void render_text(const Screen& s, int64_t retrace_count, bool show_cursor, Image
 
 Screen snapshot(const Machine& m) {
   Screen s;
-  s.mode = m.mode;
-  std::copy_n(m.vga.begin(), kVgaVisibleBytes, s.vga.begin());
-  s.dac = m.dac;
-  s.text = m.text;
-  s.cursor_col = m.cursor_col;
-  s.cursor_row = m.cursor_row;
-  s.cursor_top = m.cursor_top;
-  s.cursor_bottom = m.cursor_bottom;
+  snapshot(m, &s);
   return s;
+}
+
+void snapshot(const Machine& m, Screen* s) {
+  s->mode = m.mode;
+  std::copy_n(m.vga.begin(), kVgaVisibleBytes, s->vga.begin());
+  s->dac = m.dac;
+  s->text = m.text;
+  s->cursor_col = m.cursor_col;
+  s->cursor_row = m.cursor_row;
+  s->cursor_top = m.cursor_top;
+  s->cursor_bottom = m.cursor_bottom;
 }
 
 bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b) {
@@ -107,6 +111,19 @@ bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t r
   return a.text == b.text && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row &&
          a.cursor_top == b.cursor_top && a.cursor_bottom == b.cursor_bottom &&
          phase(retrace_a, 16) / 8 == phase(retrace_b, 16) / 8 && phase(retrace_a, 32) / 16 == phase(retrace_b, 32) / 16;
+}
+
+int64_t same_picture_through(const Screen& s, int64_t retrace) {
+  if (s.mode == kModeVga) return kNoEnd;
+  return retrace - phase(retrace, 8) + 7;
+}
+
+void to_pixel_words(const Image& img, const PixelWord& word, uint32_t* out) {
+  const uint8_t* in = img.rgb.data();
+  const uint8_t* const end = in + img.rgb.size();
+  for (; in != end; in += 3, ++out)
+    *out = uint32_t{in[0]} << word.red_shift | uint32_t{in[1]} << word.green_shift |
+           uint32_t{in[2]} << word.blue_shift | word.rest;
 }
 
 int native_width(int mode) {

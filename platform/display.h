@@ -21,11 +21,17 @@ struct Screen {
 };
 
 Screen snapshot(const Machine& m);
+void snapshot(const Machine& m, Screen* out);
 
 // Whether two screens, at their retrace counts, give the same picture: the
 // mode's memory and colours, and in text modes the cursor and the blink
 // phases too.
 bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b);
+// The last retrace count, from retrace on, up to which s stays one picture:
+// in text modes the end of the cursor phase (they change every eighth
+// retrace), in mode 13h none (kNoEnd).
+constexpr int64_t kNoEnd = INT64_MAX;
+int64_t same_picture_through(const Screen& s, int64_t retrace);
 
 // Six-bit DAC value to eight bits: (v << 2) | (v >> 4), the top bits repeated
 // below. The DAC's output is linear, v/63 of full scale, so the exact value is
@@ -33,6 +39,19 @@ bool same_picture(const Screen& a, int64_t retrace_a, const Screen& b, int64_t r
 // (11..15 one lower, 48..52 one higher). Kept because every recorded frame is
 // defined by it, and 0, 21, 42 and 63, the standard text colours, agree.
 constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); }
+
+// The picture at four bytes a pixel, each a 32-bit word with red, green and
+// blue at their shifts and `rest` in the bits they leave.
+struct PixelWord {
+  int red_shift, green_shift, blue_shift;
+  uint32_t rest;
+};
+// 0x00RRGGBB: the window's texture format.
+constexpr PixelWord kXrgb{16, 8, 0, 0};
+// 0xFFBBGGRR: in little-endian memory the bytes red, green, blue, 255.
+constexpr PixelWord kRgbaLittleEndian{0, 8, 16, 0xFF000000u};
+// img's pixels as words, row by row (out has width * height of them).
+void to_pixel_words(const Image& img, const PixelWord& word, uint32_t* out);
 
 // Native size of a mode's picture.
 int native_width(int mode);

@@ -39,6 +39,8 @@ constexpr int64_t kRetracePulseNs = kFrameNs * 2 / 449;
 
 // Retraces begun at or before time t (the first begins at t = 0).
 inline int64_t retraces_by(int64_t t_ns) { return t_ns < 0 ? 0 : t_ns / kFrameNs + 1; }
+// The start of the first retrace after time t.
+inline int64_t next_retrace_start(int64_t t_ns) { return retraces_by(t_ns) * kFrameNs; }
 // Input status bit 3 at time t.
 inline bool in_retrace(int64_t t_ns) { return t_ns >= 0 && t_ns % kFrameNs < kRetracePulseNs; }
 // The next time after t at which bit 3 changes.

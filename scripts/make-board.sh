@@ -5,12 +5,19 @@
 # module, loader-record and loader-screen, and records three preview shots
 # into it (preview-form.png, preview-show.png, preview-end.png).
 #
-# Usage: scripts/make-board.sh DIR
+# Usage: scripts/make-board.sh [--deb] DIR
 # LOADER_BOARD_BUILD=FOLDER builds in FOLDER instead of build/boards/NAME.
+# --deb: then also the board's Debian package, named after the board
+# (NAME-loader), into build/boards/NAME/deb/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+deb=0
+if [ "${1:-}" = --deb ]; then
+    deb=1
+    shift
+fi
 if [ $# -ne 1 ]; then
-    echo "usage: scripts/make-board.sh DIR" >&2
+    echo "usage: scripts/make-board.sh [--deb] DIR" >&2
     exit 2
 fi
 [ -d "$1" ] || { echo "make-board: $1 is not a folder" >&2; exit 1; }
@@ -38,3 +45,8 @@ cp "$build/tools/screen/loader-screen" "$dist/loader-screen"
 echo "make-board: $dist holds:"
 ls "$dist"
 echo "Run it with: $dist/loader   (or record it: $dist/loader-record --help)"
+if [ "$deb" = 1 ]; then
+    echo "make-board: building the Debian package"
+    package=$("$root/scripts/build-deb.sh" --board "$dir" "$build/deb")
+    echo "make-board: the package is $package (install it with: apt install $package)"
+fi

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Sets up, builds and runs every test: the suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the window's tests under
-# ThreadSanitizer, a short run of each fuzzer, and the page in a headless
-# browser. LOADER_QUICK=1 runs the suite alone; LOADER_JOBS=N limits the
-# parallel jobs of every step.
+# ThreadSanitizer, a short run of each fuzzer, the page in a headless
+# browser, and the Debian package built and checked. LOADER_QUICK=1 runs the
+# suite alone; LOADER_JOBS=N limits the parallel jobs of every step.
 set -eu
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -16,7 +16,7 @@ if [ "${LOADER_QUICK:-0}" = 1 ]; then
     LOADER_TEST_PACKAGES=1 scripts/setup.sh
 else
     # What every step below uses, in one installation.
-    LOADER_TEST_PACKAGES=1 LOADER_FUZZ_PACKAGES=1 LOADER_WEB_PACKAGES=1 scripts/setup.sh
+    LOADER_TEST_PACKAGES=1 LOADER_FUZZ_PACKAGES=1 LOADER_WEB_PACKAGES=1 LOADER_PACKAGE_PACKAGES=1 scripts/setup.sh
 fi
 ctest --preset release -j "$LOADER_JOBS"
 [ "${LOADER_QUICK:-0}" = 1 ] && exit 0
@@ -29,4 +29,6 @@ step "fuzzers"
 scripts/ci-fuzz.sh
 step "page in a browser"
 scripts/ci-web.sh
+step "Debian package"
+scripts/ci-package.sh
 step "all passed"

@@ -5,6 +5,7 @@
 #   LOADER_TEST_PACKAGES=1   what the tests use (X server, X test client, players)
 #   LOADER_FUZZ_PACKAGES=1   clang 14 and its fuzzer runtime (scripts/ci-fuzz.sh)
 #   LOADER_WEB_PACKAGES=1    emscripten and the browser test (scripts/build-web.sh, ci-web.sh)
+#   LOADER_PACKAGE_PACKAGES=1  the Debian package's build and checks (build-deb.sh, ci-package.sh)
 #   LOADER_SETUP_ONLY=1      packages only, no build (for the CI scripts' own builds)
 set -eu
 cd "$(dirname "$0")/.."
@@ -12,12 +13,16 @@ cd "$(dirname "$0")/.."
 
 PACKAGES="g++ cmake make pkg-config libsdl2-dev libxmp-dev libgtest-dev libbenchmark-dev \
 libpng-dev zlib1g-dev libcli11-dev libxxhash-dev console-data"
-PACKAGES="$PACKAGES libtomlplusplus-dev"
+PACKAGES="$PACKAGES libtomlplusplus-dev scdoc"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
     PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove"
 fi
 if [ "${LOADER_FUZZ_PACKAGES:-0}" = 1 ]; then
     PACKAGES="$PACKAGES clang-14 libclang-rt-14-dev"
+fi
+# The Debian package (scripts/build-deb.sh) and its checks (scripts/ci-package.sh).
+if [ "${LOADER_PACKAGE_PACKAGES:-0}" = 1 ]; then
+    PACKAGES="$PACKAGES build-essential dpkg-dev debhelper pkgconf lintian desktop-file-utils appstream"
 fi
 # The page and its browser test; npm comes with some nodejs builds.
 if [ "${LOADER_WEB_PACKAGES:-0}" = 1 ]; then

@@ -10,6 +10,8 @@ Headless::Headless(Machine& m, std::vector<ScriptedKey> keys, int64_t end_ns)
 
 void Headless::move_to(int64_t t_ns) {
   if (t_ns <= now_) return;
+  // The machine holds still over [now, t): the retraces begun in it show it.
+  retraces_.hand_over(m_, t_ns - 1, now_);
   if (on_span) on_span(now_, t_ns);
   now_ = t_ns;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/key_script.h"
 #include "platform/pc.h"
+#include "platform/retrace.h"
 
 namespace pc {
 
@@ -22,8 +23,12 @@ class Headless final : public Backend {
   void await_input() override;
   void poll_input() override;
 
+  // The retraces the clock passes go through it to its outputs (a
+  // recording's frames, hashes and shots).
+  RetraceSampler& retraces() { return retraces_; }
+
   // Called before the clock moves over [from, to): the machine holds still for
-  // that span. Recordings take their shots and render their sound here.
+  // that span. Recordings render their sound here.
   std::function<void(int64_t from, int64_t to)> on_span;
   // Called when the program waits for a key and the script has none left, at
   // that time, before the clock runs on to the end.
@@ -37,6 +42,7 @@ class Headless final : public Backend {
   size_t next_key_ = 0;
   int64_t end_ns_;
   int64_t now_ = 0;
+  RetraceSampler retraces_;
 };
 
 }  // namespace pc

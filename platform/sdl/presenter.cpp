@@ -42,10 +42,10 @@ Presenter::~Presenter() {
   if (window_) SDL_DestroyWindow(window_);
 }
 
-bool Presenter::open(std::string* error) {
+bool Presenter::open(const std::string& title, std::string* error) {
   // Hidden until its renderer is chosen: a GL renderer makes the window anew,
   // and the user should see one window appear, not two.
-  window_ = SDL_CreateWindow(LOADER_WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     *error = SDL_GetError();
@@ -91,11 +91,7 @@ void Presenter::show(const Image& img) {
   // Four bytes a pixel, the window's own format: the scaling blit then only
   // copies.
   pixels_.resize(static_cast<size_t>(img.width) * img.height);
-  const uint8_t* in = img.rgb.data();
-  for (uint32_t& p : pixels_) {
-    p = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
-    in += 3;
-  }
+  to_pixel_words(img, kXrgb, pixels_.data());
   SDL_UpdateTexture(native_, nullptr, pixels_.data(), img.width * 4);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);

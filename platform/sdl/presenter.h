@@ -22,8 +22,9 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  // Opens the window and picks its renderer; false with SDL's reason.
-  bool open(std::string* error);
+  // Opens the window with its title and picks its renderer; false with SDL's
+  // reason.
+  bool open(const std::string& title, std::string* error);
   void toggle_fullscreen();
   // Draws img and presents it.
   void show(const Image& img);

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/png_file.h"
@@ -36,14 +38,24 @@ bool save_new_png(const std::string& stem, const Image& img, std::string* name) 
   return ok;
 }
 
+// The folder shots go to, as an absolute path, so stderr names them in full.
+std::string shot_folder() {
+  const char* dir = std::getenv("LOADER_SHOT_DIR");
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(dir && *dir ? dir : ".", ec);
+  return ec ? std::string(".") : folder.lexically_normal().string();
+}
+
 }  // namespace
 
 void save_screenshot(const Image& native) {
+  const std::string folder = shot_folder();
+  const std::string stem = folder + (folder.ends_with('/') ? "" : "/") + "loader-shot";
   std::string name;
-  if (!save_new_png("loader-shot", native, &name)) return;
+  if (!save_new_png(stem, native, &name)) return;
   const int w = native.width == 320 ? 640 : native.width;
   std::string name43;
-  if (!save_new_png("loader-shot-4x3", scale_nearest(native, w, w * 3 / 4), &name43)) return;
+  if (!save_new_png(stem + "-4x3", scale_nearest(native, w, w * 3 / 4), &name43)) return;
   std::fprintf(stderr, "loader: screenshot saved as %s and %s\n", name.c_str(), name43.c_str());
 }
 

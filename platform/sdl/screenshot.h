@@ -5,9 +5,11 @@
 
 namespace pc {
 
-// Saves the native picture and the same at 4:3, as a monitor shows it, in the
-// current folder as loader-shot-NNN.png and loader-shot-4x3-NNN.png, never
-// over an existing file, and says their names (or why not) on stderr.
+// Saves the native picture and the same at 4:3, as a monitor shows it, as
+// loader-shot-NNN.png and loader-shot-4x3-NNN.png, never over an existing
+// file, and says their full paths (or why not) on stderr. They go to the
+// folder in LOADER_SHOT_DIR (set by the start command to the folder it was
+// started from), else to the current folder.
 void save_screenshot(const Image& native);
 
 }  // namespace pc

@@ -1,61 +1,37 @@
 // Window backend, program side: real time on a 70.086 Hz retrace schedule.
 //
-// The program runs on its own thread. Every retrace's display state is handed
-// over to the presenter as the recorder would capture it: the state in which
-// the program first waits (a retrace wait, a delay, a key wait or poll) at or
-// after the retrace began. A retrace wait sleeps to the edge of the status bit
-// instead of spinning. The presenter shows what it is handed at the monitor's
-// own pace, so that pace never bends the program's. Keys travel the other way
-// through an inbox. Closing the window ends the program at its next call into
-// the PC.
+// The program runs on its own thread. Each wait (a retrace wait, a delay, a
+// key wait) hands the retraces begun by then through the retrace sampler to
+// the frame ring, as the recorder's clock hands them to its outputs; a poll
+// is no wait, as on the recorder's clock. A retrace wait sleeps to the edge
+// of the status bit instead of spinning. The presenter shows what it is
+// handed at the monitor's own pace, so that pace never bends the program's.
+// Keys travel the other way through an inbox. Closing the window ends the
+// program at its next call into the PC.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <mutex>
-#include <vector>
 
-#include "platform/display.h"
+#include "platform/frame_ring.h"
 #include "platform/pc.h"
+#include "platform/retrace.h"
 
 namespace pc {
 
-// The display as it stood at one or more retraces in a row.
-struct Frame {
-  Screen screen;
-  int64_t retrace = 0;   // the count of retraces begun at the first of them
-  int64_t retraces = 1;  // how many retraces in a row it stood for
-};
-
-// The count of retraces begun at the last retrace a frame stood for.
-inline int64_t last_retrace(const Frame& f) { return f.retrace + f.retraces - 1; }
-
-// What the two threads share; every field is guarded by mu.
+// What the two threads share; every field but frames is guarded by mu.
 struct SdlShared {
-  static constexpr int kRing = 8;
-
   std::mutex mu;
   std::condition_variable wake;  // new input or quit
   std::deque<KeyEvent> inbox;
   bool quit = false;
   int quit_code = 0;     // the exit code quitting gives: 0 for a closed window, 128 + a signal
   bool program_done = false;
-  // Frames handed over and not yet taken, oldest first. When the presenter
-  // falls this far behind, the oldest goes and its retraces count as dropped.
-  std::vector<Frame> ring = std::vector<Frame>(kRing);
-  int ring_first = 0, ring_count = 0;
-  int64_t dropped = 0;   // retraces lost to a full ring
-  int64_t late = 0;      // retraces handed over more than a frame after they began
-  int64_t handed = 0;    // retraces handed over in all
-  // Called without mu held when a frame lands in an empty ring, to wake the
-  // presenter.
-  std::function<void()> frame_ready;
+  // The retraces handed over and not yet presented (with its own lock).
+  FrameRing frames;
 };
-
-// Takes the oldest frame handed over; false when there is none. Needs mu.
-bool take_frame_locked(SdlShared& shared, Frame* out);
 
 class SdlBackend final : public Backend {
  public:
@@ -74,7 +50,7 @@ class SdlBackend final : public Backend {
   bool deliver_locked();
   // Hands over the display for every retrace begun at or before t and not
   // handed over yet.
-  void hand_over_through(int64_t t_ns);
+  void hand_over_through(int64_t t_ns) { retraces_.hand_over(m_, t_ns, now_ns()); }
   // Waits on the shared state until t or until pred holds. Needs the lock.
   template <class Pred>
   void wait_until(std::unique_lock<std::mutex>& lock, int64_t t_ns, Pred pred);
@@ -82,8 +58,7 @@ class SdlBackend final : public Backend {
   Machine& m_;
   SdlShared& shared_;
   Clock::time_point start_;
-  int64_t handed_retraces_ = 0;
-  Screen last_screen_;  // the picture last handed over as new
+  RetraceSampler retraces_;
 };
 
 }  // namespace pc

@@ -1,19 +1,13 @@
-// Window backend, window side: the display driver, SDL events and keys, the
-// window's own keys, signals, and the program's thread.
+// Window backend, window side: SDL events and keys, the window's own keys,
+// signals, and the program's thread.
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -28,6 +22,7 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/signals.h"
+#include "platform/sdl/video_driver.h"
 
 namespace pc {
 
@@ -52,13 +47,6 @@ int64_t local_time_of_day_ns() {
 }  // namespace
 
 namespace {
-bool invisible_driver() {
-  const char* requested = std::getenv("SDL_VIDEODRIVER");
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || (requested && *requested)) return false;
-  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
-}
-
 int no_display(const char* why) {
   std::fprintf(stderr,
                "loader: no display available (%s); to record the intro without one, run loader-record "
@@ -83,9 +71,8 @@ struct WindowSide {
   // Takes every frame handed over, keeping the newest; true when its picture
   // differs from the one on screen.
   bool take_frames() {
-    std::lock_guard lock(shared.mu);
     bool changed = false;
-    while (take_frame_locked(shared, &next)) {
+    while (shared.frames.take(&next)) {
       changed = changed || !have_shown ||
                 !same_picture(next.screen, last_retrace(next), shown.screen, last_retrace(shown));
       std::swap(shown, next);
@@ -157,52 +144,15 @@ struct WindowSide {
     const Uint64 t = SDL_GetTicks64();
     if (!now && t < stats_at + 1000) return;
     stats_at = t;
-    std::lock_guard lock(shared.mu);
+    const FrameRing::Counts c = shared.frames.counts();
     std::fprintf(stderr, "loader: stats t=%.3f presents=%lld handed=%lld late=%lld dropped=%lld\n", t / 1000.0,
-                 static_cast<long long>(presenter.presents()), static_cast<long long>(shared.handed),
-                 static_cast<long long>(shared.late), static_cast<long long>(shared.dropped));
+                 static_cast<long long>(presenter.presents()), static_cast<long long>(c.handed),
+                 static_cast<long long>(c.late), static_cast<long long>(c.dropped));
   }
 };
-
-// A Wayland display is named: whether its socket answers. Asked before SDL
-// does, so a dead one costs no line of the Wayland library's own.
-bool wayland_answers(const char* name) {
-  std::string path = name;
-  if (!path.starts_with('/')) {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (!dir || !*dir) return false;
-    path = std::string(dir) + "/" + path;
-  }
-  sockaddr_un addr{};
-  if (path.size() >= sizeof addr.sun_path) return false;
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
-bool set(const char* v) { return v && *v; }
-
-// Picks the video driver, or says why there is no display.
-std::optional<std::string> choose_video_driver() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (set(std::getenv("SDL_VIDEODRIVER"))) return std::nullopt;
-  if (set(wayland) && wayland_answers(wayland)) return std::nullopt;
-  if (set(x11)) {
-    // Ask X11 only, so a dead X display fails quietly.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    return std::nullopt;
-  }
-  if (set(wayland)) return "the Wayland display " + std::string(wayland) + " does not answer";
-  return "neither DISPLAY nor WAYLAND_DISPLAY is set";
-}
 }  // namespace
 
-int run_in_window(const std::function<void()>& program) {
+int run_in_window(const std::function<void()>& program, const std::string& title) {
   SdlShared shared;
   // First, before any thread: SIGHUP, SIGINT and SIGTERM end the run as a
   // closed window does, with 128 + the signal.
@@ -225,23 +175,28 @@ int run_in_window(const std::function<void()>& program) {
     }
     wake_window();
   });
-  auto fail = [&](int code) {
+  // Every way out, the normal end included: the signals are no longer
+  // watched and SDL is shut down.
+  auto end_run = [&](int code) {
     signals.reset();
     SDL_Quit();
     return code;
   };
   {
     std::lock_guard lock(shared.mu);
-    if (shared.quit) return fail(shared.quit_code);
+    if (shared.quit) return end_run(shared.quit_code);
   }
-  if (const auto why = choose_video_driver()) return fail(no_display(why->c_str()));
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(no_display(SDL_GetError()));
-  if (invisible_driver()) return fail(no_display("no window system answered"));
+  const DriverChoice driver = choose_video_driver([](const char* name) { return std::getenv(name); });
+  if (!driver.no_display.empty()) return end_run(no_display(driver.no_display.c_str()));
+  if (driver.hint) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.hint);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return end_run(no_display(SDL_GetError()));
+  if (invisible_driver(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER")))
+    return end_run(no_display("no window system answered"));
   Presenter presenter;
-  if (std::string error; !presenter.open(&error)) {
+  if (std::string error; !presenter.open(title, &error)) {
     std::fprintf(stderr, "loader: cannot open a window (%s); to record without one, run loader-record\n",
                  error.c_str());
-    return fail(1);
+    return end_run(1);
   }
   SDL_ShowCursor(SDL_DISABLE);  // the PC had no pointer over its screen
   std::optional<SdlAudio> audio;
@@ -255,7 +210,7 @@ int run_in_window(const std::function<void()>& program) {
   m.day_start_ns = local_time_of_day_ns();
   m.console = console_to_stdout;
   frame_event = SDL_RegisterEvents(1);
-  shared.frame_ready = wake_window;
+  shared.frames.on_new_picture = wake_window;
   SdlBackend backend(m, shared);
   m.backend = &backend;
 
@@ -280,7 +235,7 @@ int run_in_window(const std::function<void()>& program) {
   if (shared.quit && shared.quit_code != 0) code = shared.quit_code;
   if (side.stats) side.report(true);
   audio.reset();
-  return fail(code);
+  return end_run(code);
 }
 
 }  // namespace pc

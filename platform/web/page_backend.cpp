@@ -9,17 +9,6 @@
 
 namespace pc {
 
-namespace {
-bool same_screen(const Screen& a, const Screen& b) {
-  return a.mode == b.mode && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row &&
-         a.cursor_top == b.cursor_top && a.cursor_bottom == b.cursor_bottom && a.dac == b.dac &&
-         (a.mode == kModeVga ? a.vga == b.vga : a.text == b.text);
-}
-
-// Text modes change with the cursor (8 retraces a phase) and the blink (16).
-int64_t blink_phase(int mode, int64_t retraces) { return mode == kModeVga ? 0 : retraces / 8; }
-}  // namespace
-
 // ---- sound ----------------------------------------------------------------
 
 PageAudio::PageAudio(const PageClock& clock) : clock_(clock) { set_audio_device(this); }
@@ -58,37 +47,45 @@ void PageAudio::feed() {
 // ---- time and input ---------------------------------------------------------
 
 PageBackend::PageBackend(Machine& m, std::vector<ScriptedKey> script)
-    : m_(m), script_(std::move(script)), origin_ms_(page::now_ms()) {}
+    : m_(m), script_(std::move(script)), origin_ms_(page::now_ms()) {
+  retraces_.add(&canvas_);
+}
 
 int64_t PageBackend::browser_ns() const {
   return static_cast<int64_t>(std::llround((page::now_ms() - origin_ms_) * 1e6));
 }
 
 int64_t PageBackend::next_stop(int64_t t_ns) const {
-  const int64_t next_frame = (clock_.now_ns() / kFrameNs + 1) * kFrameNs;
-  int64_t stop = std::min(t_ns, next_frame);
+  int64_t stop = std::min(t_ns, next_retrace_start(clock_.now_ns()));
   if (next_key_ < script_.size()) stop = std::min(stop, std::max(script_[next_key_].t_ns, clock_.now_ns()));
   return stop;
 }
 
-bool PageBackend::step_to(int64_t t_ns) {
+bool PageBackend::step_to(int64_t t_ns, WaitEnds ends) {
   for (;;) {
     const int64_t wait = clock_.wait_ns(t_ns, browser_ns());
     if (wait <= 0) break;
     page::sleep_ms(static_cast<int>((wait + 999'999) / 1'000'000));
-    drawn_since_yield_ = false;
+    canvas_.drawn = false;
   }
   // The canvas shows what was drawn only once the browser has had a turn.
-  if (drawn_since_yield_) {
+  if (canvas_.drawn) {
     page::sleep_ms(0);
-    drawn_since_yield_ = false;
+    canvas_.drawn = false;
   }
   clock_.arrive(t_ns, browser_ns());
+  const int64_t now = clock_.now_ns();
+  if (const int64_t begun = retraces_by(now); begun > begun_retraces_) {
+    begun_retraces_ = begun;
+    page::retrace_begun(begun);
+  }
   const bool got_script = deliver_script();
   const bool got_page = deliver_page_keys();
-  present_due_frame();
+  const bool got = got_script || got_page;
+  const bool wait_ends = ends == WaitEnds::kHere || (ends == WaitEnds::kOnInput && got);
+  retraces_.hand_over(m_, wait_ends ? now - 1 : now, now);
   if (audio_) audio_->feed();
-  return got_script || got_page;
+  return got;
 }
 
 bool PageBackend::deliver_script() {
@@ -114,39 +111,28 @@ bool PageBackend::deliver_page_keys() {
   return any;
 }
 
-void PageBackend::present_due_frame() {
-  const int64_t due = retraces_by(clock_.now_ns());
-  if (due <= presented_retraces_) return;
-  presented_retraces_ = due;
-  page::retrace_begun(due);
-  Screen s = snapshot(m_);
-  const int64_t phase = blink_phase(s.mode, due);
-  if (shown_ && same_screen(*shown_, s) && phase == shown_phase_) return;
-  const Image img = render(s, due);
-  rgba_.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
-  for (size_t i = 0, j = 0; i < img.rgb.size(); i += 3, j += 4) {
-    rgba_[j] = img.rgb[i];
-    rgba_[j + 1] = img.rgb[i + 1];
-    rgba_[j + 2] = img.rgb[i + 2];
-    rgba_[j + 3] = 255;
-  }
-  page::present(rgba_.data(), img.width, img.height, due);
-  shown_ = std::move(s);
-  shown_phase_ = phase;
-  drawn_since_yield_ = true;
+void PageBackend::Canvas::frame(const Frame& f, bool joins) {
+  if (joins) return;
+  const Image img = render(f.screen, last_retrace(f));
+  pixels_.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height));
+  // WebAssembly's memory is little-endian: the words are the canvas's bytes.
+  to_pixel_words(img, kRgbaLittleEndian, pixels_.data());
+  page::present(reinterpret_cast<const uint8_t*>(pixels_.data()), img.width, img.height, last_retrace(f));
+  drawn = true;
 }
 
 void PageBackend::advance_to(int64_t t_ns) {
-  while (clock_.now_ns() < t_ns) step_to(next_stop(t_ns));
+  while (clock_.now_ns() < t_ns) {
+    const int64_t stop = next_stop(t_ns);
+    step_to(stop, stop >= t_ns ? WaitEnds::kHere : WaitEnds::kLater);
+  }
   deliver_page_keys();
 }
 
 void PageBackend::await_input() {
   if (deliver_script() || deliver_page_keys()) return;
-  for (;;) {
-    const int64_t next_frame = (clock_.now_ns() / kFrameNs + 1) * kFrameNs;
-    if (step_to(next_stop(next_frame))) return;
-  }
+  for (;;)
+    if (step_to(next_stop(next_retrace_start(clock_.now_ns())), WaitEnds::kOnInput)) return;
 }
 
 void PageBackend::poll_input() {

@@ -3,9 +3,10 @@
 //
 // Program time moves in steps: to each retrace start, to each key of the
 // address's key script, and to the end of each wait. A step waits for the
-// browser's clock (PageClock), then hands over the keys due, draws the
-// display of a retrace that began into the canvas, and mixes the sound the
-// new time covers for Web Audio. The display's refresh rate plays no part.
+// browser's clock (PageClock), then hands over the keys due, hands the
+// retraces begun through the retrace sampler to the canvas, and mixes the
+// sound the new time covers for Web Audio. The display's refresh rate plays
+// no part.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "platform/key_script.h"
 #include "platform/host_keys.h"
 #include "platform/pc.h"
+#include "platform/retrace.h"
 #include "platform/web/page_clock.h"
 
 namespace pc {
@@ -60,11 +62,23 @@ class PageBackend final : public Backend {
   int64_t browser_ns() const;
   // Lets program time reach t (waiting for the browser's clock), then does
   // what a step does. True when an input reached the machine.
-  bool step_to(int64_t t_ns);
+  // How the wait a step belongs to ends: a retrace that begins as it ends
+  // shows what the program does next.
+  enum class WaitEnds { kLater, kHere, kOnInput };
+  bool step_to(int64_t t_ns, WaitEnds ends);
   bool deliver_script();
   bool deliver_page_keys();
-  void present_due_frame();
   int64_t next_stop(int64_t t_ns) const;
+
+  // The canvas: each new picture the sampler hands is drawn into it.
+  class Canvas final : public DisplayOutput {
+   public:
+    void frame(const Frame& f, bool joins) override;
+    bool drawn = false;  // since the browser last had a turn
+
+   private:
+    std::vector<uint32_t> pixels_;
+  };
 
   Machine& m_;
   PageClock clock_;
@@ -74,11 +88,9 @@ class PageBackend final : public Backend {
   double origin_ms_;
   PageAudio* audio_ = nullptr;
 
-  int64_t presented_retraces_ = 0;
-  std::optional<Screen> shown_;
-  int64_t shown_phase_ = -1;
-  std::vector<uint8_t> rgba_;
-  bool drawn_since_yield_ = false;
+  int64_t begun_retraces_ = 0;
+  RetraceSampler retraces_;
+  Canvas canvas_;
 };
 
 }  // namespace pc

@@ -2,7 +2,9 @@
 // fonts, blink and cursor phases, and PNG files.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -121,6 +123,49 @@ TEST(Display, TheCursorBlinksOnItsScanLines) {
   EXPECT_EQ(pixel(pc::render(s, 0), x, y + 12), (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(pixel(pc::render(s, 8), x, y + 13), (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(pixel(pc::render(s, 0, false), x, y + 13), (std::array<uint8_t, 3>{0, 0, 0}));
+}
+
+// A text screen stays one picture through the retraces same_picture_through
+// names and changes at the next; a mode-13h screen never changes by itself.
+TEST(Display, APictureStaysTheSameUntilItsBlinkOrCursorPhaseTurns) {
+  for (const int mode : {3, 259, 0x13}) {
+    pc::Screen s = mode == 0x13 ? pc::Screen{} : text_screen(mode);
+    s.mode = mode;
+    for (int64_t r = 0; r < 70; ++r) {
+      const int64_t through = pc::same_picture_through(s, r);
+      if (mode == 0x13) {
+        EXPECT_EQ(through, pc::kNoEnd);
+        continue;
+      }
+      ASSERT_GE(through, r);
+      for (int64_t q = r; q <= through; ++q) EXPECT_TRUE(pc::same_picture(s, r, s, q)) << mode << " " << r << " " << q;
+      EXPECT_FALSE(pc::same_picture(s, r, s, through + 1)) << mode << " " << r;
+    }
+  }
+}
+
+TEST(Display, PicturesBecomeFourByteWordsForTheWindowAndTheCanvas) {
+  const pc::Image img{2, 1, {0x12, 0x34, 0x56, 0xFF, 0x00, 0x80}};
+  const struct {
+    const char* what;
+    pc::PixelWord word;
+    std::array<uint32_t, 2> want;
+  } cases[] = {
+      {"the window's 0x00RRGGBB", pc::kXrgb, {0x00123456u, 0x00FF0080u}},
+      {"the canvas's red, green, blue, 255 bytes", pc::kRgbaLittleEndian, {0xFF563412u, 0xFF8000FFu}},
+  };
+  for (const auto& c : cases) {
+    std::array<uint32_t, 2> got{};
+    pc::to_pixel_words(img, c.word, got.data());
+    EXPECT_EQ(got, c.want) << c.what;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    std::array<uint32_t, 2> words{};
+    pc::to_pixel_words(img, pc::kRgbaLittleEndian, words.data());
+    std::array<uint8_t, 8> bytes{};
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    EXPECT_EQ(bytes, (std::array<uint8_t, 8>{0x12, 0x34, 0x56, 0xFF, 0xFF, 0x00, 0x80, 0xFF}));
+  }
 }
 
 TEST(Png, WritesAFileLibpngReadsBack) {

@@ -77,9 +77,8 @@ struct LiveRun {
   }
 
   void drain() {
-    std::lock_guard lock(shared.mu);
     pc::Frame f;
-    while (pc::take_frame_locked(shared, &f))
+    while (shared.frames.take(&f))
       for (int64_t i = 0; i < f.retraces; ++i) reds.push_back(f.screen.dac[0]);
   }
 };
@@ -91,8 +90,9 @@ TEST(HandOver, EveryRetraceShowsWhatTheRecorderShows) {
   LiveRun live;
   live.run([] { ramp(kSteps); });
   const std::vector<int> got = from_first_step(live.reds);
-  const std::string counts = std::to_string(live.shared.late) + " retraces handed over late, " +
-                             std::to_string(live.shared.dropped) + " dropped";
+  const pc::FrameRing::Counts c = live.shared.frames.counts();
+  const std::string counts =
+      std::to_string(c.late) + " retraces handed over late, " + std::to_string(c.dropped) + " dropped";
   // Every step reaches the presenter, in order, whatever the machine's load.
   std::vector<int> steps;
   for (const int r : got)
@@ -100,37 +100,36 @@ TEST(HandOver, EveryRetraceShowsWhatTheRecorderShows) {
   ASSERT_GE(steps.size(), static_cast<size_t>(kSteps)) << counts;
   for (int k = 0; k < kSteps; ++k) EXPECT_EQ(steps[static_cast<size_t>(k)], k + 1) << counts;
   // Woken on time, each retrace shows exactly the recorder's frame.
-  if (live.shared.late == 0) {
+  if (c.late == 0) {
     const size_t n = std::min(got.size(), want.size());
     EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + static_cast<long>(n)), want);
   }
-  EXPECT_EQ(live.shared.dropped, 0) << counts;
+  EXPECT_EQ(c.dropped, 0) << counts;
 }
 
 TEST(HandOver, APresenterFarBehindLosesTheOldestFramesAndTheyAreCounted) {
   LiveRun live;
   live.take = false;
   live.run([] { ramp(20); });
-  std::lock_guard lock(live.shared.mu);
-  EXPECT_EQ(live.shared.ring_count, pc::SdlShared::kRing);
-  EXPECT_GE(live.shared.dropped, 20 - pc::SdlShared::kRing);
+  const pc::FrameRing::Counts c = live.shared.frames.counts();
+  EXPECT_EQ(live.shared.frames.size(), pc::FrameRing::kSize);
+  EXPECT_GE(c.dropped, 20 - pc::FrameRing::kSize);
   int64_t kept = 0;
-  for (int i = 0; i < live.shared.ring_count; ++i)
-    kept += live.shared.ring[static_cast<size_t>((live.shared.ring_first + i) % pc::SdlShared::kRing)].retraces;
-  EXPECT_EQ(kept + live.shared.dropped, live.shared.handed);
+  for (pc::Frame f; live.shared.frames.take(&f);) kept += f.retraces;
+  EXPECT_EQ(kept + c.dropped, c.handed);
 }
 
 TEST(HandOver, StillRetracesJoinOneFrameAndWakeThePresenterOnce) {
   LiveRun live;
   int wakes = 0;
-  live.shared.frame_ready = [&] { ++wakes; };
+  live.shared.frames.on_new_picture = [&] { ++wakes; };
   live.take = false;
   live.run([] { pc::delay_ms(500); });
-  std::lock_guard lock(live.shared.mu);
-  EXPECT_LE(live.shared.ring_count, 2);
+  const pc::FrameRing::Counts c = live.shared.frames.counts();
+  EXPECT_LE(live.shared.frames.size(), 2);
   EXPECT_LE(wakes, 2);
-  EXPECT_GE(live.shared.handed, 30);
-  EXPECT_EQ(live.shared.dropped, 0);
+  EXPECT_GE(c.handed, 30);
+  EXPECT_EQ(c.dropped, 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/display.h"
 #include "tests/support/command.h"
 #include "tests/support/run_dir.h"
+#include "window_title.h"  // made by the board kit from board.toml
 
 namespace {
 
@@ -33,7 +34,7 @@ using namespace std::chrono_literals;
 using testing_support::Command;
 using testing_support::Process;
 
-constexpr const char* kTitle = LOADER_WINDOW_TITLE;  // from the board's name
+constexpr const char* kTitle = LOADER_WINDOW_TITLE;
 
 // The process that made a window, from the _NET_WM_PID property SDL sets;
 // 0 when it has none.
@@ -98,6 +99,14 @@ size_t colours(const pc::Image& img) {
   return seen.size();
 }
 
+// A start command's one child: the program file it runs; 0 before it has one.
+pid_t child_of(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  pid_t child = 0;
+  in >> child;
+  return child;
+}
+
 // Windows come and go while the tree is walked; such errors are expected.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
@@ -122,16 +131,26 @@ class WindowBuild : public ::testing::Test {
     if (d_) XCloseDisplay(d_);
   }
 
-  void start_loader() {
+  // Starts the program file, or with through_launcher its start command
+  // (argv, env on top), in the scratch folder, and waits for the start screen.
+  void start_loader(bool through_launcher = false, const std::vector<std::string>& argv = {LOADER_PROGRAM_FILE},
+                    const std::vector<std::string>& env = {}) {
     w_ = 0;
-    loader_ = std::make_unique<Process>(Command{.argv = {LOADER_PROGRAM_FILE},
-                                                .env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"},
-                                                .dir = dir_.path.string(),
-                                                .stdout_file = dir_.file("stdout.txt"),
-                                                .stderr_fd = 2});
+    Command c{.argv = argv,
+              .env = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"},
+              .dir = dir_.path.string(),
+              .stdout_file = dir_.file("stdout.txt"),
+              .stderr_fd = 2};
+    c.env.insert(c.env.end(), env.begin(), env.end());
+    if (through_launcher) {
+      c.stderr_fd = -1;
+      c.stderr_file = dir_.file("stderr.txt");
+    }
+    loader_ = std::make_unique<Process>(c);
     for (int i = 0; i < 400 && !w_; ++i) {
       std::this_thread::sleep_for(25ms);
-      w_ = find_window(d_, DefaultRootWindow(d_), kTitle, loader_->pid);
+      if (const pid_t owner = through_launcher ? child_of(loader_->pid) : loader_->pid)
+        w_ = find_window(d_, DefaultRootWindow(d_), kTitle, owner);
     }
     ASSERT_NE(w_, 0u) << "no window was shown";
     // The start screen is up (a slow machine takes a while to draw it).
@@ -141,6 +160,17 @@ class WindowBuild : public ::testing::Test {
       if (!drawn) std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(drawn) << "the start screen never showed";
+    std::this_thread::sleep_for(300ms);
+  }
+
+  void ctrl_f5() {
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    const KeyCode ctrl = XKeysymToKeycode(d_, XK_Control_L), f5 = XKeysymToKeycode(d_, XK_F5);
+    XTestFakeKeyEvent(d_, ctrl, True, 0);
+    XTestFakeKeyEvent(d_, f5, True, 0);
+    XTestFakeKeyEvent(d_, f5, False, 20);
+    XTestFakeKeyEvent(d_, ctrl, False, 0);
+    XSync(d_, False);
     std::this_thread::sleep_for(300ms);
   }
 
@@ -429,16 +459,7 @@ TEST_F(WindowBuild, NoSoundCardIsOneLineAndCtrlF5SavesScreenshots) {
   }
   ASSERT_NE(w_, 0u);
   std::this_thread::sleep_for(800ms);
-  for (int i = 0; i < 2; ++i) {
-    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
-    const KeyCode ctrl = XKeysymToKeycode(d_, XK_Control_L), f5 = XKeysymToKeycode(d_, XK_F5);
-    XTestFakeKeyEvent(d_, ctrl, True, 0);
-    XTestFakeKeyEvent(d_, f5, True, 0);
-    XTestFakeKeyEvent(d_, f5, False, 20);
-    XTestFakeKeyEvent(d_, ctrl, False, 0);
-    XSync(d_, False);
-    std::this_thread::sleep_for(300ms);
-  }
+  for (int i = 0; i < 2; ++i) ctrl_f5();
   press(XK_F10);  // the speech opens the sound device
   std::this_thread::sleep_for(2500ms);
   EXPECT_EQ(close_window(), 0);
@@ -450,8 +471,78 @@ TEST_F(WindowBuild, NoSoundCardIsOneLineAndCtrlF5SavesScreenshots) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   // Two lines naming the screenshots, one about the sound.
   ASSERT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines.back());
-  EXPECT_NE(lines[0].find("loader-shot-001.png and loader-shot-4x3-001.png"), std::string::npos) << lines[0];
+  // Named in full, wherever the window was started.
+  const std::string here = fs::canonical(dir_.path).string() + "/";
+  EXPECT_NE(lines[0].find(here + "loader-shot-001.png and " + here + "loader-shot-4x3-001.png"), std::string::npos)
+      << lines[0];
   EXPECT_NE(lines[2].find("going on without sound"), std::string::npos) << lines[2];
+}
+
+// Through its start command (the menu's command, or the one beside the
+// program in a run folder), started from a folder of the user's.
+class WindowThroughLauncher : public WindowBuild {
+ protected:
+  void start_command(const std::string& command, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{command};
+    argv.insert(argv.end(), args.begin(), args.end());
+    start_loader(true, argv, {"XDG_RUNTIME_DIR=" + runtime_.path.string(), "HOME=" + dir_.path.string()});
+  }
+  fs::path program_folder() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(child_of(loader_->pid)) + "/cwd", ec);
+  }
+  std::string err() {
+    std::ifstream in(dir_.file("stderr.txt"));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  testing_support::ScratchDir runtime_;
+};
+
+// A run folder's start command, from elsewhere: the program runs in the run
+// folder with its module, and Ctrl+F5 shots land where it was started.
+TEST_F(WindowThroughLauncher, FromAnotherFolderTheRunFolderIsUsedAndShotsLandWhereItStarted) {
+  start_command(LOADER_LAUNCHER);
+  EXPECT_EQ(program_folder(), fs::canonical(fs::path(LOADER_PROGRAM_FILE).parent_path()));
+  ctrl_f5();
+  const std::string shot = fs::canonical(dir_.path).string() + "/loader-shot-001.png";
+  EXPECT_TRUE(fs::exists(shot));
+  EXPECT_NE(err().find(shot), std::string::npos) << err();
+  press(XK_F10);
+  std::this_thread::sleep_for(8500ms);  // the speech, then the show with its music
+  EXPECT_TRUE(shows_picture());
+  EXPECT_EQ(close_window(), 0);
+  EXPECT_EQ(err().find("File format error"), std::string::npos) << err();
+  EXPECT_FALSE(fs::exists(fs::path(LOADER_PROGRAM_FILE).parent_path() / "shit.mod"));
+}
+
+// An installed tree (LOADER_INSTALLED_ROOT, an unpacked package): the menu
+// entry's command starts the intro in a private folder holding the module,
+// which goes at the end.
+TEST_F(WindowThroughLauncher, TheMenuEntrysCommandOfAnInstalledTreeStartsTheIntro) {
+  const char* root = std::getenv("LOADER_INSTALLED_ROOT");
+  if (!root || !*root) GTEST_SKIP() << "LOADER_INSTALLED_ROOT names no installed tree";
+  std::vector<std::string> exec;
+  const fs::path entry = fs::path(root) / "usr/share/applications" / (std::string(LOADER_NAME) + ".desktop");
+  std::ifstream in(entry);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Exec=", 0) == 0) {
+      std::istringstream words(line.substr(5));
+      for (std::string w; words >> w;) exec.push_back(w);
+    }
+  ASSERT_FALSE(exec.empty()) << entry << " holds no Exec line";
+  start_command((fs::path(root) / "usr/bin" / exec[0]).string(), {exec.begin() + 1, exec.end()});
+  const fs::path folder = program_folder();
+  EXPECT_EQ(folder.parent_path(), fs::canonical(runtime_.path));
+  EXPECT_TRUE(fs::exists(folder / "apocalyp.669"));
+  press(XK_F10);
+  bool extracted = false;
+  for (int i = 0; i < 300 && !extracted; ++i) {
+    extracted = fs::exists(folder / "shit.mod");
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(extracted) << "the speech module never reached the private folder";
+  EXPECT_EQ(close_window(), 0);
+  EXPECT_TRUE(fs::is_empty(runtime_.path)) << "the private run folder was left";
 }
 
 }  // namespace

@@ -31,14 +31,22 @@ FrameWriter::~FrameWriter() {
 }
 
 void FrameWriter::add(int64_t n, pc::Image image) {
+  if (last_ && image.rgb == last_->rgb && image.width == last_->width) return add_same(n);
   auto job = std::make_unique<Job>();
   job->file = folder_ + "/" + file_name(n);
-  if (!last_ || image.rgb != last_->rgb || image.width != last_->width) {
-    last_ = std::make_shared<const pc::Image>(std::move(image));
-    job->image = last_;
-  } else {
-    job->encoded = true;  // nothing to encode: a second name
-  }
+  last_ = std::make_shared<const pc::Image>(std::move(image));
+  job->image = last_;
+  enqueue(std::move(job));
+}
+
+void FrameWriter::add_same(int64_t n) {
+  auto job = std::make_unique<Job>();
+  job->file = folder_ + "/" + file_name(n);
+  job->encoded = true;  // nothing to encode: a second name
+  enqueue(std::move(job));
+}
+
+void FrameWriter::enqueue(std::unique_ptr<Job> job) {
   std::unique_lock lock(mu_);
   wake_adder_.wait(lock, [&] { return queue_.size() < max_in_flight_; });
   job->seq = next_seq_++;

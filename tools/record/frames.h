@@ -30,6 +30,8 @@ class FrameWriter {
   // Hands over frame number n, already at 640x480. Waits while many frames
   // are still being encoded, so memory stays bounded.
   void add(int64_t n, pc::Image image);
+  // Hands over frame number n, the same picture as the frame before it.
+  void add_same(int64_t n);
   // Waits until every frame handed over is in place; false with the first
   // failure's reason.
   bool finish(std::string* error);
@@ -50,6 +52,7 @@ class FrameWriter {
     std::string error;
   };
 
+  void enqueue(std::unique_ptr<Job> job);
   void work();
   void put_in_place(Job& job);  // under mu_, in order
 

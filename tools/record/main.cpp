@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "loader-record " LOADER_VERSION);
   loader::RecordOptions o;
   std::vector<std::string> shots;
-  app.add_option("--program", o.program, "program file whose tail is read (default: loader beside this tool)");
+  app.add_option("--program", o.program, "program file whose tail is read (default: loader beside this tool, or the installed one)");
   app.add_option("--dir", o.dir, "current folder of the run (default: a private folder with the main module "
-                                 "from beside this tool)");
+                                 "from beside this tool, or the installed one)");
   app.add_option("--keys", o.keys, "key script: KEY@SECONDS[+HOLD],... e.g. F10@1,ESC@40+3,ENTER@45");
   app.add_option("--shot", shots, "SECONDS:FILE.png, what the screen shows at that time (repeatable)");
   app.add_option("--wav", o.wav, "the sound, as 16-bit PCM WAV at the output's rate and channel count (- for stdout)");

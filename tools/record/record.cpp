@@ -1,5 +1,6 @@
 // The recorder: checks the options and outputs, runs the program on the
-// virtual clock, and feeds each span of time to the outputs.
+// virtual clock, and feeds the outputs: the display's (shots, frames, frame
+// hashes) through the clock's retrace sampler, the sound span by span.
 #include "tools/record/record.h"
 
 #include <time.h>
@@ -7,22 +8,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 #include "host/console.h"
+#include "host/intro_files.h"
 #include "host/png_file.h"
 #include "host/self.h"
 #include "host/whole_file.h"
 #include "main/program.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
+#include "platform/retrace.h"
 #include "platform/run.h"
+#include "platform/run_folder.h"
 #include "tools/record/frame_hash.h"
 #include "tools/record/frames.h"
-#include "tools/record/run_folder.h"
 #include "tools/record/signals.h"
 #include "tools/record/trace.h"
 #include "tools/record/wav.h"
@@ -99,16 +103,16 @@ bool check_options(const RecordOptions& o, Plan* plan) {
   plan->keys = std::move(*keys);
   plan->end_ns = static_cast<int64_t>(o.max_seconds * pc::kNsPerSecond);
   std::error_code ec;
-  const std::string program = o.program.empty() ? pc::own_folder() + "/loader" : o.program;
+  const std::string program = o.program.empty() ? pc::find_intro_files(pc::own_folder()).program_file : o.program;
   plan->program = std::filesystem::absolute(program, ec).string();
   return true;
 }
 
 // ---- the outputs -------------------------------------------------------------------
 
-// Shots in time order; a shot at or before a span's start shows the display
-// as the span begins.
-class Shots {
+// Shots in time order: a shot shows the display the machine held at its time,
+// and shots after the end the display the run left.
+class Shots final : public pc::DisplayOutput {
  public:
   explicit Shots(std::vector<Shot> shots) : shots_(std::move(shots)) {
     std::stable_sort(shots_.begin(), shots_.end(), [](const Shot& a, const Shot& b) { return a.t_ns < b.t_ns; });
@@ -118,19 +122,21 @@ class Shots {
       if (!pc::check_output(s.file, error)) return false;
     return true;
   }
-  void take_due(const pc::Machine& m, int64_t from, int64_t to) {
-    for (; next_ < shots_.size() && shots_[next_].t_ns < to; ++next_) take(m, shots_[next_], std::max(shots_[next_].t_ns, from));
+  bool any() const { return !shots_.empty(); }
+  int64_t next_time() const override { return next_ < shots_.size() ? shots_[next_].t_ns : pc::kNever; }
+  void held(const pc::Screen& screen, int64_t after, int64_t through) override {
+    for (; next_ < shots_.size() && shots_[next_].t_ns <= through; ++next_)
+      take(screen, shots_[next_], std::max(shots_[next_].t_ns, after + 1));
   }
-  // Shots after the end show the last display.
-  void take_rest(const pc::Machine& m, int64_t now) {
-    for (; next_ < shots_.size(); ++next_) take(m, shots_[next_], std::max(shots_[next_].t_ns, now));
+  void ended(const pc::Frame& f, int64_t t) override {
+    for (; next_ < shots_.size(); ++next_) take(f.screen, shots_[next_], std::max(shots_[next_].t_ns, t));
   }
   bool ok() const { return ok_; }
 
  private:
-  void take(const pc::Machine& m, const Shot& s, int64_t t) {
+  void take(const pc::Screen& screen, const Shot& s, int64_t t) {
     std::string why;
-    if (!pc::write_png(s.file, pc::render(pc::snapshot(m), pc::retraces_by(t)), &why)) {
+    if (!pc::write_png(s.file, pc::render(screen, pc::retraces_by(t)), &why)) {
       say(why);
       ok_ = false;
     }
@@ -151,11 +157,21 @@ bool make_frames_folder(const std::string& folder, std::string* error) {
 }
 
 // Frame hashes: a line "RETRACE HASH" for every retrace whose display
-// differs from the one before, so runs of still frames take one line.
-class FrameHashes {
+// differs from the one before, so runs of still frames take one line; the
+// last line is the display the run left, at the first retrace after its end
+// (what a monitor goes on showing: text written last, say).
+class FrameHashes final : public pc::DisplayOutput {
  public:
   bool open(const std::string& path, std::string* error) { return out_.open(path, error); }
   bool is_open() const { return out_.is_open(); }
+  void frame(const pc::Frame& f, bool) override { add(f.retrace - 1, f.screen); }
+  void ended(const pc::Frame& f, int64_t) override { add(f.retrace - 1, f.screen); }
+  bool finish(std::string* error) {
+    return out_.write(std::span(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()), error) &&
+           out_.commit(error);
+  }
+
+ private:
   void add(int64_t n, const pc::Screen& screen) {
     const uint64_t h = frame_hash(screen);
     if (n != 0 && h == last_) return;
@@ -164,15 +180,37 @@ class FrameHashes {
     text_ += line;
     last_ = h;
   }
-  bool finish(std::string* error) {
-    return out_.write(std::span(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()), error) &&
-           out_.commit(error);
-  }
 
- private:
   pc::OutputFile out_;
   std::string text_;
   uint64_t last_ = 0;
+};
+
+// Video frames: the display at every retrace, at 640x480 as a 4:3 monitor
+// shows every mode, numbered by retrace from 0. A picture is drawn once and
+// handed on for each retrace it stood for.
+class VideoFrames final : public pc::DisplayOutput {
+ public:
+  // each: called before every frame with the time of its retrace.
+  VideoFrames(std::unique_ptr<FrameWriter> writer, std::function<void(int64_t)> each)
+      : writer_(std::move(writer)), each_(std::move(each)) {}
+  FrameWriter& writer() { return *writer_; }
+  void frame(const pc::Frame& f, bool joins) override {
+    if (writer_->failed()) return;
+    for (int64_t r = f.retrace; r <= pc::last_retrace(f); ++r) {
+      each_((r - 1) * pc::kFrameNs);
+      if (r == f.retrace && !(joins && added_))
+        writer_->add(r - 1, pc::scale_nearest(pc::render(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
+      else
+        writer_->add_same(r - 1);
+      added_ = true;
+    }
+  }
+
+ private:
+  std::unique_ptr<FrameWriter> writer_;
+  std::function<void(int64_t)> each_;
+  bool added_ = false;  // a picture went to the writer
 };
 
 int encoder_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
@@ -194,7 +232,12 @@ class Recording {
       if (!StopSignals::caught()) say(error);
       return false;
     }
-    if (!o_.frames.empty()) frames_ = std::make_unique<FrameWriter>(o_.frames, encoder_threads());
+    if (!o_.frames.empty())
+      frames_ = std::make_unique<VideoFrames>(std::make_unique<FrameWriter>(o_.frames, encoder_threads()),
+                                              [this](int64_t t) {
+                                                stop_if_signalled();
+                                                progress_.show(t, plan_.end_ns, frames_->writer().written());
+                                              });
     return true;
   }
 
@@ -209,23 +252,20 @@ class Recording {
       else pc::console_to_stdout(line);
     };
     if (trace_.is_open()) m.trace = [this](std::string_view event) { trace_.add(clock_->now_ns(), event); };
+    if (shots_.any()) clock.retraces().add(&shots_);
+    if (frames_) clock.retraces().add(frames_.get());
+    if (hashes_.is_open()) clock.retraces().add(&hashes_);
     clock.on_span = [this](int64_t from, int64_t to) { span(from, to); };
     clock.on_wait_without_keys = [this](int64_t now) { note_key_wait(now); };
   }
 
   // Writes what is left; returns the exit code for a run that ended with code.
   int finish(int code) {
-    shots_.take_rest(*m_, clock_->now_ns());
+    clock_->retraces().end(*m_, clock_->now_ns());
     bool ok = shots_.ok();
     std::string error;
-    if (frames_ && !frames_->finish(&error)) ok = report(error, false);
+    if (frames_ && !frames_->writer().finish(&error)) ok = report(error, false);
     if (!o_.trace.empty() && !trace_.finish(&error)) ok = report(error, trace_.interrupted());
-    if (hashes_.is_open()) {
-      // The display as the run left it, at the first retrace after its end:
-      // what a monitor goes on showing (text written last, say).
-      while (next_hash_ < clock_->now_ns()) next_hash_ += pc::kFrameNs;
-      hashes_.add(next_hash_ / pc::kFrameNs, pc::snapshot(*m_));
-    }
     if (!o_.frame_hashes.empty() && !hashes_.finish(&error)) ok = report(error, false);
     if (!wav_failed_ && !o_.wav.empty()) {
       sound_.finish_format();
@@ -253,37 +293,12 @@ class Recording {
     if (const int sig = StopSignals::caught()) throw pc::Exit{128 + sig};
   }
 
-  void span(int64_t from, int64_t to) {
+  // The retraces of a span have gone to the display's outputs.
+  void span(int64_t, int64_t to) {
     stop_if_signalled();
-    shots_.take_due(*m_, from, to);
-    take_frames(from, to);
-    take_hashes(from, to);
     take_sound(to);
     stop_if_signalled();
-    progress_.show(to, plan_.end_ns, frames_ ? frames_->written() : -1);
-  }
-
-  // Video frames: the display at every retrace in the span, at 640x480 as a
-  // 4:3 monitor shows every mode, numbered by retrace.
-  void take_frames(int64_t from, int64_t to) {
-    if (!frames_ || frames_->failed()) return;
-    const pc::Screen screen = pc::snapshot(*m_);
-    for (; next_frame_ < to; next_frame_ += pc::kFrameNs) {
-      if (next_frame_ < from) continue;
-      stop_if_signalled();
-      frames_->add(next_frame_ / pc::kFrameNs, pc::scale_nearest(pc::render(screen, pc::retraces_by(next_frame_)),
-                                                                 FrameWriter::kWidth, FrameWriter::kHeight));
-      progress_.show(next_frame_, plan_.end_ns, frames_->written());
-    }
-  }
-
-  void take_hashes(int64_t from, int64_t to) {
-    if (!hashes_.is_open()) return;
-    while (next_hash_ < from) next_hash_ += pc::kFrameNs;
-    if (next_hash_ >= to) return;
-    // The display holds still over a span: only its first retrace can differ.
-    hashes_.add(next_hash_ / pc::kFrameNs, pc::snapshot(*m_));
-    next_hash_ += (to - next_hash_ + pc::kFrameNs - 1) / pc::kFrameNs * pc::kFrameNs;
+    progress_.show(to, plan_.end_ns, frames_ ? frames_->writer().written() : -1);
   }
 
   // Each span's sound is rendered as the clock passes it.
@@ -329,10 +344,8 @@ class Recording {
   bool wav_failed_ = false;  // the sound file was given up
   bool ok_ = true;           // no output failed during the run
   SoundRecording sound_{[this](std::span<const int16_t> s) { on_samples(s); }};
-  std::unique_ptr<FrameWriter> frames_;
-  int64_t next_frame_ = 0;
+  std::unique_ptr<VideoFrames> frames_;
   FrameHashes hashes_;
-  int64_t next_hash_ = 0;
 };
 
 }  // namespace
@@ -357,9 +370,11 @@ int record(const RecordOptions& o) {
   StopSignals signals;  // from here to the last byte written
   Plan plan;
   if (!check_options(o, &plan)) return 2;
-  RunFolder folder;
+  pc::RunFolder folder;
   std::string error;
-  if (!(o.dir.empty() ? folder.make_private(pc::own_folder(), &error) : folder.use(o.dir, &error))) {
+  const std::string module_folder = pc::find_intro_files(pc::own_folder()).module_folder;
+  if (!(o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
+                      : folder.use(o.dir, &error))) {
     say(error);
     return 2;
   }

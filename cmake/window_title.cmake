@@ -1,0 +1,13 @@
+# The board's window title, as the board kit wrote it into TITLE_HEADER
+# (LOADER_WINDOW_TITLE, a C string): sets TITLE to it, escapes undone, and
+# TITLE_XML to it escaped for HTML and XML. For scripts run with cmake -P.
+file(STRINGS ${TITLE_HEADER} title_line REGEX "^#define LOADER_WINDOW_TITLE ")
+if(NOT title_line MATCHES "^#define LOADER_WINDOW_TITLE \"(.*)\"$")
+  message(FATAL_ERROR "${TITLE_HEADER}: no LOADER_WINDOW_TITLE string")
+endif()
+set(TITLE "${CMAKE_MATCH_1}")
+string(REPLACE "\\\"" "\"" TITLE "${TITLE}")
+string(REPLACE "\\\\" "\\" TITLE "${TITLE}")
+string(REPLACE "&" "&amp;" TITLE_XML "${TITLE}")
+string(REPLACE "<" "&lt;" TITLE_XML "${TITLE_XML}")
+string(REPLACE ">" "&gt;" TITLE_XML "${TITLE_XML}")

@@ -1,0 +1,21 @@
+#include "host/intro_files.h"
+
+#include <filesystem>
+
+namespace pc {
+
+namespace fs = std::filesystem;
+
+// LOADER_INSTALLED_PROGRAM and LOADER_INSTALLED_DATA: the installed program
+// file and data folder, relative to the folder of the installed commands.
+IntroFiles find_intro_files(const std::string& own_folder) {
+  const fs::path own(own_folder);
+  std::error_code ec;
+  if (fs::is_regular_file(own / "loader", ec)) return {(own / "loader").string(), own.string(), true};
+  const fs::path program = (own / LOADER_INSTALLED_PROGRAM).lexically_normal();
+  if (fs::is_regular_file(program, ec))
+    return {program.string(), (own / LOADER_INSTALLED_DATA).lexically_normal().string(), false};
+  return {(own / "loader").string(), own.string(), true};
+}
+
+}  // namespace pc

@@ -1,0 +1,22 @@
+// Where the intro's own files lie, found from a program's own folder, so a
+// build's run folder, a copy of it and an installed tree under any root all
+// work: the program file and the main module beside the program (a run
+// folder), or the installed tree's program and data folders.
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+struct IntroFiles {
+  std::string program_file;   // the program file whose tail is read
+  std::string module_folder;  // the folder holding the main module
+  bool run_folder = false;    // both beside the asking program
+};
+
+// From the folder of the asking program: `loader` beside it makes that folder
+// a run folder; else the installed tree's files when they are there; else
+// the run folder's names, as they would be.
+IntroFiles find_intro_files(const std::string& own_folder);
+
+}  // namespace pc
