@@ -1,5 +1,6 @@
 // Recording speed: video frames of the picture scene and the show (Sound
-// Blaster Pro at 486dx), as a multiple of real time; the goal is 10x or more.
+// Blaster Pro at 486dx), as a multiple of real time; bench/peers.sh measures
+// a whole run against the goal, 80x.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_run.h"

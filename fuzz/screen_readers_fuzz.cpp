@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tools/screen/screen_codec.h"
+#include "tools/screen/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> in(data, size);

@@ -49,8 +49,6 @@ uint8_t MixSeparation = start::kMixSeparation;
 
 namespace {
 constexpr uint16_t kMinHz = 4000;
-// Larger files than this are more than the kit can hold.
-constexpr int64_t kMaxModuleBytes = 64 << 20;
 // The first bytes of a file, in which the formats the kit reads are told
 // apart (the signature of a 31-instrument module ends at byte 1084).
 constexpr size_t kFormatProbeBytes = 1084;

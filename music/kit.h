@@ -17,6 +17,9 @@
 
 namespace kit {
 
+// Larger module files than this are more than the kit can hold.
+constexpr int64_t kMaxModuleBytes = int64_t{64} << 20;
+
 // ---- output devices ---------------------------------------------------------
 
 struct TSoundDevice {
@@ -94,6 +97,7 @@ struct TSong {
   // header that cannot be, is msFileDamaged; a module cut short is completed
   // with its format's silence and is msFileTooShort. The module's own restart
   // position, when within its order list, is where it goes on after its end.
+  // A file larger than kMaxModuleBytes is more than the kit can hold.
   void LoadFName(std::string_view name);
   void Done();
 

@@ -21,10 +21,11 @@ TextLayout text_layout(int mode) {
   return {80, 25, 9, 16, cp437_8x16};
 }
 
-using Rgb = std::array<uint8_t, 3>;
-
-Rgb dac_colour(const std::array<uint8_t, 768>& dac, int index) {
-  return {dac_to_8bit(dac[index * 3]), dac_to_8bit(dac[index * 3 + 1]), dac_to_8bit(dac[index * 3 + 2])};
+// The palette of n DAC entries, scaled to eight bits.
+std::vector<uint8_t> dac_palette(const std::array<uint8_t, 768>& dac, int n) {
+  std::vector<uint8_t> p(static_cast<size_t>(n) * 3);
+  for (size_t i = 0; i < p.size(); ++i) p[i] = dac_to_8bit(dac[i]);
+  return p;
 }
 
 // n mod period, for any sign of n.
@@ -33,11 +34,10 @@ int phase(int64_t n, int period) {
   return static_cast<int>(r < 0 ? r + period : r);
 }
 
-void render_vga(const Screen& s, Image* img) {
-  std::array<Rgb, 256> colour;
-  for (int i = 0; i < 256; ++i) colour[i] = dac_colour(s.dac, i);
-  uint8_t* out = img->rgb.data();
-  for (int i = 0; i < kVgaVisibleBytes; ++i, out += 3) std::memcpy(out, colour[s.vga[i]].data(), 3);
+// Mode 13h: each pixel is its DAC entry.
+void render_vga(const Screen& s, IndexedImage* img) {
+  img->index.assign(s.vga.begin(), s.vga.begin() + kVgaVisibleBytes);
+  img->palette = dac_palette(s.dac, 256);
 }
 
 // Row bits of one glyph line, the leftmost pixel in bit cell_w - 1. In 9-dot
@@ -48,28 +48,25 @@ unsigned line_bits(const TextLayout& t, uint8_t ch, int line) {
   return b << 1 | (ch >= 0xC0 && ch <= 0xDF ? b & 1 : 0);
 }
 
-void fill_span(uint8_t* out, int n, const Rgb& c) {
-  for (int i = 0; i < n; ++i, out += 3) std::memcpy(out, c.data(), 3);
-}
-
-void render_text(const Screen& s, int64_t retrace_count, bool show_cursor, Image* img) {
+// Text modes: each pixel is one of the first 16 DAC entries.
+void render_text(const Screen& s, int64_t retrace_count, bool show_cursor, IndexedImage* img) {
   const TextLayout t = text_layout(s.mode);
-  std::array<Rgb, 16> colour;
-  for (int i = 0; i < 16; ++i) colour[i] = dac_colour(s.dac, i);
+  img->index.resize(static_cast<size_t>(img->width) * img->height);
+  img->palette = dac_palette(s.dac, 16);
   const bool blink_off = phase(retrace_count, 32) >= 16;
-  const size_t stride = static_cast<size_t>(img->width) * 3;
+  const size_t stride = static_cast<size_t>(img->width);
 
   for (int row = 0; row < t.rows; ++row) {
     for (int col = 0; col < t.cols; ++col) {
       const size_t cell = (static_cast<size_t>(row) * t.cols + col) * 2;
       const uint8_t ch = s.text[cell], attr = s.text[cell + 1];
-      const Rgb& bg = colour[attr >> 4 & 7];
-      const Rgb& fg = (attr & 0x80) && blink_off ? bg : colour[attr & 15];
-      uint8_t* out = img->rgb.data() + static_cast<size_t>(row) * t.cell_h * stride + static_cast<size_t>(col) * t.cell_w * 3;
+      const uint8_t bg = attr >> 4 & 7;
+      const uint8_t fg = (attr & 0x80) && blink_off ? bg : attr & 15;
+      uint8_t* out = img->index.data() + static_cast<size_t>(row) * t.cell_h * stride + static_cast<size_t>(col) * t.cell_w;
       for (int line = 0; line < t.cell_h; ++line, out += stride) {
         const unsigned bits = line_bits(t, ch, line);
         uint8_t* p = out;
-        for (int x = t.cell_w - 1; x >= 0; --x, p += 3) std::memcpy(p, (bits >> x & 1 ? fg : bg).data(), 3);
+        for (int x = t.cell_w - 1; x >= 0; --x, ++p) *p = bits >> x & 1 ? fg : bg;
       }
     }
   }
@@ -78,11 +75,35 @@ void render_text(const Screen& s, int64_t retrace_count, bool show_cursor, Image
   if (s.cursor_col < 0 || s.cursor_col >= t.cols || s.cursor_row < 0 || s.cursor_row >= t.rows) return;
   const int top = s.cursor_top, bottom = std::min<int>(s.cursor_bottom, t.cell_h - 1);
   const size_t cell = (static_cast<size_t>(s.cursor_row) * t.cols + s.cursor_col) * 2;
-  const Rgb& fg = colour[s.text[cell + 1] & 15];
+  const uint8_t fg = s.text[cell + 1] & 15;
   for (int line = top; line <= bottom; ++line) {
-    uint8_t* out = img->rgb.data() + (static_cast<size_t>(s.cursor_row) * t.cell_h + line) * stride +
-                   static_cast<size_t>(s.cursor_col) * t.cell_w * 3;
-    fill_span(out, t.cell_w, fg);
+    uint8_t* out = img->index.data() + (static_cast<size_t>(s.cursor_row) * t.cell_h + line) * stride +
+                   static_cast<size_t>(s.cursor_col) * t.cell_w;
+    std::memset(out, fg, static_cast<size_t>(t.cell_w));
+  }
+}
+
+// Pixels of `bytes` bytes from a picture of src_w x src_h into one of
+// width x height, each from the nearest source pixel.
+void scale_pixels(const uint8_t* src, int src_w, int src_h, uint8_t* out, int width, int height, size_t bytes) {
+  std::vector<size_t> from_x(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) from_x[x] = static_cast<size_t>(static_cast<int64_t>(x) * src_w / width) * bytes;
+  const size_t row_bytes = static_cast<size_t>(width) * bytes;
+  int made_from = -1;  // the source row of the row made last
+  for (int y = 0; y < height; ++y) {
+    const int sy = static_cast<int>(static_cast<int64_t>(y) * src_h / height);
+    uint8_t* row = out + static_cast<size_t>(y) * row_bytes;
+    if (sy == made_from) {  // a repeated source row: copy the row made from it
+      std::memcpy(row, row - row_bytes, row_bytes);
+      continue;
+    }
+    const uint8_t* in = src + static_cast<size_t>(sy) * src_w * bytes;
+    if (bytes == 1) {
+      for (int x = 0; x < width; ++x) row[x] = in[from_x[x]];
+    } else {
+      for (int x = 0; x < width; ++x) std::memcpy(row + x * bytes, in + from_x[x], bytes);
+    }
+    made_from = sy;
   }
 }
 
@@ -143,32 +164,44 @@ Image scale_nearest(const Image& src, int width, int height) {
   out.width = width;
   out.height = height;
   out.rgb.resize(static_cast<size_t>(width) * height * 3);
-  std::vector<int> from_x(static_cast<size_t>(width));
-  for (int x = 0; x < width; ++x) from_x[x] = static_cast<int>(static_cast<int64_t>(x) * src.width / width);
-  const size_t row_bytes = static_cast<size_t>(width) * 3;
-  int made_from = -1;  // the source row of the row made last
-  for (int y = 0; y < height; ++y) {
-    const int sy = static_cast<int>(static_cast<int64_t>(y) * src.height / height);
-    uint8_t* row = &out.rgb[static_cast<size_t>(y) * row_bytes];
-    if (sy == made_from) {  // a repeated source row: copy the row made from it
-      std::memcpy(row, row - row_bytes, row_bytes);
-      continue;
-    }
-    const uint8_t* in = &src.rgb[static_cast<size_t>(sy) * src.width * 3];
-    for (int x = 0; x < width; ++x) std::memcpy(row + x * 3, in + from_x[x] * 3, 3);
-    made_from = sy;
+  scale_pixels(src.rgb.data(), src.width, src.height, out.rgb.data(), width, height, 3);
+  return out;
+}
+
+IndexedImage scale_nearest(const IndexedImage& src, int width, int height) {
+  IndexedImage out;
+  out.width = width;
+  out.height = height;
+  out.index.resize(static_cast<size_t>(width) * height);
+  scale_pixels(src.index.data(), src.width, src.height, out.index.data(), width, height, 1);
+  out.palette = src.palette;
+  return out;
+}
+
+IndexedImage render_indexed(const Screen& s, int64_t retrace_count, bool show_cursor) {
+  IndexedImage img;
+  img.width = native_width(s.mode);
+  img.height = native_height(s.mode);
+  if (s.mode == kModeVga) render_vga(s, &img);
+  else render_text(s, retrace_count, show_cursor, &img);
+  return img;
+}
+
+Image to_rgb(const IndexedImage& img) {
+  Image out;
+  out.width = img.width;
+  out.height = img.height;
+  out.rgb.resize(img.index.size() * 3);
+  uint8_t* p = out.rgb.data();
+  for (const uint8_t i : img.index) {
+    std::memcpy(p, &img.palette[i * 3], 3);
+    p += 3;
   }
   return out;
 }
 
 Image render(const Screen& s, int64_t retrace_count, bool show_cursor) {
-  Image img;
-  img.width = native_width(s.mode);
-  img.height = native_height(s.mode);
-  img.rgb.resize(static_cast<size_t>(img.width) * img.height * 3);
-  if (s.mode == kModeVga) render_vga(s, &img);
-  else render_text(s, retrace_count, show_cursor, &img);
-  return img;
+  return to_rgb(render_indexed(s, retrace_count, show_cursor));
 }
 
 }  // namespace pc

@@ -61,9 +61,15 @@ int native_height(int mode);
 // the first 16 of every 32 retraces, the cursor in the first 8 of every 16.
 // With show_cursor false the cursor is never drawn.
 Image render(const Screen& s, int64_t retrace_count, bool show_cursor = true);
+// The same picture as palette indices: in mode 13h the 256 DAC entries, in
+// the text modes the first 16 (the display never shows more colours).
+IndexedImage render_indexed(const Screen& s, int64_t retrace_count, bool show_cursor = true);
+// An indexed picture's colours, pixel by pixel.
+Image to_rgb(const IndexedImage& img);
 
 // The picture resized to width x height, each pixel taken from the nearest
 // source pixel (sharp edges, no new colours).
 Image scale_nearest(const Image& src, int width, int height);
+IndexedImage scale_nearest(const IndexedImage& src, int width, int height);
 
 }  // namespace pc

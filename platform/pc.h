@@ -165,7 +165,12 @@ class Bind {
   Machine* previous_;
 };
 
-Machine& machine();
+// The bound machine; inline, since every pixel the program reads or writes
+// goes through it.
+namespace bound {
+inline Machine* machine = nullptr;
+}  // namespace bound
+inline Machine& machine() { return *bound::machine; }
 
 // Reports an event to the recording, if one listens.
 void trace(std::string_view event);
@@ -182,8 +187,8 @@ void port_out(uint16_t port, uint8_t value);
 uint8_t port_in(uint16_t port);
 
 // Memory windows: A000:0000 (65536 bytes) and B800:0000 (8000 bytes).
-uint8_t* vga_memory();
-uint8_t* text_memory();
+inline uint8_t* vga_memory() { return machine().vga.data(); }
+inline uint8_t* text_memory() { return machine().text.data(); }
 
 // Video BIOS: set mode (clears the screen, loads the mode's standard colours,
 // homes the cursor), cursor shape, cursor placement (1-based), clear screen.

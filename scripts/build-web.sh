@@ -37,4 +37,6 @@ if [ ! -f "$web/CMakeCache.txt" ]; then
   emcmake cmake --preset web -B "$web" -DLOADER_NATIVE_BUILD="$native" -DLOADER_WEB_OUT="$native/web" >/dev/null
 fi
 cmake --build "$web" -j "$LOADER_JOBS"
-echo "The page is in $native/web/ (scripts/run-web.sh serves it)."
+serve=scripts/run-web.sh
+[ "$native" = "$(pwd)/build" ] || serve="LOADER_NATIVE_BUILD='$native' $serve"
+echo "The page is in $native/web/ ($serve serves it)."

@@ -20,31 +20,71 @@ if [ $# -ne 1 ]; then
     echo "usage: scripts/make-board.sh [--deb] DIR" >&2
     exit 2
 fi
-[ -d "$1" ] || { echo "make-board: $1 is not a folder" >&2; exit 1; }
-dir=$(cd "$1" && pwd)
-name=$(basename "$dir")
+# A word the shell reads back as it is: quoted unless it is plain.
+quoted() {
+    case $1 in
+        '' | *[!A-Za-z0-9_./+,:@%=-]*) printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")" ;;
+        *) printf '%s' "$1" ;;
+    esac
+}
+[ -d "$1" ] || { echo "make-board: $(quoted "$1") is not a folder" >&2; exit 1; }
+dir=$(cd -- "$1" && pwd)
+# The build folder is named after the board's folder, with only the
+# characters every tool takes in a path.
+name=$(printf '%s' "$(basename -- "$dir")" | tr -c 'A-Za-z0-9._-' '_')
 build=${LOADER_BOARD_BUILD:-$root/build/boards/$name}
+case $build in /*) ;; *) build=$(pwd)/$build ;; esac
+# CMake and make cannot take these in the paths they are given; the board's
+# own folder may hold them, since the build reaches it through a link.
+for path in "$root" "$build"; do
+    case $path in
+        *\;* | *\\* | *\[* | *\]* | *\** | *\?* | *\|* | *'
+'*)
+            echo "make-board: $(quoted "$path") holds one of ; \\ [ ] * ? | or a line break, which CMake cannot take in a path;" \
+                "build elsewhere with LOADER_BOARD_BUILD=FOLDER" >&2
+            exit 1 ;;
+    esac
+done
 . "$root/scripts/lib.sh"
 jobs=$LOADER_JOBS
 [ "$jobs" -gt 8 ] && jobs=8
 # The Debian packages the build needs, installed when missing.
 LOADER_SETUP_ONLY=1 "$root/scripts/setup.sh"
 
+# The build reaches the board through a link named as the build folder is
+# (the intro's start command and package are named after it).
+mkdir -p -- "$build/board-link"
+ln -sfn -- "$dir" "$build/board-link/$name"
 echo "make-board: configuring $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_BOARD="$dir" -DLOADER_KIT_ONLY=ON >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_BOARD="$build/board-link/$name" \
+    -DLOADER_KIT_ONLY=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target loader-board >/dev/null
-# Every file checked before the long part of the build.
-"$build/tools/board/loader-board" check "$dir"
+# Every file checked, and the board's data made, before the long part of the
+# build (which then finds the data made and says nothing more of it).
+# A board with problems still gets the previews of its two screens, the
+# problems marked on them.
+dist=$build/dist
+"$build/tools/board/loader-board" make "$dir" "$build/board" --speech-script "$root/assets/sound/make_speech.sh" \
+    --preview "$dist"
 echo "make-board: building the intro"
 cmake --build "$build" -j "$jobs" --target loader loader-record loader-screen >/dev/null
-dist=$build/dist
 cp "$build/tools/screen/loader-screen" "$dist/loader-screen"
 "$dist/loader-record" --keys "F10@1,ESC@30+3,ENTER@45" \
     --shot 0.5:"$dist/preview-form.png" --shot 13:"$dist/preview-show.png" --shot 40:"$dist/preview-end.png" \
     >/dev/null
 echo "make-board: $dist holds:"
-ls "$dist"
-echo "Run it with: $dist/loader   (or record it: $dist/loader-record --help)"
+ls -- "$dist"
+# The start command beside the program (named after the board, NAME-loader,
+# the one just built) runs it in its run folder from wherever it is started.
+# shellcheck disable=SC2012  # the names are slugs, such as rustbelt-loader
+start=$(ls -t -- "$dist"/*-loader 2>/dev/null | head -n 1)
+if [ -n "$start" ] && [ -x "$start" ]; then
+    echo "Run it with: $(quoted "$start")"
+else
+    echo "Run it with: cd $(quoted "$dist") && ./loader"
+fi
+echo "Record it:   $(quoted "$dist/loader-record") --help"
+echo "Its page:    LOADER_NATIVE_BUILD=$(quoted "$build") $(quoted "$root/scripts/build-web.sh")"
 if [ "$deb" = 1 ]; then
     echo "make-board: building the Debian package"
     package=$("$root/scripts/build-deb.sh" --board "$dir" "$build/deb")

@@ -7,14 +7,21 @@ if [ $# -ne 1 ]; then
     echo "usage: scripts/new-board.sh DIR" >&2
     exit 2
 fi
+# A word the shell reads back as it is: quoted unless it is plain.
+quoted() {
+    case $1 in
+        '' | *[!A-Za-z0-9_./+,:@%=-]*) printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")" ;;
+        *) printf '%s' "$1" ;;
+    esac
+}
 dir=$1
-if [ -e "$dir" ] && [ -n "$(ls -A "$dir" 2>/dev/null)" ]; then
-    echo "new-board: $dir exists and is not empty; give a new folder" >&2
+if [ -e "$dir" ] && [ -n "$(ls -A -- "$dir" 2>/dev/null)" ]; then
+    echo "new-board: $(quoted "$dir") exists and is not empty; give a new folder" >&2
     exit 1
 fi
-mkdir -p "$dir"
-cp "$root"/boards/nightfall/* "$dir"/
-echo "new-board: $dir holds a copy of the sample board:"
-ls "$dir"
+mkdir -p -- "$dir"
+cp -- "$root"/boards/nightfall/* "$dir"/
+echo "new-board: $(quoted "$dir") holds a copy of the sample board:"
+ls -- "$dir"
 echo "Edit board.toml, pages.txt, start.ans, end.ans, the face pictures, the voice and the music,"
-echo "then run: scripts/make-board.sh $dir"
+echo "then run: $(quoted "$(dirname "$0")/make-board.sh") $(quoted "$dir")"

@@ -4,6 +4,7 @@
 // space. The wipe restores the text band only while the picture copy exists.
 #include "show/scroller.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/pc.h"
@@ -102,17 +103,25 @@ void aff_lettre() {
       oldp[i] = am.lettre[i] != 0 ? am.posi[i] : 0;
       oldc[i] = am.lettre[i] != 0 ? am.bak[i] : 0;
     }
-    for (int step = 0; step < kStepsPerCall; ++step) {
-      for (int i = 1; i <= kGlyphPixels; ++i) {
-        const uint16_t row = am.posi[i] / 320;
-        const uint16_t column = static_cast<uint16_t>(am.posi[i] - 320 * row);
-        if (row > am.desty[i]) { am.posi[i] -= 320; chg = true; }
-        if (row < am.desty[i]) { am.posi[i] += 320; chg = true; }
-        if (column > am.destx[i]) { am.posi[i] -= 1; chg = true; }
-        if (column < am.destx[i]) { am.posi[i] += 1; chg = true; }
-        newp[i] = am.posi[i];
-        newc[i] = am.lettre[i];
+    // Eight steps of one row up or down and one column left or right, each
+    // while the pixel is not yet in its destination row or column, are one
+    // move of up to eight rows and eight columns: a step's row test sees only
+    // the row and its column test only the column, a column step never
+    // crosses into the next row (the destination column lies in the row), and
+    // no step leaves 0..65535 (the destination lies on the screen), so each
+    // of the two moves stops where the steps would. A pixel at its
+    // destination's offset is in its place and does not move.
+    for (int i = 1; i <= kGlyphPixels; ++i) {
+      if (am.posi[i] != am.desty[i] * 320 + am.destx[i]) {
+        const int row = am.posi[i] / 320;
+        const int column = am.posi[i] % 320;
+        const int rows = std::clamp(am.desty[i] - row, -kStepsPerCall, kStepsPerCall);
+        const int columns = std::clamp(am.destx[i] - column, -kStepsPerCall, kStepsPerCall);
+        am.posi[i] = static_cast<uint16_t>(am.posi[i] + 320 * rows + columns);
+        chg = true;
       }
+      newp[i] = am.posi[i];
+      newc[i] = am.lettre[i];
     }
   }
   if (status == kLastLetterFlies && !chg) {

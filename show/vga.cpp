@@ -10,10 +10,6 @@
 
 namespace show {
 
-void putpix(uint16_t ou, uint8_t cou) { pc::vga_memory()[ou] = cou; }
-
-uint8_t getpix(uint16_t ou) { return pc::vga_memory()[ou]; }
-
 void VideoMode(uint8_t Mode) { pc::set_video_mode(Mode); }
 
 void Setpal(uint8_t Color, uint8_t Red, uint8_t Green, uint8_t Blue) {

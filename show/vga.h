@@ -3,13 +3,16 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace show {
 
 constexpr uint16_t VGA_Segment = 0xA000;
 
-// Pixel at screen offset ou (y * 320 + x) set to colour cou, or read.
-void putpix(uint16_t ou, uint8_t cou);
-uint8_t getpix(uint16_t ou);
+// Pixel at screen offset ou (y * 320 + x) set to colour cou, or read; inline,
+// as the letters move hundreds of pixels a retrace.
+inline void putpix(uint16_t ou, uint8_t cou) { pc::vga_memory()[ou] = cou; }
+inline uint8_t getpix(uint16_t ou) { return pc::vga_memory()[ou]; }
 // Video BIOS mode set: pc::kModeVga (0x13) or a text mode; loads its colours.
 void VideoMode(uint8_t Mode);
 // One DAC entry, six-bit red, green and blue.

@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/screen/screen_codec.h"
+#include "assets/textscreen/screen_codec.h"
+#include "host/whole_file.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace {
 
 struct ReadState {
   std::string message;
+  std::span<const uint8_t> rest;  // the bytes not read yet
 };
 
 void on_error(png_structp png, png_const_charp msg) {
@@ -23,38 +25,37 @@ void on_error(png_structp png, png_const_charp msg) {
 }
 void on_warning(png_structp, png_const_charp) {}
 
+void read_bytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* state = static_cast<ReadState*>(png_get_io_ptr(png));
+  if (n > state->rest.size()) png_error(png, "the file ends early");
+  std::memcpy(out, state->rest.data(), n);
+  state->rest = state->rest.subspan(n);
+}
+
 }  // namespace
 
-std::optional<PngPicture> read_png(const std::string& path, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  unsigned char sig[8] = {};
-  if (std::fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
-    std::fclose(f);
-    *error = path + ": not a PNG picture";
+std::optional<PngPicture> decode_png(std::span<const uint8_t> bytes, std::string* error) {
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+    *error = "not a PNG picture";
     return std::nullopt;
   }
   ReadState state;
+  state.rest = bytes.subspan(8);
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    std::fclose(f);
-    *error = path + ": out of memory";
+    *error = "out of memory";
     return std::nullopt;
   }
   PngPicture pic;
   std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    *error = path + ": damaged PNG (" + state.message + ")";
+    *error = "damaged PNG (" + state.message + ")";
     return std::nullopt;
   }
-  png_init_io(png, f);
+  png_set_read_fn(png, &state, read_bytes);
   png_set_sig_bytes(png, 8);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
@@ -91,7 +92,26 @@ std::optional<PngPicture> read_png(const std::string& path, std::string* error) 
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
+  return pic;
+}
+
+std::optional<PngPicture> read_png(const std::string& path, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  if (failed) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  auto pic = decode_png(bytes, error);
+  if (!pic) *error = path + ": " + *error;
   return pic;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,12 @@ struct PngPicture {
   const uint8_t* rgb(size_t i) const { return indexed ? &palette[3 * pixels[i]] : &pixels[3 * i]; }
 };
 
-// Reads a whole PNG file; alpha is dropped, grey and 16-bit samples become
-// 8-bit RGB, palettes below 8 bits a pixel become one index a byte.
+// A whole PNG file's bytes; alpha is dropped, grey and 16-bit samples become
+// 8-bit RGB, palettes below 8 bits a pixel become one index a byte. Pictures
+// over 4096 pixels a side are refused. The error says what is wrong.
+std::optional<PngPicture> decode_png(std::span<const uint8_t> bytes, std::string* error);
+
+// The same from a file, the error naming the file.
 std::optional<PngPicture> read_png(const std::string& path, std::string* error);
 
 // An indexed 8-bit PNG of w x h indices with the 256 six-bit DAC entries as

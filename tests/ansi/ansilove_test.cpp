@@ -5,12 +5,13 @@
 
 #include <cstdlib>
 
+#include "assets/textscreen/screen_codec.h"
+#include "host/whole_file.h"
 #include "platform/display.h"
 #include "tests/ansi/fixtures.h"
 #include "tests/support/command.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_dir.h"
-#include "tools/screen/screen_codec.h"
 
 namespace {
 

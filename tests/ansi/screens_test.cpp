@@ -9,7 +9,7 @@
 #include "ansi/ansi.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
-#include "tools/screen/screen_codec.h"
+#include "tools/screen/decode.h"
 
 namespace {
 

@@ -7,11 +7,12 @@
 
 #include <sys/stat.h>
 
+#include "host/whole_file.h"
 #include "tests/ansi/fixtures.h"
 #include "tests/support/command.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_dir.h"
-#include "tools/screen/screen_codec.h"
+#include "tools/screen/decode.h"
 
 namespace {
 
@@ -257,6 +258,8 @@ TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
   save(dir.path / "cut.ans", bytes("hello\x1b[1;3"));
   save(dir.path / "cut.crn", std::vector<uint8_t>{7, 'a', 26, 4});
   save(dir.path / "ok.ans", bytes("fine"));
+  // Text on row 24, which --rows 23 would leave out of the block.
+  save(dir.path / "row24.ans", bytes("top\x1b[24;7Hlow"));
   {
     // Moves that add up past any int: once a crash, now a clear line.
     std::string far;
@@ -277,6 +280,10 @@ TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
       {"export-c " + path("cut.crn") + " -o " + path("out"), "inside a run code"},
       {"crunch " + path("ok.ans") + " -o " + path("no/such/dir/out"), "cannot write"},
       {"png " + path("ok.ans") + " -o " + path("no/such/dir/out"), "cannot write"},
+      {"crunch " + path("row24.ans") + " --rows 23 -o " + path("out"),
+       "row24.ans: row 24, column 7 shows something, but --rows 23 keeps only rows 1 to 23; clear rows 24 to 25 or give "
+       "--rows 25"},
+      {"export-pascal " + path("row24.ans") + " --rows 20 -o " + path("out"), "row 24, column 7 shows something"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -321,6 +328,14 @@ TEST_F(Tool, OnlyRegularFilesOfBoundedSizeAreRead) {
     EXPECT_EQ(r.out, "loader-screen: " + c.in + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(dir.path / "out"));
   }
+}
+
+// Rows past --rows may keep colours that show nothing: a blank on black.
+TEST_F(Tool, RowsPastTheCrunchedOnesMayHoldBlanksOnBlack) {
+  save(dir.path / "blank24.ans", bytes("top\x1b[24;7H\x1b[1;33m   \x1b[0m"));
+  const auto r = tool("crunch " + path("blank24.ans") + " --rows 23 -o " + path("out"));
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir.path / "out"));
 }
 
 TEST_F(Tool, UsageErrorsGiveOneLineAndTwo) {

@@ -10,21 +10,26 @@
 #include <fstream>
 #include <numbers>
 
+#include <sys/stat.h>
+
+#include "assets/textscreen/screen_codec.h"
 #include "assets/visual/glyphs.h"
 #include "assets/visual/png_io.h"
 #include "assets/visual/portrait.h"
 #include "assets/visual/visual_set.h"
+#include "host/png_file.h"
 #include "host/whole_file.h"
 #include "platform/display.h"
 #include "tests/board/test_board.h"
 #include "tests/support/command.h"
+#include "tests/support/png_read.h"
 #include "tools/board/face.h"
+#include "tools/board/face_frames.h"
 #include "tools/board/kit.h"
 #include "tools/board/pages.h"
 #include "tools/board/screens.h"
 #include "tools/board/settings.h"
 #include "tools/board/voice.h"
-#include "tools/screen/screen_codec.h"
 
 namespace {
 
@@ -87,6 +92,13 @@ TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
       {" BBS\nBBS\n", 1, 1, "begins with a space"},
       {"BBS \nBBS\n", 1, 4, "ends with a space"},
       {"A\tB\nBBS\n", 1, 2, "a tab"},
+      // Stray UTF-8 bytes and control bytes are a character each, in its column.
+      {"NIGHT\x80\xBF\nBBS\n", 1, 6, "'\x80' is a byte that is not UTF-8 text"},
+      {"NIGHT\x80\xBF\nBBS\n", 1, 7, "'\xBF' is a byte that is not UTF-8 text"},
+      {"AB\xC3\nBBS\n", 1, 3, "not UTF-8 text (a stray byte, or a character cut short)"},
+      {"ABCDEFGHIJ\x80\x80\x80\nBBS\n", 1, 11, "the row has 13 characters; at most 10 fit"},
+      {"A\x1B[2JB\nBBS\n", 1, 2, "'\x1B' is a control character"},
+      {"A\x7F\nBBS\n", 1, 2, "is a control character"},
       {"ONE\nTWO\nTHREE\n", 1, 0, "page 1 has 3 rows"},
       {"ONE\n", 1, 0, "page 1 has 1 row"},
   };
@@ -99,6 +111,36 @@ TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
   Problems p;
   board::read_pages(pages_with("A\nB\n", 21), "pages.txt", &p);
   EXPECT_TRUE(has(p, "pages.txt", 0, 0, "21 pages; the intro shows exactly 22")) << all(p);
+}
+
+// Whatever the files hold, a message never hands the terminal a control
+// byte or a byte that is not text: each is written as \xNN, text stays text.
+TEST(Messages, ControlAndStrayBytesAreWrittenAsHex) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"plain CAF\xC3\x89 \xE2\x82\xAC", "plain CAF\xC3\x89 \xE2\x82\xAC"},
+      {"\x1B[2J", "\\x1B[2J"},
+      {"a\rb\nc\x07", "a\\x0Db\\x0Ac\\x07"},
+      {"\xC2\x9B" "31m", "\\xC2\\x9B31m"},  // a C1 control, as UTF-8
+      {"\x80\xFF\xC3", "\\x80\\xFF\\xC3"},
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate is not text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(board::printable(c.text));
+    EXPECT_EQ(board::printable(c.text), c.shown);
+    EXPECT_EQ(board::format({"p\x1B", 1, 2, c.text}), "p\\x1B:1:2: " + c.shown);
+  }
+  // Through the command: rows with escape sequences and stray bytes.
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("\x1B[31mRED\nX\x9B\x07\n"), &error));
+  const testing_support::Finished r = testing_support::shell(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string());
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find(d.file("pages.txt") + ":1:1: '\\x1B' is a control character"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(":2:2: '\\x9B' is a byte that is not UTF-8 text"), std::string::npos) << r.out;
+  for (char c : r.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
 }
 
 TEST(Pages, EveryProblemOfTheFileIsReportedAtOnce) {
@@ -114,6 +156,13 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
   auto s = board::read_settings("# a comment\nname = \"RUSTBELT BBS\"\n", "board.toml", &p);
   ASSERT_TRUE(s) << all(p);
   EXPECT_EQ(s->name, "RUSTBELT BBS");
+  EXPECT_FALSE(s->eyes || s->mouth);
+  const auto boxes =
+      board::read_settings("name = \"A\"\neyes = [[136, 87, 161, 98], [178, 87, 203, 98]]\nmouth = [157, 137, 182, 143]\n",
+                           "board.toml", &p);
+  ASSERT_TRUE(boxes && boxes->eyes && boxes->mouth) << all(p);
+  EXPECT_EQ((*boxes->eyes)[1].x0, 177);  // counted from 1 in the file
+  EXPECT_EQ(boxes->mouth->y1, 142);
   EXPECT_EQ(board::title_literal("A \"B\" \\ \xC3\xA9?"), "\"A \\\"B\\\" \\\\ \xC3\xA9? loader\"");
   struct Case {
     const char* text;
@@ -126,6 +175,14 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
       {"title = \"A\"\n", 0, 0, "no name"},
       {"name = \"\"\n", 1, 8, "empty"},
       {"name = \"A\\tB\"\n", 1, 8, "control character"},
+      {"name = \"A\"\nmouth = [1, 2, 3]\n", 2, 9, "the mouth is a box of four numbers"},
+      {"name = \"A\"\nmouth = [160, 137, 150, 143]\n", 2, 9, "left comes before right"},
+      {"name = \"A\"\nmouth = [152, 135, 190, 143]\n", 2, 9,
+       "the mouth must lie within columns 152 to 187 and rows 135 to 145, where the show changes the face"},
+      {"name = \"A\"\nmouth = [152.5, 135, 160, 143]\n", 2, 9, "four whole numbers"},
+      {"name = \"A\"\neyes = [130, 87, 150, 98]\n", 2, 8, "eyes are two boxes"},
+      {"name = \"A\"\neyes = [[130, 87, 150, 98], [180, 80, 200, 98]]\n", 2, 29,
+       "the right eye must lie within columns 124 to 215 and rows 84 to 101"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -136,6 +193,74 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
       EXPECT_EQ(q[0].line, c.line) << all(q);
     } else {
       EXPECT_TRUE(has(q, "board.toml", c.line, c.column, c.says)) << all(q);
+    }
+  }
+}
+
+// Any name the kit takes reaches the page's <title>, the menu entry and the
+// metainfo as text, whatever CMake, HTML or XML would make of it: they read
+// the title from the header the kit writes for the window, as one string, and
+// put it in as it stands.
+TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
+  auto unescape = [](const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      bool entity = false;
+      for (const auto& [from, to] : {std::pair{"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}})
+        if (s.compare(i, std::strlen(from), from) == 0) {
+          out += to, i += std::strlen(from) - 1, entity = true;
+          break;
+        }
+      if (!entity) out += s[i];
+    }
+    return out;
+  };
+  auto toml_string = [](const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    return out + "\"";
+  };
+  TempDir d;
+  // Runs a cmake -P script on the title header and gives what it wrote.
+  auto script_output = [&](const std::string& script, const std::vector<std::string>& defines) {
+    std::vector<std::string> argv{CMAKE_COMMAND, "-DTITLE_HEADER=" + d.file("window_title.h"), "-DOUT=" + d.file("out")};
+    for (const std::string& def : defines) argv.push_back("-D" + def);
+    argv.insert(argv.end(), {"-P", script});
+    const auto r = testing_support::run({.argv = argv, .stderr_to_stdout = true});
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::string error;
+    const auto bytes = screen::read_file(d.file("out"), &error);
+    return bytes && r.code == 0 ? std::string(bytes->begin(), bytes->end()) : std::string();
+  };
+  for (const std::string name : {"RUSTBELT; 24H", "C:\\BBS", "A\\0B", "A\\\\0B\\1", "<b>&amp;\"'</title>", "${CMAKE_COMMAND} @X@ $ENV{HOME}",
+                                 "\xC3\x89T\xC3\x89; \\;", "[[x]] #y"}) {
+    SCOPED_TRACE(name);
+    Problems p;
+    const auto s = board::read_settings("name = " + toml_string(name) + "\n", "board.toml", &p);
+    ASSERT_TRUE(s) << all(p);
+    ASSERT_EQ(s->name, name);
+    // The header the kit writes for the window, from which the page build
+    // (and the installed menu entry and metainfo) take the title.
+    std::string error;
+    board::Board b;
+    b.name = s->name;
+    const auto data = board::make_data(b, "", &error);
+    ASSERT_TRUE(data) << error;
+    ASSERT_TRUE(pc::write_whole_file(d.file("window_title.h"), data->at("window_title.h"), &error)) << error;
+    const std::string html = script_output(PAGE_TITLE_SCRIPT, {std::string("IN=") + PAGE_HTML});
+    const size_t open = html.find("<title>"), close = html.find("</title>", open);
+    ASSERT_NE(close, std::string::npos) << html;
+    EXPECT_EQ(unescape(html.substr(open + 7, close - open - 7)), name + " loader");
+    EXPECT_EQ(html.find("<title>", open + 1), std::string::npos) << "one title";
+    // The menu entry's and the metainfo's title, from the same header.
+    ASSERT_TRUE(pc::write_whole_file(d.file("template"), std::string("[@TITLE@]"), &error)) << error;
+    for (const std::string format : {"xml", "desktop"}) {
+      const std::string filled = script_output(PACKAGING_FILL, {"IN=" + d.file("template"), "FORMAT=" + format, "VALUES="});
+      ASSERT_EQ(filled.rfind('[', 0), 0u) << filled;
+      std::string title = filled.substr(1, filled.rfind(']') - 1);
+      if (format == "desktop")  // a desktop entry doubles the backslash
+        for (size_t at = 0; (at = title.find("\\\\", at)) != std::string::npos; ++at) title.erase(at, 1);
+      EXPECT_EQ(format == "xml" ? unescape(title) : title, name + " loader") << format;
     }
   }
 }
@@ -181,6 +306,75 @@ TEST(Screens, StartScreenRulesNameTheRowThatBreaksThem) {
   Problems q;
   EXPECT_FALSE(board::check_start_screen(screen::write_ans(no_label), "start.ans", &q));
   EXPECT_TRUE(has(q, "start.ans", 0, 0, "row 15: must carry the label \"Sound Device\"")) << all(q);
+}
+
+// An 80-column row followed by a line break wraps once more, as DOS draws it:
+// everything below lands a row lower. The kit names that row and why, and
+// marks the rows on the preview it writes even though the check fails.
+TEST(Screens, AFullRowFollowedByALineBreakIsNamedAsTheCauseAndMarkedOnThePreview) {
+  std::string ans;
+  for (int r = 0; r < 13; ++r) ans += "\r\n";
+  ans += std::string(80, '=') + "\r\n";                 // row 14, full, then a break
+  ans += std::string(34, ' ') + "Sound Device\r\n\r\n\r\n";  // drawn for row 15
+  ans += std::string(33, ' ') + "Computer Speed\r\n";   // drawn for row 18
+  const std::vector<uint8_t> bytes(ans.begin(), ans.end());
+  Problems p;
+  board::ScreenView view;
+  EXPECT_FALSE(board::check_start_screen(bytes, "start.ans", &p, &view));
+  EXPECT_TRUE(has(p, "start.ans", 0, 0, "row 15: must carry the label \"Sound Device\"")) << all(p);
+  EXPECT_TRUE(has(p, "start.ans", 0, 0, "row 16, column 35: the form draws a field")) << all(p);
+  EXPECT_TRUE(has(p, "start.ans", 0, 0,
+                  "row 14: this row fills all 80 columns and a line break follows it, so the text after it starts on "
+                  "row 16, not 15: DOS goes to the next row after column 80, then the break moves one more (read with "
+                  "the row ending at the break, the screen keeps every rule); end a full row without a line break"))
+      << all(p);
+  EXPECT_TRUE(view.broken);
+  auto marked = [&](int row, int col) {
+    return std::any_of(view.marks.begin(), view.marks.end(), [&](auto m) { return m.row == row && m.col == col; });
+  };
+  EXPECT_TRUE(marked(13, -1) && marked(14, -1) && marked(15, 34)) << view.marks.size();
+  // On the preview: a red frame just above row 16's cell at column 35 (cells of 9 x 16).
+  const pc::Image img = board::preview(view);
+  ASSERT_EQ(img.width, 720);
+  ASSERT_EQ(img.height, 400);
+  const uint8_t* px = &img.rgb[(static_cast<size_t>(15 * 16 - 1) * 720 + 34 * 9 + 4) * 3];
+  EXPECT_EQ(px[0], 255);
+  EXPECT_EQ(px[1], 0);
+  // A full row whose break means an empty row below it (as the sample's end
+  // screen has) is no cause: a problem elsewhere does not name it.
+  std::string end = std::string(80, '#') + "\r\n" + std::string(52, 'x');
+  for (int i = 0; i < 60; ++i) end += "\x1B[" + std::to_string(i % 8 + 30) + "m" + static_cast<char>('A' + i % 26) + "\r\n";
+  Problems q;
+  EXPECT_FALSE(board::check_end_screen(std::vector<uint8_t>(end.begin(), end.end()), "end.ans", &q));
+  EXPECT_TRUE(has(q, "end.ans", 0, 0, "text runs past row 50")) << all(q);
+  EXPECT_EQ(all(q).find("fills all 80 columns"), std::string::npos) << all(q);
+}
+
+// loader-board check --preview writes both screens when a check fails, and
+// says where the one with problems is.
+TEST(Command, AFailedCheckStillWritesThePreviewsWithTheProblemsMarked) {
+  TempDir d, out;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  screen::Cells start = good_start();
+  start.ch(5, 15) = '#';
+  ASSERT_TRUE(pc::write_whole_file(d.file("start.ans"), screen::write_ans(start), &error));
+  ASSERT_TRUE(pc::write_whole_file(out.file("preview-show.png"), std::string("an older board"), &error));
+  const testing_support::Finished r =
+      testing_support::shell(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string() + " --preview " + out.path.string());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("loader-board: start.ans as the intro draws it, the problems marked in red: " +
+                          out.file("preview-form.png")),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("end.ans as the intro"), std::string::npos) << r.out;
+  const auto form = testing_support::read_png(out.file("preview-form.png"));
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->width, 720);
+  const uint8_t* px = form->at(5 * 9 + 4, 15 * 16 - 1);  // above the cell at row 16, column 6
+  EXPECT_TRUE(px[0] == 255 && px[1] == 0 && px[2] == 0);
+  EXPECT_TRUE(testing_support::read_png(out.file("preview-end.png")));
+  EXPECT_FALSE(fs::exists(out.path / "preview-show.png"));
 }
 
 TEST(Screens, AScreenThatCrunchesTooLongSaysByHowMuch) {
@@ -306,6 +500,44 @@ TEST(Voice, TooLongSilentOrNotAWavSaysWhy) {
   }
 }
 
+// Less than one frame of sound is a silent recording, at any rate (the
+// resampler never works out a length from an empty input).
+TEST(Voice, AWavShorterThanOneFrameIsSilent) {
+  EXPECT_TRUE(board::resample({}, 8000, board::kSpeechRate).empty());
+  EXPECT_TRUE(board::resample({}, 44100, board::kSpeechRate).empty());
+  EXPECT_EQ(board::resample({0.5f}, 8000, board::kSpeechRate).size(), 1u);
+  for (int rate : {1000, 8000, 44100, 384000})
+    for (const auto& [channels, bytes] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{2, 3}}) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels, " + std::to_string(bytes) +
+                   " bytes of sound");
+      std::vector<uint8_t> w = wav(rate, channels, 16, {});
+      w.insert(w.end(), static_cast<size_t>(bytes), 0x7F);
+      w[40] = static_cast<uint8_t>(bytes);  // the data chunk's size
+      Problems p;
+      EXPECT_TRUE(board::speech_from_wav(w, "speech.wav", &p).empty());
+      EXPECT_TRUE(has(p, "speech.wav", 0, 0, "silent")) << all(p);
+    }
+}
+
+// A long recording at a low rate is measured before it is resampled: far too
+// long is refused as such, and a short word in a long silence comes through.
+TEST(Voice, ALongRecordingAtALowRateIsMeasuredFirst) {
+  constexpr int kRate = 1000;
+  std::vector<double> tone(4 << 20, 0.5);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5 * std::sin(2 * std::numbers::pi * 100 * static_cast<double>(i) / kRate);
+  Problems p;
+  EXPECT_TRUE(board::speech_from_wav(wav(kRate, 1, 8, tone), "speech.wav", &p).empty());
+  EXPECT_TRUE(has(p, "speech.wav", 0, 0, "the words last 4194.30 s")) << all(p);
+  // One second of it in the middle of an hour of silence.
+  for (size_t i = 0; i < tone.size(); ++i)
+    if (i < 2'000'000 || i >= 2'001'000) tone[i] = 0;
+  Problems q;
+  const auto s = board::speech_from_wav(wav(kRate, 1, 8, tone), "speech.wav", &q);
+  ASSERT_TRUE(q.empty()) << all(q);
+  const double expect = (board::kLeadInSeconds + 1.0 + board::kTailSeconds) * board::kSpeechRate;
+  EXPECT_NEAR(static_cast<double>(s.size()), expect, 0.01 * board::kSpeechRate);
+}
+
 // An own face in flat colours: one palette for the five, indices off the
 // font's entries, frames that differ from the face, rings from the face.
 TEST(Face, OwnPicturesShareOnePaletteAndFramesMeetTheFace) {
@@ -402,7 +634,7 @@ TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
   screen::Cells start = good_start();
   start.ch(5, 15) = '#';
   ASSERT_TRUE(pc::write_whole_file(d.file("start.ans"), screen::write_ans(start), &error));
-  fs::remove(d.path / "mouth-open.png");
+  ASSERT_TRUE(pc::write_whole_file(d.file("mouth-open.png"), std::string("not a picture"), &error));
   ASSERT_TRUE(pc::write_whole_file(d.file("music.mod"), std::string("not a module"), &error));
   ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("hello"), &error));
 
@@ -411,7 +643,7 @@ TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
   EXPECT_TRUE(has(p, d.file("board.toml"), 2, 1, "unknown key 'nodes'")) << all(p);
   EXPECT_TRUE(has(p, d.file("pages.txt"), 1, 2, "write 'RUST'")) << all(p);
   EXPECT_TRUE(has(p, d.file("start.ans"), 0, 0, "row 16, column 6")) << all(p);
-  EXPECT_TRUE(has(p, d.file("mouth-open.png"), 0, 0, "missing; an own face needs all five")) << all(p);
+  EXPECT_TRUE(has(p, d.file("mouth-open.png"), 0, 0, "not a PNG picture")) << all(p);
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "more than one music file: music.mod music.xm")) << all(p);
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "both speech.wav and speech.txt")) << all(p);
 }
@@ -427,12 +659,105 @@ TEST(Board, WithoutFacePicturesTheGeneratorsFaceIsUsed) {
   const visual::VisualSet g = visual::make_visual_set();
   EXPECT_EQ(b->picture, g.picture);
   EXPECT_EQ(b->frame, g.frame);
-  // Any one of the five alone asks for the others.
+  // A changed picture alone asks for the face it changes.
   ASSERT_TRUE(pc::write_whole_file(d.file("eyes-half.png"), std::string("x"), &error));
   Problems q;
   EXPECT_FALSE(board::read_board(d.path.string(), &q));
-  EXPECT_TRUE(has(q, d.file("face.png"), 0, 0, "missing; an own face needs all five")) << all(q);
-  EXPECT_TRUE(has(q, d.file("eyes-half.png"), 0, 0, "not a PNG picture")) << all(q);
+  EXPECT_TRUE(has(q, d.file("face.png"), 0, 0, "missing; eyes-half.png, eyes-closed.png, mouth-half.png and mouth-open.png "
+                                               "are face.png changed, so an own face starts with face.png"))
+      << all(q);
+}
+
+// One photo is enough: the blink and mouth pictures are made from face.png,
+// with its eyes and mouth found on it or given in board.toml; the kit says
+// so, and a picture the sysop drew still wins.
+TEST(Board, WithOnlyFacePngTheChangedPicturesAreMadeFromIt) {
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  for (int k = 1; k < 5; ++k) fs::remove(d.path / visual::kFacePictureNames[k]);
+  auto frame_colour = [](const board::Board& b, int sheet_x, int sheet_y) {
+    const int i = b.frame[sheet_y * 320 + sheet_x];
+    return board_test::Colour{pc::dac_to_8bit(b.pal[3 * i]), pc::dac_to_8bit(b.pal[3 * i + 1]), pc::dac_to_8bit(b.pal[3 * i + 2])};
+  };
+  auto near = [](board_test::Colour a, board_test::Colour b) {
+    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+  };
+  // The sheet's places of the eye centre in frames 2 and 3, and of a point
+  // of the mouth just under where the lips met, in frame 3.
+  const int eye_y = board_test::kEyeY - visual::kEyeRect.y0, eye_x = board_test::kEyeX - visual::kEyeRect.x0;
+  const int high_eye_y = 87 - visual::kEyeRect.y0;  // a row in the eye's top half
+  const int low_mouth_y = visual::kMouthSheetRow + 143 - visual::kMouthRect.y0;
+  const int mouth_x = board_test::kMouthX - visual::kMouthRect.x0;
+  Problems p, notes;
+  auto b = board::read_board(d.path.string(), &p, &notes);
+  ASSERT_TRUE(b) << all(p);
+  EXPECT_TRUE(has(notes, d.file("face.png"), 0, 0,
+                  "made eyes-half.png and eyes-closed.png from it, with the eyes found at columns 136 to 161 and 178 to "
+                  "203, rows 87 to 98; to move them, give eyes = [[136, 87, 161, 98], [178, 87, 203, 98]] in board.toml, "
+                  "or draw your own"))
+      << all(notes);
+  EXPECT_TRUE(has(notes, d.file("face.png"), 0, 0, "made mouth-half.png and mouth-open.png from it, with the mouth found at "
+                                                  "columns 157 to 182, rows 137 to 143"))
+      << all(notes);
+  // Half closed: skin over the eye's top half, the eye under it; closed: skin over the middle.
+  EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[2] + eye_x, high_eye_y), board_test::kSkin));
+  EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[2] + eye_x, eye_y + 4), board_test::kEyeOpen));
+  EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[3] + eye_x, eye_y), board_test::kSkin));
+  // Open: the lower lip has moved down over the skin under the mouth.
+  EXPECT_TRUE(near(frame_colour(*b, mouth_x, low_mouth_y), board_test::kSkin));
+  EXPECT_TRUE(near(frame_colour(*b, visual::kMouthFrameCol[3] + mouth_x, low_mouth_y), board_test::kMouthClosed));
+  // Nothing changes outside the rectangles: the rings are the face's.
+  for (int x = 0; x < visual::kEyeCopyW; ++x)
+    ASSERT_EQ(b->frame[visual::kEyeFrameCol[3] + x], b->picture[visual::kEyeRect.y0 * 320 + visual::kEyeRect.x0 + x]) << x;
+
+  // A picture the sysop drew wins, boxes from board.toml place the others.
+  fs::create_directory(d.path / "full");
+  ASSERT_TRUE(board_test::make_test_board((d.path / "full").string(), &error)) << error;
+  fs::copy_file(d.path / "full" / "eyes-closed.png", d.path / "eyes-closed.png");
+  ASSERT_TRUE(pc::write_whole_file(d.file("board.toml"),
+                                   std::string("name = \"RUSTBELT BBS\"\neyes = [[136, 87, 161, 92], [178, 87, 203, 92]]\n"),
+                                   &error));
+  Problems q, told;
+  b = board::read_board(d.path.string(), &q, &told);
+  ASSERT_TRUE(b) << all(q);
+  EXPECT_TRUE(has(told, d.file("face.png"), 0, 0,
+                  "made eyes-half.png from it, with the eyes board.toml gives at columns 136 to 161 and 178 to 203, rows "
+                  "87 to 92, or draw your own"))
+      << all(told);
+  EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[3] + eye_x, eye_y), board_test::kEyeClosed));
+  EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[2] + eye_x, eye_y + 4), board_test::kEyeOpen));
+
+  // No eyes to find: the kit says what to give.
+  ASSERT_TRUE(pc::write_png(d.file("face.png"), pc::Image{320, 200, std::vector<uint8_t>(320 * 200 * 3, 90)}, &error));
+  fs::remove(d.path / "eyes-closed.png");
+  ASSERT_TRUE(pc::write_whole_file(d.file("board.toml"), std::string("name = \"RUSTBELT BBS\"\n"), &error));
+  Problems r;
+  EXPECT_FALSE(board::read_board(d.path.string(), &r));
+  EXPECT_TRUE(has(r, d.file("face.png"), 0, 0,
+                  "cannot find the eyes within columns 124 to 215, rows 84 to 101 to make eyes-half.png and "
+                  "eyes-closed.png: give them in board.toml as eyes = [[left, top, right, bottom], [left, top, right, "
+                  "bottom]] (columns and rows from 1), or draw the two pictures"))
+      << all(r);
+  EXPECT_TRUE(has(r, d.file("face.png"), 0, 0, "cannot find the mouth")) << all(r);
+}
+
+// The sample's face alone: its eyes and mouth are found where they are.
+TEST(Face, TheSamplesEyesAndMouthAreFoundOnItsFace) {
+  std::string error;
+  const auto face = visual::read_png(std::string(LOADER_SAMPLE_BOARD) + "/face.png", &error);
+  ASSERT_TRUE(face) << error;
+  const auto eyes = board::find_eyes(*face);
+  const auto mouth = board::find_mouth(*face);
+  ASSERT_TRUE(eyes && mouth);
+  // The irises' middles (the sample's left eye about column 143, the right
+  // one 195, both about row 91) and the lips (columns 152 to 187, rows 135
+  // to 142, from 1) lie in what was found.
+  for (const auto& [eye, x] : {std::pair{(*eyes)[0], 142}, std::pair{(*eyes)[1], 194}}) {
+    EXPECT_TRUE(eye.x0 < x - 8 && eye.x1 > x + 8 && eye.y0 <= 88 && eye.y1 >= 92) << eye.x0 << " " << eye.x1;
+    EXPECT_LT(eye.width(), 40);
+  }
+  EXPECT_TRUE(mouth->x0 <= 155 && mouth->x1 >= 184 && mouth->y0 <= 136 && mouth->y1 >= 140);
 }
 
 TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
@@ -461,24 +786,166 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   Problems p;
   EXPECT_FALSE(board::read_board(d.path.string(), &p));
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "no music")) << all(p);
+  // A module kept under its own name is named, with the name to give it.
+  ASSERT_TRUE(pc::write_whole_file(d.file("roadblas.xm"), std::string("x"), &error));
+  Problems q;
+  EXPECT_FALSE(board::read_board(d.path.string(), &q));
+  EXPECT_TRUE(has(q, d.path.string(), 0, 0,
+                  "no music: the kit takes the module only under the name music.xm, and roadblas.xm is named otherwise; "
+                  "rename it: mv " + d.file("roadblas.xm") + " " + d.file("music.xm")))
+      << all(q);
+  ASSERT_TRUE(pc::write_whole_file(d.file("theme.MOD"), std::string("x"), &error));
+  Problems r;
+  EXPECT_FALSE(board::read_board(d.path.string(), &r));
+  EXPECT_TRUE(has(r, d.path.string(), 0, 0, "the folder holds roadblas.xm theme.MOD: rename the one to play")) << all(r);
 }
 
-// A board may speak a line of text instead of a recording; that needs
-// festival (or espeak-ng) and sox, and says so when they are missing.
+// A face of another size says how to scale it.
+TEST(Board, AFaceOfAnotherSizeSaysTheCommandThatScalesIt) {
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  ASSERT_TRUE(pc::write_png(d.file("face.png"), pc::Image{640, 400, std::vector<uint8_t>(640 * 400 * 3, 90)}, &error));
+  Problems p;
+  EXPECT_FALSE(board::read_board(d.path.string(), &p));
+  EXPECT_TRUE(has(p, d.file("face.png"), 0, 0,
+                  "the picture is 640 x 400 pixels; the face is 320 x 200 (shown at 4:3, as a 640 x 480 photo is): "
+                  "scale it with convert " + d.file("face.png") + " -resize '320x200!' " + d.file("face.png") +
+                      " (apt-get install imagemagick)"))
+      << all(p);
+}
+
+// Every board file is read only when it is a regular file inside the board
+// folder: a FIFO (or a folder) by a board file's name is refused at once, with
+// one line that names it once.
+TEST(BoardFiles, AFifoOrAFolderByAnyBoardFilesNameIsRefusedAtOnce) {
+  const std::string tool = LOADER_BOARD_TOOL;
+  for (const char* name : {"board.toml", "pages.txt", "start.ans", "end.ans", "face.png", "eyes-half.png", "eyes-closed.png",
+                           "mouth-half.png", "mouth-open.png", "speech.wav", "speech.txt", "music.xm"}) {
+    for (const bool fifo : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (fifo ? " as a FIFO" : " as a folder"));
+      TempDir d;
+      std::string error;
+      ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+      fs::remove(d.path / name);
+      if (std::string(name) == "speech.txt") fs::remove(d.path / "speech.wav");
+      if (fifo) {
+        ASSERT_EQ(mkfifo(d.file(name).c_str(), 0600), 0);
+      } else {
+        fs::create_directory(d.path / name);
+      }
+      const testing_support::Finished r = testing_support::shell("timeout 20 " + tool + " check " + d.path.string());
+      EXPECT_EQ(r.code, 1) << r.out;
+      const std::string line = d.file(name) + ": " + (fifo ? "not a regular file" : "is a folder, not a file");
+      EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find(d.file(name) + ": " + d.file(name)), std::string::npos) << r.out;
+    }
+  }
+}
+
+// A link is followed while it ends inside the board folder; one that leads
+// out of it is refused without a line of what it points to being shown.
+TEST(BoardFiles, LinksAreFollowedOnlyInsideTheBoardFolder) {
+  TempDir d, outside;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  fs::create_directory(d.path / "texts");
+  fs::rename(d.path / "pages.txt", d.path / "texts" / "pages.txt");
+  fs::create_symlink("texts/pages.txt", d.path / "pages.txt");
+  fs::rename(d.path / "music.xm", d.path / "texts" / "tune.xm");
+  fs::create_symlink(d.path / "texts" / "tune.xm", d.path / "music.xm");
+  Problems p;
+  EXPECT_TRUE(board::read_board(d.path.string(), &p)) << all(p);
+
+  ASSERT_TRUE(pc::write_whole_file(outside.file("secret"), std::string("root:SECRET-HASH:19000::::::\n"), &error));
+  struct Case {
+    const char* name;
+    std::string target;
+    const char* says;
+  } cases[] = {
+      {"pages.txt", outside.file("secret"), "outside the board folder; the kit reads only the folder's own files"},
+      {"start.ans", "../" + outside.path.filename().string() + "/secret", "outside the board folder"},
+      {"face.png", outside.file("secret"), "outside the board folder"},
+      {"speech.wav", "gone.wav", "which is not there"},
+      {"board.toml", ".", "outside the board folder"},  // the folder itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(d.path / c.name);
+    fs::create_symlink(c.target, d.path / c.name);
+    Problems q;
+    EXPECT_FALSE(board::read_board(d.path.string(), &q));
+    EXPECT_TRUE(has(q, d.file(c.name), 0, 0, c.says)) << all(q);
+    EXPECT_EQ(all(q).find("SECRET"), std::string::npos) << all(q);
+  }
+}
+
+// A module may be as large as the program's music kit takes; check refuses a
+// larger one, so that make never fails on what check passed.
+TEST(BoardFiles, AModuleIsTakenUpToWhatTheProgramLoads) {
+  TempDir d;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  // Five MiB: an .xm with a long tail.
+  fs::resize_file(d.path / "music.xm", 5 << 20);
+  const std::string tool = LOADER_BOARD_TOOL;
+  testing_support::Finished r = testing_support::shell(tool + " make " + d.path.string() + " " + d.file("out"));
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(fs::file_size(d.path / "out" / "apocalyp.669"), 5u << 20);
+  fs::resize_file(d.path / "music.xm", (64 << 20) + 1);
+  r = testing_support::shell(tool + " check " + d.path.string());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(d.file("music.xm") + ": larger than 64 MiB"), std::string::npos) << r.out;
+}
+
+// A board may speak a line of text instead of a recording; that needs a
+// voice (festival, or espeak-ng) and sox, and the kit names each one missing
+// (here: with stand-ins for the others on a PATH of their own).
+TEST(Command, EachMissingSpeechToolIsNamed) {
+  TempDir d, bin;
+  std::string error;
+  ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+  fs::remove(d.path / "speech.wav");
+  ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  struct Case {
+    std::vector<std::string> there;
+    std::vector<std::string> says;
+  } cases[] = {
+      {{"text2wave", "sox"}, {}},
+      {{"espeak-ng", "sox"}, {}},
+      {{"sox"}, {"speaking the text needs festival (apt-get install festival festvox-us-slt-hts) or espeak-ng, or give "
+                 "speech.wav instead"}},
+      {{"text2wave"}, {"speaking the text needs sox (apt-get install sox), or give speech.wav instead"}},
+      {{}, {"needs festival", "needs sox"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says.size());
+    for (const auto& e : fs::directory_iterator(bin.path)) fs::remove(e.path());
+    for (const std::string& tool : c.there) {
+      ASSERT_TRUE(pc::write_whole_file(bin.file(tool), std::string("#!/bin/sh\nexit 0\n"), &error));
+      fs::permissions(bin.path / tool, fs::perms::owner_all);
+    }
+    setenv("PATH", bin.path.c_str(), 1);
+    Problems p;
+    const bool ok = board::read_board(d.path.string(), &p).has_value();
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(ok, c.says.empty()) << all(p);
+    ASSERT_EQ(p.size(), c.says.size()) << all(p);
+    for (const std::string& says : c.says) EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, says)) << all(p);
+  }
+}
+
 TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
+  for (const std::string& tool : board::missing_speech_tools())
+    GTEST_SKIP() << "speaking a board's text needs " << tool << ", which is not installed";
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   fs::remove(d.path / "speech.wav");
   ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
-  const bool voice = testing_support::shell("command -v text2wave || command -v espeak-ng").code == 0;
-  const bool sox = testing_support::shell("command -v sox").code == 0;
   Problems p;
   const auto b = board::read_board(d.path.string(), &p);
-  if (!voice || !sox) {
-    EXPECT_TRUE(has(p, d.file("speech.txt"), 0, 0, voice ? "needs sox" : "needs festival")) << all(p);
-    GTEST_SKIP() << "festival or espeak-ng, and sox, are not installed";
-  }
   ASSERT_TRUE(b) << all(p);
   const auto data = board::make_data(*b, SPEECH_SCRIPT, &error);
   ASSERT_TRUE(data) << error;
@@ -489,28 +956,82 @@ TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
   EXPECT_GT(loud, 1000) << "the words are in the sample";
 }
 
-// The command prints one line a problem and exits 1; `make` writes nothing then.
-TEST(Command, CheckAndMakeReportProblemsAsFileLineColumn) {
+// The command prints one line a problem and exits 1; `make` writes nothing
+// then. A good board gets one line that says so; the build's own quiet run
+// says it, with the warnings, only when it rewrote a file.
+TEST(Command, CheckAndMakeReportProblemsAsFileLineColumnAndAGoodBoardInOneLine) {
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nbad\n"), &error));
-  const std::string tool = LOADER_BOARD_TOOL, log = d.file("log");
-  EXPECT_NE(testing_support::run({.argv = {tool, "check", d.path.string()}, .stderr_file = log}).code, 0);
-  std::ifstream in(log);
-  const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(out.find(d.file("pages.txt") + ":2:1: lower case; the font has capitals only: write 'BAD'"), std::string::npos)
-      << out;
-  EXPECT_NE(out.find("1 problem in"), std::string::npos) << out;
-  EXPECT_NE(testing_support::run({.argv = {tool, "make", d.path.string(), d.file("out")}}).code, 0);
+  const std::string tool = LOADER_BOARD_TOOL, dir = d.path.string(), out = d.file("out");
+  testing_support::Finished r = testing_support::shell(tool + " check " + dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, d.file("pages.txt") + ":2:1: lower case; the font has capitals only: write 'BAD'\n" +
+                          "loader-board: 1 problem in " + dir + "\n");
+  EXPECT_EQ(testing_support::shell(tool + " make " + dir + " " + out).code, 1);
   EXPECT_FALSE(fs::exists(d.path / "out"));
+
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nFINE\n"), &error));
-  const auto made = testing_support::run({.argv = {tool, "make", d.path.string(), d.file("out")}});
-  EXPECT_EQ(made.code, 0) << made.err;
+  const std::string fine = "loader-board: " + dir + " is a good board: \"RUSTBELT BBS loader\", 22 pages, its own face, " +
+                           "voice from speech.wav, music from music.xm\n";
+  r = testing_support::shell(tool + " check " + dir);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, fine);
+  r = testing_support::shell(tool + " make " + dir + " " + out + " --quiet");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, fine);
   for (const char* f : {"picture.raw", "pal.bin", "frame.bin", "font.bin", "texte.txt", "start.ans", "end.ans", "speech.mod",
                         "apocalyp.669", "window_title.h"})
     EXPECT_TRUE(fs::exists(d.path / "out" / f)) << f;
   EXPECT_EQ(fs::file_size(d.path / "out" / "speech.mod"), 67608u);
+  r = testing_support::shell(tool + " make " + dir + " " + out + " --quiet");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "") << "nothing changed";
+  EXPECT_EQ(testing_support::shell(tool + " make " + dir + " " + out).out, fine);
+}
+
+// A word for sh -c: in single quotes, a quote written '\''.
+std::string sh_word(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// new-board.sh makes the folder it is given whatever its name, and prints the
+// next command as the shell reads it back.
+TEST(Scripts, NewBoardTakesAnyFolderNameAndPrintsACommandThatWorks) {
+  for (const std::string name : {"-n", "my boards/rust belt", "it's;$(x)", "--"}) {
+    SCOPED_TRACE(name);
+    TempDir d;
+    const testing_support::Finished r = testing_support::shell("cd " + sh_word(d.path.string()) + " && " + NEW_BOARD + " " + sh_word(name));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(d.path / name / "board.toml")) << r.out;
+    const std::string then = "then run: ";
+    const size_t at = r.out.rfind(then);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::string command = r.out.substr(at + then.size());
+    command.pop_back();  // the line's end
+    // The command's words, as the shell reads them.
+    const testing_support::Finished words = testing_support::shell("cd " + sh_word(d.path.string()) + " && printf '%s\\n' " + command);
+    EXPECT_EQ(words.out, std::string(MAKE_BOARD) + "\n" + name + "\n");
+  }
+}
+
+// make-board.sh refuses, in one line and before any work, a build folder
+// whose path CMake cannot take (the board's own folder may be called anything:
+// the second board's test builds one with such a name).
+TEST(Scripts, MakeBoardRefusesABuildFolderCMakeCannotTakeInOneLine) {
+  TempDir d;
+  for (const char* build : {"a;b", "a\\b", "a[1]", "a*b", "a|b"}) {
+    SCOPED_TRACE(build);
+    const testing_support::Finished r = testing_support::shell("LOADER_BOARD_BUILD=" + sh_word(d.file(build)) + " " + MAKE_BOARD + " " +
+                                            LOADER_SAMPLE_BOARD);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_NE(r.out.find("which CMake cannot take in a path"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(d.path / build));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A second board, made by the test: scripts/make-board.sh builds its run
 // folder, loader-record records it, and the shots show the board's own face,
-// blink and mouth frames, text and end screen.
+// blink and mouth frames, text and end screen. The board's folder has a name
+// that the shell, CMake and make would each read as code, and one of its
+// pictures draws outside the part that shows, which the kit warns of once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "assets/visual/png_io.h"
+#include "host/png_file.h"
 #include "tests/board/test_board.h"
 #include "tests/support/command.h"
 #include "tests/support/png_read.h"
@@ -57,16 +61,23 @@ class SecondBoard : public testing::Test {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(root_, ec))
       if (e.path().filename() != "build") fs::remove_all(e.path());
-    fs::create_directories(root_ / "rustbelt");
+    const fs::path board = root_ / kFolder;
+    fs::create_directories(board);
     std::string error;
-    ASSERT_TRUE(board_test::make_test_board((root_ / "rustbelt").string(), &error)) << error;
+    ASSERT_TRUE(board_test::make_test_board(board.string(), &error)) << error;
+    auto stray = visual::read_png((board / "eyes-half.png").string(), &error);
+    ASSERT_TRUE(stray && !stray->indexed) << error;
+    stray->pixels[0] ^= 0xFF;  // the top left corner, far from the eyes
+    ASSERT_TRUE(pc::write_png((board / "eyes-half.png").string(), pc::Image{320, 200, stray->pixels}, &error)) << error;
     const std::string build = (root_ / "build").string();
-    made_ = testing_support::run({.argv = {MAKE_BOARD, (root_ / "rustbelt").string()},
+    made_ = testing_support::run({.argv = {MAKE_BOARD, board.string()},
                                   .env = {"LOADER_BOARD_BUILD=" + build},
                                   .stdout_file = (root_ / "make-board.log").string(),
                                   .stderr_to_stdout = true},
                                  kLongest)
                 .code == 0;
+    const auto log = bytes(root_ / "make-board.log");
+    log_.assign(log.begin(), log.end());
     dist_ = root_ / "build" / "dist";
     if (!made_) return;
     // Shots: during the speech (mouth frames), around the first page change
@@ -94,13 +105,37 @@ class SecondBoard : public testing::Test {
     ASSERT_TRUE(made_) << "make-board.sh failed; see " << (root_ / "make-board.log");
   }
 
+  static constexpr const char* kFolder = "rust;belt [1] *?|\\ $(x) 'q'";
   static fs::path root_, dist_;
   static bool made_, recorded_;
+  static std::string log_;
   static std::vector<double> times_;
 };
 fs::path SecondBoard::root_, SecondBoard::dist_;
 bool SecondBoard::made_ = false, SecondBoard::recorded_ = false;
+std::string SecondBoard::log_;
 std::vector<double> SecondBoard::times_;
+
+// The kit's warning and its closing line come once; the printed command runs
+// the intro in its run folder from anywhere.
+TEST_F(SecondBoard, MakeBoardSaysEachThingOnceAndPrintsACommandThatWorks) {
+  auto count = [&](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = log_.find(part); at != std::string::npos; at = log_.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("eyes-half.png: warning: 1 pixel differs from face.png outside the eye rectangle"), 1u) << log_;
+  EXPECT_EQ(count("is a good board"), 1u) << log_;
+  const std::string run = "Run it with: ";
+  const size_t at = log_.find(run);
+  ASSERT_NE(at, std::string::npos) << log_;
+  const std::string command = log_.substr(at + run.size(), log_.find('\n', at) - at - run.size());
+  // The start command beside the program, named after the board's folder.
+  EXPECT_EQ(command, (root_ / "build" / "dist" / "rust-belt-1-x-q-loader").string());
+  const auto version = testing_support::run({.argv = {"/bin/sh", "-c", command + " --version"}, .dir = "/"});
+  EXPECT_EQ(version.code, 0) << version.err;
+  EXPECT_EQ(version.out.rfind("rust-belt-1-x-q-loader ", 0), 0u) << version.out;
+}
 
 TEST_F(SecondBoard, RunFolderHoldsTheProgramItsXmModuleTheToolsAndThreePreviews) {
   for (const char* f : {"loader", "loader-record", "loader-screen", "apocalyp.669", "preview-form.png", "preview-show.png",

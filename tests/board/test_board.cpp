@@ -7,7 +7,7 @@
 #include "host/png_file.h"
 #include "host/whole_file.h"
 #include "tests/board/xm_writer.h"
-#include "tools/screen/screen_codec.h"
+#include "assets/textscreen/screen_codec.h"
 
 namespace board_test {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "assets/fonts/cp437_fonts.h"
 #include "host/png_file.h"
+#include "host/whole_file.h"
 #include "platform/display.h"
 #include "platform/pc.h"
 #include "tests/support/png_read.h"
@@ -178,6 +179,54 @@ TEST(Png, WritesAFileLibpngReadsBack) {
   EXPECT_EQ(back->width * 10 + back->height, 32);
   EXPECT_EQ(back->rgb, img.rgb);
   fs::remove(path);
+}
+
+// A palette PNG decodes to the colours of its indices: a mode 13h screen with
+// all 256 entries (some alike), a text screen with its 16, a single colour.
+TEST(Png, APalettePictureDecodesToTheColoursOfItsIndices) {
+  pc::Screen vga;
+  vga.mode = 0x13;
+  for (int i = 0; i < pc::kVgaVisibleBytes; ++i) vga.vga[i] = static_cast<uint8_t>(i * 7 + i / 320);
+  for (int i = 0; i < 768; ++i) vga.dac[i] = static_cast<uint8_t>(i % 5 == 0 ? 63 : i * 11 % 64);
+  pc::Screen text = text_screen(3);
+  for (int i = 0; i < 80 * 25 * 2; i += 2) {
+    text.text[i] = static_cast<uint8_t>(i / 2);
+    text.text[i + 1] = static_cast<uint8_t>(i * 13);
+  }
+  const pc::IndexedImage cases[] = {
+      pc::scale_nearest(pc::render_indexed(vga, 0), 640, 480),
+      pc::scale_nearest(pc::render_indexed(text, 0), 640, 480),
+      pc::IndexedImage{2, 2, {0, 0, 0, 0}, {10, 20, 30}},
+  };
+  const fs::path path = fs::temp_directory_path() / "loader-display-palette-test.png";
+  for (const pc::IndexedImage& img : cases) {
+    SCOPED_TRACE(std::to_string(img.palette.size() / 3) + " colours");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(pc::encode_png(img, &bytes, &error)) << error;
+    ASSERT_TRUE(pc::write_whole_file(path.string(), bytes, &error)) << error;
+    const auto back = testing_support::read_png(path.string());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width * 1000 + back->height, img.width * 1000 + img.height);
+    EXPECT_TRUE(back->rgb == pc::to_rgb(img).rgb);
+  }
+  fs::remove(path);
+  EXPECT_EQ(pc::render_indexed(text, 0).palette.size(), 16u * 3);
+}
+
+TEST(Png, APalettePictureWithoutPixelsOrColoursIsRefused) {
+  const pc::IndexedImage cases[] = {
+      pc::IndexedImage{2, 2, {0, 0, 0}, {1, 2, 3}},                        // a pixel short
+      pc::IndexedImage{0, 0, {}, {1, 2, 3}},                               // no pixels
+      pc::IndexedImage{1, 1, {0}, {}},                                     // no colours
+      pc::IndexedImage{1, 1, {0}, std::vector<uint8_t>(257 * 3, 0)},       // too many
+  };
+  for (const pc::IndexedImage& img : cases) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(pc::encode_png(img, &bytes, &error, "x.png"));
+    EXPECT_NE(error.find("x.png"), std::string::npos) << error;
+  }
 }
 
 TEST(Png, AFailedWriteLeavesNoFileAndSaysWhy) {

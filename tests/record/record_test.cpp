@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/display.h"
 #include "tests/support/command.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_dir.h"
@@ -242,6 +243,38 @@ TEST(Recorder, FramesAreEveryRetraceAt640x480) {
   EXPECT_EQ(pixels("frames/000001.png"), first->rgb);
   EXPECT_NE(pixels("frames/000008.png"), first->rgb);
   EXPECT_EQ(pixels("frames/000016.png"), first->rgb);
+}
+
+// Each frame decodes to the shot of its retrace scaled to 640x480, in every
+// mode: the form (cursor on and off), the face, letters in flight, the red-out
+// of a wipe and the 80x50 end screen.
+TEST(Recorder, FramesDecodeToTheShotsOfTheirRetraces) {
+  ScratchDir dir;
+  fs::copy_file(fs::path(LOADER_RECORD).parent_path() / "apocalyp.669", dir.file("apocalyp.669"));
+  const int frames[] = {3, 10, 300, 700, 1039, 1720, 3900};
+  std::string shots;
+  for (const int n : frames) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.9f", static_cast<double>(n * pc::kFrameNs) / pc::kNsPerSecond);
+    shots += " --shot " + std::string(t) + ":'" + dir.file("shot" + std::to_string(n) + ".png") + "'";
+  }
+  const auto r = record("--dir '" + dir.path.string() + "' --keys F10@0.5,ESC@52+3,ENTER@56 --max-seconds 60" + shots +
+                        " --frames '" + dir.file("frames") + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  int modes = 0;
+  for (const int n : frames) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    const auto shot = read_png(dir.file("shot" + std::to_string(n) + ".png"));
+    char name[32];
+    std::snprintf(name, sizeof name, "frames/%06d.png", n);
+    const auto frame = read_png(dir.file(name));
+    ASSERT_TRUE(shot && frame);
+    const pc::Image want = pc::scale_nearest(pc::Image{shot->width, shot->height, shot->rgb}, 640, 480);
+    EXPECT_EQ(frame->width * 1000 + frame->height, 640480);
+    EXPECT_TRUE(frame->rgb == want.rgb);
+    modes |= shot->width == 320 ? 1 : 2;
+  }
+  EXPECT_EQ(modes, 3);
 }
 
 }  // namespace

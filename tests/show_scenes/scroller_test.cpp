@@ -130,6 +130,73 @@ TEST(Scroller, LetterTakesOneFramePerEightStepsPlusAStillOne) {
   }
 }
 
+// One call's move as eight steps of at most one row and one column each, the
+// position before each step deciding it.
+bool step_by_step(uint16_t& posi, uint16_t destx, uint8_t desty) {
+  bool moved = false;
+  for (int step = 0; step < 8; ++step) {
+    const uint16_t row = posi / 320;
+    const uint16_t column = static_cast<uint16_t>(posi - 320 * row);
+    if (row > desty) { posi -= 320; moved = true; }
+    if (row < desty) { posi += 320; moved = true; }
+    if (column > destx) { posi -= 1; moved = true; }
+    if (column < destx) { posi += 1; moved = true; }
+  }
+  return moved;
+}
+
+TEST(Scroller, FlightMovesEachPixelAsEightSingleStepsWould) {
+  // Starts at the screen's corners and edges, one to nine steps away and
+  // far, and past the visible screen up to offset 65535; destinations in the
+  // text rows and at the screen's corners.
+  struct Pixel {
+    uint16_t start, destx;
+    uint8_t desty;
+  };
+  std::vector<Pixel> pixels;
+  const int rows[] = {0, 1, 7, 8, 9, 100, 150, 158, 166, 167, 190, 198, 199, 204};
+  const int columns[] = {0, 1, 7, 8, 9, 160, 300, 308, 316, 317, 318, 319};
+  const int dests[][2] = {{0, 0}, {158, 1}, {176, 30}, {180, 279}, {198, 308}, {199, 319}, {9, 8}};
+  for (const auto& d : dests)
+    for (int r : rows)
+      for (int c : columns)
+        if (r * 320 + c <= 65535)
+          pixels.push_back({static_cast<uint16_t>(r * 320 + c), static_cast<uint16_t>(d[1]), static_cast<uint8_t>(d[0])});
+  for (int dr = -9; dr <= 9; ++dr)
+    for (int dc = -9; dc <= 9; ++dc)
+      pixels.push_back({static_cast<uint16_t>((170 + dr) * 320 + 150 + dc), 150, 170});
+  uint32_t seed = 12345;
+  for (int n = 0; n < 570; ++n) {
+    seed = seed * 1103515245 + 12345;
+    pixels.push_back({static_cast<uint16_t>(seed >> 8), static_cast<uint16_t>(seed % 320),
+                      static_cast<uint8_t>(seed / 7 % 200)});
+  }
+  for (size_t first = 0; first < pixels.size(); first += 570) {
+    SCOPED_TRACE("pixels from " + std::to_string(first));
+    Scene s;
+    std::vector<uint16_t> want(571);
+    for (int i = 1; i <= 570; ++i) {
+      // Past the cases, pixels already in place.
+      const Pixel p = first + i - 1 < pixels.size() ? pixels[first + i - 1] : Pixel{170 * 320 + 20, 20, 170};
+      show::am.posi[i] = want[i] = p.start;
+      show::am.destx[i] = p.destx;
+      show::am.desty[i] = p.desty;
+      show::am.lettre[i] = static_cast<uint8_t>(i % 3 == 0 ? 0 : 200 + i % 50);
+      show::am.bak[i] = scene_test::picture_byte(p.start % 64000);
+    }
+    show::status = 2;
+    for (int call = 1; call <= 60; ++call) {
+      bool moved = false;
+      for (int i = 1; i <= 570; ++i) moved |= step_by_step(want[i], show::am.destx[i], show::am.desty[i]);
+      show::aff_lettre();
+      for (int i = 1; i <= 570; ++i) ASSERT_EQ(show::am.posi[i], want[i]) << "call " << call << " pixel " << i;
+      ASSERT_EQ(show::status, moved ? 2 : 1) << "call " << call;
+      if (!moved) break;
+    }
+    EXPECT_EQ(show::status, 1);
+  }
+}
+
 TEST(Scroller, PageLandsInItsCellsAndLeavesThePictureElsewhere) {
   for (uint16_t first : {1, 43}) {
     SCOPED_TRACE("page from entry " + std::to_string(first));

@@ -3,10 +3,11 @@
 // and puts beside the program.
 //
 //   board.toml   name = "..."          the window title reads "NAME loader"
+//                (eyes = ..., mouth = ... place them on a face given as one photo)
 //   pages.txt    22 pages of two rows
 //   start.ans    80 x 25, end.ans 80 x 50
 //   face.png + eyes-half.png, eyes-closed.png, mouth-half.png, mouth-open.png
-//                (all five, or none for the generator's face)
+//                (none for the generator's face; those missing are made from face.png)
 //   speech.wav or speech.txt
 //   music.669 / .mod / .s3m / .xm / .it (exactly one)
 #pragma once
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tools/board/problems.h"
+#include "tools/board/screens.h"
 
 namespace board {
 
@@ -28,19 +30,39 @@ struct Board {
   std::vector<uint8_t> picture, pal, frame, font;
   std::vector<int8_t> speech;  // empty when speech_text is set
   std::string speech_text;     // path of speech.txt, spoken at make time
-  std::string music;           // path of the module
+  std::vector<uint8_t> music;  // the module, whatever its format
+  // For the closing line: where the face, the voice and the music come from.
+  std::string face_from, voice_from, music_from;
+};
+
+// What speaking speech.txt needs and does not find, each with how to install
+// it: a voice (festival, or espeak-ng where festival is missing) and sox.
+// Empty when everything is there.
+std::vector<std::string> missing_speech_tools();
+
+// The two screens as the intro draws them, for previews with the problems
+// marked; empty for a screen that is missing or not an .ans file at all.
+struct ScreenViews {
+  std::optional<ScreenView> start, end;
 };
 
 // Reads and checks every file of the folder; on any problem, returns nothing
-// and `problems` holds every one found (all files are checked).
-std::optional<Board> read_board(const std::string& dir, Problems* problems);
+// and `problems` holds every one found (all files are checked). Warnings and
+// what the kit did for the sysop go to `notes`, board or no board.
+std::optional<Board> read_board(const std::string& dir, Problems* problems, Problems* notes = nullptr,
+                                ScreenViews* views = nullptr);
+
+// What the board is made of, in one line: its title, its pages, where its
+// face, voice and music come from.
+std::string summary(const Board& b);
 
 // The files the build reads, by name: picture.raw, pal.bin, frame.bin,
 // font.bin, texte.txt, start.ans, end.ans, speech.raw, speech.mod,
 // apocalyp.669 (the module, whatever its format) and window_title.h.
 // Speaking speech.txt runs `speech_script` (festival or espeak-ng, and sox),
-// whose line on stderr names the voice that spoke.
+// whose line on stderr names the voice that spoke; quiet keeps what it says
+// to itself, its errors still show.
 std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board& b, const std::string& speech_script,
-                                                                      std::string* error);
+                                                                      std::string* error, bool quiet = false);
 
 }  // namespace board

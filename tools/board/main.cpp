@@ -3,48 +3,113 @@
 //   loader-board check DIR         checks every file of the board folder DIR
 //   loader-board make DIR OUT      checks, then writes the build's data into OUT
 //
+// With --preview FOLDER a failed check leaves FOLDER/preview-form.png and
+// preview-end.png, the two screens as the intro draws them with each problem
+// marked in red, and removes a preview-show.png there, which shows an older
+// board.
+//
 // Every problem is reported, each as FILE:LINE:COLUMN: what is wrong (screen
-// rules name the screen's row and column), and the exit code is 1. Files in
-// OUT are rewritten only when their content changes, each one whole.
+// rules name the screen's row and column), and the exit code is 1; a good
+// board ends with one line that says so. Files in OUT are rewritten only when
+// their content changes, each one whole; with --quiet (the build's own run)
+// the warnings and the closing line come only when a file was rewritten, so
+// a sysop sees them once.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 
+#include "assets/textscreen/screen_codec.h"
+#include "host/png_file.h"
 #include "host/whole_file.h"
 #include "tools/board/kit.h"
-#include "tools/screen/screen_codec.h"
 
 namespace {
 
-std::optional<board::Board> checked(const std::string& dir) {
-  board::Problems problems;
-  auto b = board::read_board(dir, &problems);
-  for (const auto& p : problems) std::fprintf(stderr, "%s\n", board::format(p).c_str());
-  if (!b)
-    std::fprintf(stderr, "loader-board: %zu problem%s in %s\n", problems.size(), problems.size() == 1 ? "" : "s",
-                 dir.c_str());
-  return b;
+void print(const board::Problems& list) {
+  for (const auto& p : list) std::fprintf(stderr, "%s\n", board::format(p).c_str());
 }
 
-int make(const std::string& dir, const std::string& out, const std::string& speech_script) {
-  const auto b = checked(dir);
-  if (!b) return 1;
+void print_fine(const std::string& dir, const board::Board& b) {
+  std::printf("%s\n", board::printable("loader-board: " + dir + " is a good board: " + board::summary(b)).c_str());
+  std::fflush(stdout);
+}
+
+struct Checked {
+  std::optional<board::Board> board;
+  board::Problems notes;
+};
+
+void write_previews(const board::ScreenViews& views, const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::remove(folder + "/preview-show.png", ec);
+  for (const auto& [view, name, file] : {std::tuple{&views.start, "preview-form.png", "start.ans"},
+                                         std::tuple{&views.end, "preview-end.png", "end.ans"}}) {
+    if (!*view) continue;
+    const std::string path = folder + "/" + name;
+    std::string error;
+    if (!pc::write_png(path, board::preview(**view), &error))
+      std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
+    else if ((*view)->broken)
+      std::fprintf(stderr, "%s\n",
+                   board::printable(std::string("loader-board: ") + file +
+                                    " as the intro draws it, the problems marked in red: " + path)
+                       .c_str());
+  }
+}
+
+Checked checked(const std::string& dir, const std::string& preview) {
+  board::Problems problems;
+  board::ScreenViews views;
+  Checked c;
+  c.board = board::read_board(dir, &problems, &c.notes, &views);
+  if (!c.board) {
+    if (!preview.empty()) write_previews(views, preview);
+    print(c.notes);
+    print(problems);
+    std::fprintf(stderr, "%s\n",
+                 board::printable("loader-board: " + std::to_string(problems.size()) +
+                                  (problems.size() == 1 ? " problem in " : " problems in ") + dir)
+                     .c_str());
+  }
+  return c;
+}
+
+int check(const std::string& dir, const std::string& preview) {
+  const Checked c = checked(dir, preview);
+  if (!c.board) return 1;
+  print(c.notes);
+  print_fine(dir, *c.board);
+  return 0;
+}
+
+int make(const std::string& dir, const std::string& out, const std::string& speech_script, bool quiet,
+         const std::string& preview) {
+  const Checked c = checked(dir, preview);
+  if (!c.board) return 1;
   std::string error;
-  const auto files = board::make_data(*b, speech_script, &error);
+  const auto files = board::make_data(*c.board, speech_script, &error, quiet);
   if (!files) {
-    std::fprintf(stderr, "loader-board: %s\n", error.c_str());
+    print(c.notes);
+    std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
     return 1;
   }
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
+  bool wrote = false;
   for (const auto& [name, bytes] : *files) {
     const std::string path = out + "/" + name;
     std::string ignored;
-    if (auto have = screen::read_file(path, &ignored); have && *have == bytes) continue;
+    if (auto have = screen::read_file(path, &ignored, INT64_MAX); have && *have == bytes) continue;
     if (!pc::write_whole_file(path, bytes, &error)) {
-      std::fprintf(stderr, "loader-board: %s\n", error.c_str());
+      std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
       return 1;
     }
+    wrote = true;
+  }
+  if (wrote || !quiet) {
+    print(c.notes);
+    print_fine(dir, *c.board);
   }
   return 0;
 }
@@ -54,19 +119,23 @@ int make(const std::string& dir, const std::string& out, const std::string& spee
 int main(int argc, char** argv) {
   CLI::App app{"The board kit: checks a board folder and makes the intro's data from it."};
   app.require_subcommand(1);
-  std::string dir, out, speech_script;
-  auto* check = app.add_subcommand("check", "check every file of the board folder DIR");
-  check->add_option("DIR", dir, "board folder")->required();
+  std::string dir, out, speech_script, preview;
+  bool quiet = false;
+  auto* chk = app.add_subcommand("check", "check every file of the board folder DIR");
+  chk->add_option("DIR", dir, "board folder")->required();
+  chk->add_option("--preview", preview, "on a failed check, the screens with the problems marked go here");
   auto* mk = app.add_subcommand("make", "check DIR, then write the build's data into OUT");
   mk->add_option("DIR", dir, "board folder")->required();
   mk->add_option("OUT", out, "folder for the data")->required();
   mk->add_option("--speech-script", speech_script, "the script that speaks speech.txt");
+  mk->add_flag("--quiet", quiet, "warnings and the closing line only when a file changes");
+  mk->add_option("--preview", preview, "on a failed check, the screens with the problems marked go here");
   CLI11_PARSE(app, argc, argv);
   try {
-    if (check->parsed()) return checked(dir) ? 0 : 1;
-    return make(dir, out, speech_script);
+    if (chk->parsed()) return check(dir, preview);
+    return make(dir, out, speech_script, quiet, preview);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "loader-board: %s\n", e.what());
+    std::fprintf(stderr, "%s\n", board::printable(std::string("loader-board: ") + e.what()).c_str());
     return 1;
   }
 }

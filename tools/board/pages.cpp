@@ -10,18 +10,20 @@ struct Row {
   std::string text;
 };
 
-// Column of byte `i` as an editor shows it: UTF-8 continuation bytes take no column.
-int column_of(const std::string& s, size_t i) {
-  int col = 1;
-  for (size_t k = 0; k < i; ++k) col += (static_cast<unsigned char>(s[k]) & 0xC0) != 0x80;
-  return col;
-}
-
-// The character starting at byte i, for a message: a whole UTF-8 sequence.
-std::string char_at(const std::string& s, size_t i) {
-  size_t n = 1;
-  while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-  return s.substr(i, n);
+// The row's characters as an editor shows them, one a column: a UTF-8
+// sequence is one character, and so is each byte that is not UTF-8 text.
+struct Char {
+  size_t at, bytes;
+  bool text;  // well-formed UTF-8
+};
+std::vector<Char> chars_of(const std::string& s) {
+  std::vector<Char> out;
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = utf8_char_length(s, i);
+    out.push_back({i, n == 0 ? 1 : n, n != 0});
+    i += n == 0 ? 1 : n;
+  }
+  return out;
 }
 
 bool check_row(const Row& r, const std::string& file, Problems* problems) {
@@ -31,30 +33,38 @@ bool check_row(const Row& r, const std::string& file, Problems* problems) {
     ok = false;
   };
   const std::string& t = r.text;
+  const std::vector<Char> chars = chars_of(t);
   // Lower case once a row, at its first letter, with the row as it must be.
-  const size_t lower = t.find_first_of("abcdefghijklmnopqrstuvwxyz");
-  if (lower != std::string::npos) {
-    std::string upper = t;
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    add(column_of(t, lower), "lower case; the font has capitals only: write '" + upper + "'");
-  }
-  for (size_t i = 0; i < t.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(t[i]);
-    if ((c & 0xC0) == 0x80 || (c >= 'a' && c <= 'z')) continue;
+  for (size_t k = 0; k < chars.size(); ++k)
+    if (t[chars[k].at] >= 'a' && t[chars[k].at] <= 'z') {
+      std::string upper = t;
+      for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      add(static_cast<int>(k) + 1, "lower case; the font has capitals only: write '" + upper + "'");
+      break;
+    }
+  for (size_t k = 0; k < chars.size(); ++k) {
+    const int col = static_cast<int>(k) + 1;
+    const unsigned char c = static_cast<unsigned char>(t[chars[k].at]);
+    const std::string ch = t.substr(chars[k].at, chars[k].bytes);
+    if (c >= 'a' && c <= 'z') continue;
     if (c == '\t')
-      add(column_of(t, i), "a tab; use spaces (rows are centred by themselves)");
-    else if (c == 0 || std::strchr(kFontSet, c) == nullptr)
-      add(column_of(t, i), "'" + char_at(t, i) + "' is not in the font (A-Z 0-9 space ! , .)");
+      add(col, "a tab; use spaces (rows are centred by themselves)");
+    else if (!chars[k].text)
+      add(col, "'" + ch + "' is a byte that is not UTF-8 text (a stray byte, or a character cut short); delete it");
+    else if (c < 0x20 || c == 0x7F)
+      add(col, "'" + ch + "' is a control character; delete it");
+    else if (chars[k].bytes > 1 || std::strchr(kFontSet, c) == nullptr)
+      add(col, "'" + ch + "' is not in the font (A-Z 0-9 space ! , .)");
   }
-  const int chars = column_of(t, t.size()) - 1;
-  if (chars > kRowChars)
-    add(kRowChars + 1, "the row has " + std::to_string(chars) + " characters; at most " + std::to_string(kRowChars) +
+  const int count = static_cast<int>(chars.size());
+  if (count > kRowChars)
+    add(kRowChars + 1, "the row has " + std::to_string(count) + " characters; at most " + std::to_string(kRowChars) +
                            " fit");
   if (t.front() == ' ')
     add(1, "the row begins with a space; rows are centred in their ten places, so write only the words");
   else if (t.back() == ' ')
-    add(chars, "the row ends with a space; rows are centred in their ten places, so write only the words");
+    add(count, "the row ends with a space; rows are centred in their ten places, so write only the words");
   return ok;
 }
 
@@ -63,8 +73,8 @@ bool check_row(const Row& r, const std::string& file, Problems* problems) {
 std::string centred(const std::string& words) {
   // The ten cells span columns 1 to 308 of the 320: an odd space goes left,
   // which puts the words within half a cell of the screen's middle.
-  const size_t left = (kRowChars - words.size() + 1) / 2;
-  return std::string(left, ' ') + words + std::string(kRowChars - left - words.size(), ' ');
+  const size_t room = kRowChars > words.size() ? kRowChars - words.size() : 0;
+  return std::string((room + 1) / 2, ' ') + words + std::string(room / 2, ' ');
 }
 
 std::vector<std::string> read_pages(const std::string& text, const std::string& file, Problems* problems) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace board {
@@ -15,7 +16,21 @@ struct Problem {
 
 using Problems = std::vector<Problem>;
 
-// "file:line:column: text", leaving out what is 0.
+// "file:line:column: text", leaving out what is 0; bytes a terminal would act
+// on are shown as printable() shows them.
 std::string format(const Problem& p);
+
+// The text with every byte a terminal would act on, and every byte that is
+// not part of UTF-8 text, written as \xNN: control characters (C0, DEL and
+// the C1 controls U+0080 to U+009F) and stray or cut UTF-8 bytes.
+std::string printable(std::string_view s);
+
+// The length of the UTF-8 character that starts at s[i], or 0 when the byte
+// there starts none (a stray continuation byte, a sequence cut short).
+size_t utf8_char_length(std::string_view s, size_t i);
+
+// A word for a shell command: as it is when it holds only characters the
+// shell leaves alone, else in single quotes.
+std::string shell_quoted(const std::string& s);
 
 }  // namespace board

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "assets/textscreen/screen_codec.h"
+#include "platform/display.h"
 #include "tools/board/problems.h"
 
 namespace board {
@@ -16,8 +19,27 @@ namespace board {
 constexpr int kStartRows = 25, kStartDrawnRows = 23, kStartBlockBytes = 800;
 constexpr int kEndRows = 50, kEndBlockBytes = 2901;
 
-// Both return true when the screen keeps every rule.
-bool check_start_screen(std::span<const uint8_t> ans, const std::string& file, Problems* problems);
-bool check_end_screen(std::span<const uint8_t> ans, const std::string& file, Problems* problems);
+// A screen as the intro draws it, and where its problems are: a cell, or a
+// whole row (col -1), both from 0.
+struct ScreenView {
+  struct Mark {
+    int row, col;
+  };
+  screen::Cells cells;
+  std::vector<Mark> marks;
+  bool broken = false;  // some rule is broken
+};
+
+// Both return true when the screen keeps every rule. `view`, when given,
+// gets the screen (text below its last row left out) whenever the file reads
+// as an .ans at all.
+bool check_start_screen(std::span<const uint8_t> ans, const std::string& file, Problems* problems,
+                        ScreenView* view = nullptr);
+bool check_end_screen(std::span<const uint8_t> ans, const std::string& file, Problems* problems,
+                      ScreenView* view = nullptr);
+
+// The screen as the program shows it, each marked cell framed in red and
+// each marked row tinted red.
+pc::Image preview(const ScreenView& view);
 
 }  // namespace board

@@ -61,6 +61,14 @@ bool parse_wav(std::span<const uint8_t> b, Wav* w, std::string* error) {
   return true;
 }
 
+std::string too_long(double seconds) {
+  const double fit = static_cast<double>(kSpeechSamples) / kSpeechRate;
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "the words last %.2f s (from the lead-in to the last sound); %.2f s fit, so %.2f s too long",
+                seconds, fit, seconds - fit);
+  return buf;
+}
+
 // All channels mixed to one, full scale at +-1.
 std::vector<float> mono(const Wav& w) {
   const int bytes = w.bits / 8, frame = bytes * w.channels;
@@ -91,15 +99,19 @@ std::vector<float> mono(const Wav& w) {
 
 }  // namespace
 
-std::vector<float> resample(const std::vector<float>& in, int from, int to) {
-  if (from == to) return in;
-  const double step = static_cast<double>(from) / to;       // input samples per output sample
+namespace {
+
+constexpr int kTaps = 24;  // zero crossings either side
+
+// Input samples either side of an output sample's centre that reach it.
+double reach_of(double step) { return kTaps / (std::min(1.0, 1.0 / step) * 0.95); }
+
+// Output samples k0 .. k1 - 1 of resampling all of `in`.
+std::vector<float> resample_range(const std::vector<float>& in, double step, size_t k0, size_t k1) {
   const double cutoff = std::min(1.0, 1.0 / step) * 0.95;  // of the input's half rate
-  constexpr int kTaps = 24;                                 // zero crossings either side
-  const double reach = kTaps / cutoff;
-  const size_t n = static_cast<size_t>(std::floor((in.size() - 1) / step)) + 1;
-  std::vector<float> out(in.empty() ? 0 : n);
-  for (size_t k = 0; k < out.size(); ++k) {
+  const double reach = reach_of(step);
+  std::vector<float> out(k1 > k0 ? k1 - k0 : 0);
+  for (size_t k = k0; k < k1; ++k) {
     const double centre = k * step;
     const long lo = static_cast<long>(std::ceil(centre - reach)), hi = static_cast<long>(std::floor(centre + reach));
     double acc = 0, wsum = 0;
@@ -110,9 +122,20 @@ std::vector<float> resample(const std::vector<float>& in, int from, int to) {
       acc += in[i] * sinc * win;
       wsum += sinc * win;
     }
-    out[k] = static_cast<float>(wsum != 0 ? acc / wsum : 0);
+    out[k - k0] = static_cast<float>(wsum != 0 ? acc / wsum : 0);
   }
   return out;
+}
+
+// How many output samples resampling n input samples gives.
+size_t resampled_size(size_t n, double step) { return n == 0 ? 0 : static_cast<size_t>(std::floor((n - 1) / step)) + 1; }
+
+}  // namespace
+
+std::vector<float> resample(const std::vector<float>& in, int from, int to) {
+  if (from == to) return in;
+  const double step = static_cast<double>(from) / to;  // input samples per output sample
+  return resample_range(in, step, 0, resampled_size(in.size(), step));
 }
 
 std::vector<int8_t> speech_from_wav(std::span<const uint8_t> bytes, const std::string& file, Problems* problems) {
@@ -122,7 +145,31 @@ std::vector<int8_t> speech_from_wav(std::span<const uint8_t> bytes, const std::s
     problems->push_back({file, 0, 0, error});
     return {};
   }
-  std::vector<float> s = resample(mono(w), w.rate, kSpeechRate);
+  // Where the sound is, found first at the recording's own rate: a recording
+  // far too long is refused before it is resampled, and only the stretch with
+  // the words is resampled at all.
+  const std::vector<float> in = mono(w);
+  size_t loud = 0, quiet = in.size();
+  while (loud < quiet && std::fabs(in[loud]) < kSilence) ++loud;
+  while (quiet > loud && std::fabs(in[quiet - 1]) < kSilence) --quiet;
+  if (loud == quiet) {
+    problems->push_back({file, 0, 0, "the recording is silent"});
+    return {};
+  }
+  const double in_words = (quiet - loud + std::min<double>(loud, kLeadInSeconds * w.rate)) / w.rate;
+  if (in_words > kSpeechSamples / static_cast<double>(kSpeechRate) + 0.1) {
+    problems->push_back({file, 0, 0, too_long(in_words)});
+    return {};
+  }
+  const bool same_rate = w.rate == kSpeechRate;
+  const double step = static_cast<double>(w.rate) / kSpeechRate;
+  const double margin = reach_of(step) / step + (kLeadInSeconds + kTailSeconds) * kSpeechRate + 2;
+  const size_t k0 = static_cast<size_t>(std::max(0.0, std::floor(loud / step - margin)));
+  const size_t k1 = std::min(same_rate ? in.size() : resampled_size(in.size(), step),
+                             static_cast<size_t>(std::ceil(quiet / step + margin)));
+  const std::vector<float> s = same_rate ? std::vector<float>(in.begin() + static_cast<std::ptrdiff_t>(k0),
+                                                              in.begin() + static_cast<std::ptrdiff_t>(k1))
+                                         : resample_range(in, step, k0, k1);
   // Silence off both ends, down to a short lead-in and tail.
   size_t first = 0, last = s.size();
   while (first < s.size() && std::fabs(s[first]) < kSilence) ++first;
@@ -135,12 +182,7 @@ std::vector<int8_t> speech_from_wav(std::span<const uint8_t> bytes, const std::s
   const size_t begin = first > lead ? first - lead : 0, end = std::min(s.size(), last + tail);
   const size_t words = last - begin;
   if (words > static_cast<size_t>(kSpeechSamples)) {
-    char buf[200];
-    std::snprintf(buf, sizeof buf,
-                  "the words last %.2f s (from the lead-in to the last sound); %.2f s fit, so %.2f s too long",
-                  static_cast<double>(words) / kSpeechRate, static_cast<double>(kSpeechSamples) / kSpeechRate,
-                  static_cast<double>(words - kSpeechSamples) / kSpeechRate);
-    problems->push_back({file, 0, 0, buf});
+    problems->push_back({file, 0, 0, too_long(static_cast<double>(words) / kSpeechRate)});
     return {};
   }
   std::vector<int8_t> out;

@@ -1,6 +1,11 @@
 #include "tools/record/frame_hash.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__) || defined(__i386__)
+// The library's x86 entry points that use the widest vector unit the
+// processor has (AVX2, AVX-512), same hashes.
+#include <xxh_x86dispatch.h>
+#endif
 
 namespace loader {
 

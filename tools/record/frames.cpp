@@ -30,11 +30,12 @@ FrameWriter::~FrameWriter() {
   finish(&ignored);
 }
 
-void FrameWriter::add(int64_t n, pc::Image image) {
-  if (last_ && image.rgb == last_->rgb && image.width == last_->width) return add_same(n);
+void FrameWriter::add(int64_t n, pc::IndexedImage image) {
+  if (last_ && image.index == last_->index && image.palette == last_->palette && image.width == last_->width)
+    return add_same(n);
   auto job = std::make_unique<Job>();
   job->file = folder_ + "/" + file_name(n);
-  last_ = std::make_shared<const pc::Image>(std::move(image));
+  last_ = std::make_shared<const pc::IndexedImage>(std::move(image));
   job->image = last_;
   enqueue(std::move(job));
 }
@@ -47,17 +48,13 @@ void FrameWriter::add_same(int64_t n) {
 }
 
 void FrameWriter::enqueue(std::unique_ptr<Job> job) {
+  const bool to_encode = job->image != nullptr;
   std::unique_lock lock(mu_);
   wake_adder_.wait(lock, [&] { return queue_.size() < max_in_flight_; });
   job->seq = next_seq_++;
   queue_.push_back(std::move(job));
-  // A link at the head can go in place at once.
-  while (!queue_.empty() && queue_.front()->encoded) {
-    put_in_place(*queue_.front());
-    queue_.pop_front();
-    if (next_to_encode_ > 0) --next_to_encode_;
-  }
-  wake_workers_.notify_one();
+  if (to_encode) wake_workers_.notify_one();
+  put_done_in_place(lock);  // a link at the head can go in place at once
 }
 
 void FrameWriter::work() {
@@ -79,46 +76,55 @@ void FrameWriter::work() {
     lock.unlock();
     std::vector<uint8_t> png;
     std::string error;
-    pc::encode_png(*image, true, &png, &error, job->file);
+    pc::encode_png(*image, &png, &error, job->file);
     image.reset();
     lock.lock();
     job->png = std::move(png);
     job->error = std::move(error);
     job->encoded = true;
-    // Files go in place in frame order: whoever finds the head done does it.
-    bool moved = false;
-    while (!queue_.empty() && queue_.front()->encoded) {
-      put_in_place(*queue_.front());
-      queue_.pop_front();
-      if (next_to_encode_ > 0) --next_to_encode_;
-      moved = true;
-    }
-    if (moved) wake_adder_.notify_all();
+    put_done_in_place(lock);
   }
 }
 
-void FrameWriter::put_in_place(Job& job) {
-  if (!error_.empty()) return;  // after a failure nothing more is written
+void FrameWriter::put_done_in_place(std::unique_lock<std::mutex>& lock) {
+  // Files go in place in frame order, one thread at a time: whoever finds the
+  // head done does it, and takes what is done behind it meanwhile. The lock
+  // is let go while a file is written, so the others go on encoding.
+  if (putting_) return;
+  putting_ = true;
+  bool moved = false;
+  while (!queue_.empty() && queue_.front()->encoded) {
+    std::unique_ptr<Job> job = std::move(queue_.front());
+    queue_.pop_front();
+    if (next_to_encode_ > 0) --next_to_encode_;
+    if (!error_.empty()) continue;  // after a failure nothing more is written
+    lock.unlock();
+    std::string error;
+    const bool ok = put_in_place(*job, &error);
+    lock.lock();
+    if (ok) ++written_;
+    else error_ = error;
+    moved = true;
+  }
+  putting_ = false;
+  if (moved) wake_adder_.notify_all();
+}
+
+bool FrameWriter::put_in_place(Job& job, std::string* error) {
   std::error_code ec;
   std::filesystem::remove(job.file, ec);
   if (job.png.empty() && job.error.empty()) {  // a second name of the frame before
     if (!last_file_.empty()) {
       std::filesystem::create_hard_link(last_file_, job.file, ec);
-      if (!ec) {
-        ++written_;
-        return;
-      }
+      if (!ec) return true;
     }
     job.png = last_png_;
   }
-  std::string error = job.error;
-  if (error.empty() && pc::write_whole_file(job.file, job.png, &error)) {
-    last_file_ = job.file;
-    last_png_ = std::move(job.png);
-    ++written_;
-  } else {
-    error_ = error;
-  }
+  *error = job.error;
+  if (!error->empty() || !pc::write_whole_file(job.file, job.png, error)) return false;
+  last_file_ = job.file;
+  last_png_ = std::move(job.png);
+  return true;
 }
 
 bool FrameWriter::finish(std::string* error) {
@@ -129,8 +135,8 @@ bool FrameWriter::finish(std::string* error) {
   wake_workers_.notify_all();
   for (auto& t : threads_) t.join();
   threads_.clear();
-  std::lock_guard lock(mu_);
-  for (; !queue_.empty() && queue_.front()->encoded; queue_.pop_front()) put_in_place(*queue_.front());
+  std::unique_lock lock(mu_);
+  put_done_in_place(lock);
   if (error_.empty()) return true;
   *error = error_;
   return false;

@@ -1,4 +1,4 @@
-// Video frames: a 640x480 PNG of the display at every retrace, numbered by
+// Video frames: a 640x480 8-bit palette PNG of the display at every retrace, numbered by
 // retrace from 000000.png. PNGs are encoded on worker threads while the run
 // goes on; files are put in place in frame order, and a frame like the one
 // before it is the same file under a second name (a hard link).
@@ -29,7 +29,7 @@ class FrameWriter {
 
   // Hands over frame number n, already at 640x480. Waits while many frames
   // are still being encoded, so memory stays bounded.
-  void add(int64_t n, pc::Image image);
+  void add(int64_t n, pc::IndexedImage image);
   // Hands over frame number n, the same picture as the frame before it.
   void add_same(int64_t n);
   // Waits until every frame handed over is in place; false with the first
@@ -46,7 +46,7 @@ class FrameWriter {
   struct Job {
     int64_t seq;
     std::string file;
-    std::shared_ptr<const pc::Image> image;  // null: a second name of the frame before
+    std::shared_ptr<const pc::IndexedImage> image;  // null: a second name of the frame before
     std::vector<uint8_t> png;
     bool encoded = false;
     std::string error;
@@ -54,10 +54,11 @@ class FrameWriter {
 
   void enqueue(std::unique_ptr<Job> job);
   void work();
-  void put_in_place(Job& job);  // under mu_, in order
+  void put_done_in_place(std::unique_lock<std::mutex>& lock);  // lock holds mu_
+  bool put_in_place(Job& job, std::string* error);  // by the one thread putting, in order
 
   std::string folder_;
-  std::shared_ptr<const pc::Image> last_;  // the newest distinct frame
+  std::shared_ptr<const pc::IndexedImage> last_;  // the newest distinct frame
   std::vector<std::thread> threads_;
   mutable std::mutex mu_;
   std::condition_variable wake_workers_, wake_adder_;
@@ -66,7 +67,8 @@ class FrameWriter {
   int64_t next_seq_ = 0;
   bool stopping_ = false;
   size_t max_in_flight_;
-  std::string last_file_;                   // the newest distinct frame's file
+  bool putting_ = false;                    // a thread is putting files in place
+  std::string last_file_;                   // the newest distinct frame's file (the putting thread's)
   std::vector<uint8_t> last_png_;           // and its bytes, should a link fail
   int64_t written_ = 0;
   std::string error_;

@@ -200,7 +200,8 @@ class VideoFrames final : public pc::DisplayOutput {
     for (int64_t r = f.retrace; r <= pc::last_retrace(f); ++r) {
       each_((r - 1) * pc::kFrameNs);
       if (r == f.retrace && !(joins && added_))
-        writer_->add(r - 1, pc::scale_nearest(pc::render(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
+        writer_->add(r - 1,
+                     pc::scale_nearest(pc::render_indexed(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
       else
         writer_->add_same(r - 1);
       added_ = true;

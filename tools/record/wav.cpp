@@ -1,6 +1,7 @@
 #include "tools/record/wav.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/audio.h"
 
@@ -32,10 +33,11 @@ int64_t frames_by(int64_t t_ns, int rate_hz) {
 // ---- the samples -------------------------------------------------------------------
 
 void SoundRecording::emit_silence(int64_t frames) {
-  const std::vector<int16_t> zeros(kBlockFrames * static_cast<size_t>(channels_), 0);
+  if (frames <= 0 || !sink_) return;
+  block_.assign(static_cast<size_t>(std::min<int64_t>(frames, kBlockFrames)) * static_cast<size_t>(channels_), 0);
   while (frames > 0) {
     const int64_t n = std::min<int64_t>(frames, kBlockFrames);
-    if (sink_) sink_(std::span(zeros.data(), static_cast<size_t>(n * channels_)));
+    sink_(std::span(block_.data(), static_cast<size_t>(n * channels_)));
     frames -= n;
   }
 }
@@ -64,13 +66,12 @@ void SoundRecording::record_until(int64_t t_ns, const std::function<bool()>& sto
   const auto format = pc::audio_format();
   if (format) {
     take_format(format->rate_hz, format->channels);
-    std::vector<int16_t> block;
     for (int64_t left = frames_until(t_ns); left > 0;) {
       if (stop && stop()) return;
       const int n = static_cast<int>(std::min<int64_t>(left, kBlockFrames));
-      block.resize(static_cast<size_t>(n) * static_cast<size_t>(channels_));
-      pc::audio_pull(block.data(), n, channels_);
-      if (sink_) sink_(block);
+      block_.resize(static_cast<size_t>(n) * static_cast<size_t>(channels_));
+      pc::audio_pull(block_.data(), n, channels_);
+      if (sink_) sink_(block_);
       frames_ += n;
       left -= n;
     }
@@ -134,10 +135,13 @@ bool WavFile::append(std::span<const int16_t> samples, std::string* error) {
     n = static_cast<size_t>(room / 2);
     full_ = true;
   }
-  for (size_t i = 0; i < n; ++i) {
-    const uint16_t v = static_cast<uint16_t>(samples[i]);
-    buffer_.push_back(static_cast<uint8_t>(v & 0xFF));
-    buffer_.push_back(static_cast<uint8_t>(v >> 8));
+  // WAV samples are little-endian: on a little-endian host they are copied
+  // as they lie.
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+    buffer_.insert(buffer_.end(), bytes, bytes + 2 * n);
+  } else {
+    for (size_t i = 0; i < n; ++i) put16(buffer_, static_cast<uint16_t>(samples[i]));
   }
   data_bytes_ += 2 * static_cast<uint64_t>(n);
   // A stream gets each block at once, a file in large writes.

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "host/png_file.h"
-#include "tools/screen/screen_codec.h"
+#include "host/whole_file.h"
+#include "tools/screen/decode.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct Failure {
 std::vector<uint8_t> read(const std::string& path) {
   std::string error;
   auto data = screen::read_file(path, &error);
-  if (!data) throw Failure{error};
+  if (!data) throw Failure{path + ": " + error};
   return *data;
 }
 
@@ -83,6 +84,14 @@ std::vector<uint8_t> load_block(const std::string& path, int depth_option, int r
   const screen::Cells cells = load_cells(path, depth_option, depth);
   if (rows == 0) rows = *depth;
   if (rows > *depth) throw Failure{"--rows " + std::to_string(rows) + " is more than the depth " + std::to_string(*depth)};
+  // Rows past --rows are not in the block: refuse to drop what they show.
+  for (int row = rows; row < *depth; ++row)
+    for (int col = 0; col < screen::kWidth; ++col)
+      if (!screen::shows_nothing(cells, col, row))
+        throw Failure{path + ": row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1) +
+                      " shows something, but --rows " + std::to_string(rows) + " keeps only rows 1 to " +
+                      std::to_string(rows) + "; clear rows " + std::to_string(rows + 1) + " to " +
+                      std::to_string(*depth) + " or give --rows " + std::to_string(*depth)};
   std::vector<uint8_t> block = screen::crunch(cells, rows);
   std::string error;
   const auto back = screen::decode(block, *depth, &error);

@@ -1,4 +1,4 @@
-#include "tools/screen/screen_codec.h"
+#include "assets/textscreen/screen_codec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
-#include "ansi/ansi.h"
 
 namespace screen {
 namespace {
@@ -52,6 +52,12 @@ std::string hex_line(std::span<const uint8_t> block, size_t from, size_t n, cons
   return s;
 }
 
+// "4 MiB", "64 MiB"; "N bytes" below one MiB.
+std::string size_text(int64_t bytes) {
+  if (bytes >= (int64_t{1} << 20) && bytes % (int64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 Cells blank_cells(int depth) {
@@ -63,6 +69,11 @@ Cells blank_cells(int depth) {
     c.bytes[i + 1] = kBlankAttr;
   }
   return c;
+}
+
+bool shows_nothing(const Cells& c, int col, int row) {
+  const uint8_t ch = c.ch(col, row);
+  return (ch == ' ' || ch == 0 || ch == 255) && (c.attr(col, row) & 0x70) == 0;
 }
 
 std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, std::string* error) {
@@ -78,7 +89,7 @@ std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, st
   return c;
 }
 
-std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error) {
+std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error, AnsReport* report) {
   Cells c = blank_cells(depth);
   // Rows stay within 0..depth (depth: below the screen, where text is an
   // error) and columns within 0..79, whatever the moves and arguments say.
@@ -86,6 +97,8 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
   auto to_row = [depth](int64_t r) { return static_cast<int>(std::clamp<int64_t>(r, 0, depth)); };
   int fg = 7, bg = 0;
   bool bold = false, blink = false;
+  int wrapped = -1;  // the row that just filled its 80th column, until a cell or a move
+  std::vector<int> pending;  // such rows followed by a break, until text shows they moved it
   size_t i = 0;
   auto fail = [&](const std::string& why) {
     *error = why;
@@ -100,17 +113,29 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
       continue;
     }
     if (b == '\n') {
+      const bool ends_full_row = wrapped >= 0 && report && report->break_ends_full_row;
+      if (wrapped >= 0) pending.push_back(wrapped);
+      wrapped = -1;
       col = 0;
-      row = to_row(row + 1);
+      if (!ends_full_row) row = to_row(row + 1);
       ++i;
       continue;
     }
     if (b != 0x1B) {
-      if (row >= depth)
-        return fail("text runs past row " + std::to_string(depth) + " (byte " + std::to_string(i) + ")");
+      wrapped = -1;
+      if (report) report->wrapped_breaks.insert(report->wrapped_breaks.end(), pending.begin(), pending.end());
+      pending.clear();
+      if (row >= depth) {
+        if (!report || !report->drop_below)
+          return fail("text runs past row " + std::to_string(depth) + " (byte " + std::to_string(i) + ")");
+        ++report->dropped;
+        ++i;
+        continue;
+      }
       c.ch(col, row) = b;
       c.attr(col, row) = static_cast<uint8_t>((blink ? 0x80 : 0) | bg << 4 | fg | (bold ? 8 : 0));
       if (++col == kWidth) {
+        wrapped = row;
         col = 0;
         row = to_row(row + 1);
       }
@@ -146,6 +171,8 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
     if (final == 0) return fail("escape sequence cut short at byte " + std::to_string(start));
     params.push_back(value);
     if (private_marker) continue;  // terminal modes: nothing on the screen
+    if (final != 'm') wrapped = -1;  // colours between the 80th cell and the break change nothing
+    if (std::string_view("HfuJ").find(static_cast<char>(final)) != std::string_view::npos) pending.clear();
     auto arg = [&](size_t k, int dflt) { return k < params.size() && params[k] > 0 ? params[k] : dflt; };
     switch (final) {
       case 'm':
@@ -260,17 +287,6 @@ void pad_block(std::vector<uint8_t>* block, size_t length) {
   while (block->size() < length) block->push_back(static_cast<uint8_t>(28 + block->size() % 4));
 }
 
-std::optional<Cells> decode(std::span<const uint8_t> block, int depth, std::string* error) {
-  Cells c = blank_cells(depth);
-  const ansi::UncrunchResult r = ansi::uncrunch_checked(block, c.bytes);
-  if (r.status != ansi::UncrunchStatus::kOk) {
-    *error = std::string(ansi::describe(r.status)) + " (80x" + std::to_string(depth) + ", code at byte " +
-             std::to_string(r.code_offset) + ")";
-    return std::nullopt;
-  }
-  return c;
-}
-
 std::string export_pascal(std::span<const uint8_t> block, int depth) {
   std::string s = "{ Crunched text screen, " + std::to_string(kWidth) + "x" + std::to_string(depth) + " }\n";
   s += "CONST\n";
@@ -303,11 +319,12 @@ pc::Image render(const Cells& cells) {
   return pc::render(s, 0, false);
 }
 
-std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error) {
+std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error, int64_t max_bytes) {
   auto fail = [&](const std::string& why) {
-    *error = path + ": " + why;
+    *error = why;
     return std::nullopt;
   };
+  const std::string too_large = "larger than " + size_text(max_bytes);
   // Not blocking on a FIFO: the open returns at once and the check below
   // turns it away.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -320,14 +337,13 @@ std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::stri
   if (fstat(fd, &st) != 0) return fail(std::string("cannot read: ") + std::strerror(errno));
   if (S_ISDIR(st.st_mode)) return fail("is a folder, not a file");
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  if (st.st_size > kMaxInputBytes) return fail("larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
+  if (st.st_size > max_bytes) return fail(too_large);
   std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
   size_t done = 0;
   while (true) {
     // One byte more than the size said, to notice a file that grows.
     if (done == data.size()) {
-      if (data.size() >= static_cast<size_t>(kMaxInputBytes))
-        return fail("larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
+      if (data.size() >= static_cast<size_t>(max_bytes)) return fail(too_large);
       data.resize(done + 1);
     }
     const ssize_t r = ::read(fd, data.data() + done, data.size() - done);

@@ -1,8 +1,8 @@
-// Text screens as cells, and the ways the screen tool reads and writes them:
-// raw .bin cell dumps, .ans files, crunched blocks and their source exports.
+// Text screens as cells, and the files they are kept in: raw .bin cell dumps,
+// .ans files, crunched blocks and their source exports. Used by the screen
+// designs that draw the sample's screens and by the screen tool and the board
+// kit. Decoding a block is left to the program's own decoder.
 #pragma once
-
-#include "host/whole_file.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +33,10 @@ struct Cells {
 
 Cells blank_cells(int depth);
 
+// Whether a cell shows nothing: a blank (space, 0 or 255) on black, whatever
+// its foreground.
+bool shows_nothing(const Cells& c, int col, int row);
+
 // A raw cell dump of exactly 160 x depth bytes.
 std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, std::string* error);
 
@@ -40,7 +44,24 @@ std::optional<Cells> cells_from_bin(std::span<const uint8_t> data, int depth, st
 // 39, 40-47, 49), cursor moves (A B C D H f s u), CR, LF, and 0x1A ending the
 // text (a SAUCE record after it is ignored). Lines wrap after column 80. Text
 // that would land below row depth is an error.
-std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error);
+// What reading an .ans file noticed besides the cells.
+struct AnsReport {
+  // Rows (from 0) that filled all 80 columns and were then followed by a line
+  // break: the wrap after column 80 already went to the next row, so the
+  // break moved one row more (as DOS draws it) and everything below sits one
+  // row lower than in an editor that ends the row at the break.
+  std::vector<int> wrapped_breaks;
+  // Set by the caller: text below the last row is left out (and counted)
+  // instead of being an error, to show the rest of the screen.
+  bool drop_below = false;
+  int dropped = 0;
+  // Set by the caller: read as editors that end a full row at its line break
+  // do, to tell whether that is what the drawing meant.
+  bool break_ends_full_row = false;
+};
+
+std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::string* error,
+                               AnsReport* report = nullptr);
 
 // An .ans text for the cells: each row up to its last non-blank cell, colour
 // changes only where they differ, CR LF after rows that stop short of 80.
@@ -55,9 +76,6 @@ std::vector<uint8_t> crunch(const Cells& cells, int rows);
 // longer block stays as it is.
 void pad_block(std::vector<uint8_t>* block, size_t length);
 
-// The cells a crunched block gives on a cleared screen of the given depth.
-std::optional<Cells> decode(std::span<const uint8_t> block, int depth, std::string* error);
-
 // The block as source text, as text-screen editors exported it.
 std::string export_pascal(std::span<const uint8_t> block, int depth);
 std::string export_c(std::span<const uint8_t> block, int depth);
@@ -70,7 +88,9 @@ pc::Image render(const Cells& cells);
 constexpr int64_t kMaxInputBytes = int64_t{4} << 20;
 
 // Whole-file reading (writing: pc::write_whole_file): regular files of at
-// most kMaxInputBytes only; a folder, device or FIFO is refused at once.
-std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error);
+// most max_bytes only; a folder, device or FIFO is refused at once. The error
+// says why, without the path ("not a regular file").
+std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error,
+                                              int64_t max_bytes = kMaxInputBytes);
 
 }  // namespace screen
