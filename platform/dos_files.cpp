@@ -84,6 +84,7 @@ int host_fd(int handle) {
 
 int dos_open_read(std::string_view name) {
   Machine& m = machine();
+  if (m.backend) m.backend->await_file(name);
   const std::string path = name == m.program_file ? m.program_file : resolve_name(m, name);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;

@@ -146,6 +146,11 @@ struct Backend {
   // passes to the next edge. On a virtual clock that is a read at the same
   // moment; where real time passes between reads, it is any repeated value.
   virtual bool status_unchanged_waits(int64_t last_ns, int64_t now_ns) { return last_ns == now_ns; }
+  // The program is about to open the file `name` (as it names it) for
+  // reading. Where files arrive while the program runs (the page's
+  // downloads), the machine stands still here until that one is in or has
+  // failed to come.
+  virtual void await_file(std::string_view /*name*/) {}
 };
 
 // The program ends: thrown by halt(), caught by the runner.

@@ -31,7 +31,7 @@ void RunFolder::remove() {
 
 bool RunFolder::use(const std::string& dir, std::string* error) {
   if (!fs::is_directory(dir)) {
-    *error = "--dir " + dir + " is not a folder";
+    *error = dir + " is not a folder";
     return false;
   }
   path_ = dir;

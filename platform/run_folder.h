@@ -16,7 +16,8 @@ class RunFolder {
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
 
-  // Uses dir as it is; false with a reason when it is not a folder.
+  // Uses dir as it is; false when it is not a folder, with a reason that
+  // names it ("DIR is not a folder") for the caller to say where DIR came from.
   bool use(const std::string& dir, std::string* error);
   // Makes a private folder NAME.XXXXXX in parent and copies into it the
   // files of source that the program reads from its current folder; false

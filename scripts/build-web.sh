@@ -1,11 +1,13 @@
 #!/bin/sh
 # Sets up and builds the page into build/web/: index.html, page.js, page.css,
 # intro.js and intro.wasm (the program), loader (the program file's tail:
-# picture and speech module) and apocalyp.669. Copy the folder to any static
-# web host. Installs what is missing (Debian packages), builds the native
-# tree's host tools (font generator, screen cruncher, board kit) and its
-# recorder, and builds this tree with Debian's emscripten (the preset web)
-# in build/web-build/, over Debian's libxmp source package. Quick when nothing
+# picture and speech module) and apocalyp.669, the service worker, manifest
+# and icons, embedded.js (for the page opened as a file), and gzip and brotli
+# copies of each. Copy the folder to any static web host. Installs what is
+# missing (Debian packages), builds the native tree's host tools (font
+# generator, screen cruncher, board kit, icon cutter) and its recorder, and
+# builds this tree with Debian's emscripten (the preset web) in
+# build/web-build/, over Debian's libxmp source package. Quick when nothing
 # changed.
 #
 # A board built with scripts/make-board.sh gets its page the same way:
@@ -37,6 +39,14 @@ if [ ! -f "$web/CMakeCache.txt" ]; then
   emcmake cmake --preset web -B "$web" -DLOADER_NATIVE_BUILD="$native" -DLOADER_WEB_OUT="$native/web" >/dev/null
 fi
 cmake --build "$web" -j "$LOADER_JOBS"
+
+# Pre-compressed copies beside the files a browser fetches, for servers that
+# send them as they are (scripts/run-web.sh does): gzip, and brotli.
+for f in "$native"/web/*; do
+  case $f in *.gz|*.br|*.png|*/embedded.js) continue ;; esac
+  [ "$f.gz" -nt "$f" ] || gzip -9 -n -k -f "$f"
+  [ "$f.br" -nt "$f" ] || brotli -q 11 -k -f "$f"
+done
 serve=scripts/run-web.sh
 [ "$native" = "$(pwd)/build" ] || serve="LOADER_NATIVE_BUILD='$native' $serve"
 echo "The page is in $native/web/ ($serve serves it)."

@@ -15,7 +15,7 @@ PACKAGES="g++ cmake make pkg-config libsdl2-dev libxmp-dev libgtest-dev libbench
 libpng-dev zlib1g-dev libcli11-dev libxxhash-dev console-data"
 PACKAGES="$PACKAGES libtomlplusplus-dev scdoc"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
-    PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove"
+    PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove dpkg-dev"
 fi
 if [ "${LOADER_FUZZ_PACKAGES:-0}" = 1 ]; then
     PACKAGES="$PACKAGES clang-14 libclang-rt-14-dev"
@@ -26,7 +26,7 @@ if [ "${LOADER_PACKAGE_PACKAGES:-0}" = 1 ]; then
 fi
 # The page and its browser test; npm comes with some nodejs builds.
 if [ "${LOADER_WEB_PACKAGES:-0}" = 1 ]; then
-    PACKAGES="$PACKAGES emscripten node-acorn dpkg-dev make chromium python3"
+    PACKAGES="$PACKAGES emscripten nodejs node-acorn dpkg-dev make chromium firefox-esr brotli"
     command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 fi
 # shellcheck disable=SC2086

@@ -1,21 +1,185 @@
-// The page around the program: fetches its files, passes keys in, draws its
-// pictures into the canvas and plays its sound with Web Audio. The program
-// (intro.js, intro.wasm) calls the functions of `page` below.
+// The page around the program: loads the program and its files, passes keys
+// in (the keyboard's and, on touch screens, the on-screen strip's), draws the
+// program's pictures into the canvas at a size the screen shows sharply,
+// plays its sound with Web Audio, and keeps a few lines of status. The
+// program (intro.js, intro.wasm) calls the functions of `page` below.
 "use strict";
 
 (function () {
-  const frame = document.getElementById("frame");
-  const canvas = document.getElementById("screen");
+  const byId = (id) => document.getElementById(id);
+  const stage = byId("stage");
+  const frame = byId("frame");
+  const canvas = byId("screen");
   const context2d = canvas.getContext("2d", { alpha: false });
-  const statusLine = document.getElementById("status");
-  const soundHint = document.getElementById("sound-hint");
+  const strip = byId("keys");
+  const notesList = byId("notes");
+  const statusLine = byId("status");
+  const soundHint = byId("sound-hint");
+  const fullScreenButton = byId("full-screen");
+  const fullScreenHint = byId("full-screen-hint");
 
-  // The files the program reads through its DOS file calls.
-  const files = ["loader", "apocalyp.669"];
-  const fetched = files.map((name) =>
-    fetch(name).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(name + ": HTTP " + r.status))))
-  );
-  fetched.forEach((p) => p.catch(() => {}));
+  // Opened as a file, the browser may fetch nothing beside the page: the
+  // program and its files then come from embedded.js, written by the build.
+  const fromFile = location.protocol === "file:";
+  const kMaxLine = 240; // characters of a status line; the whole line is its tooltip
+
+  // ---- lines under the picture: notes (kept) and the status (changing) ----
+
+  const notes = [];
+  function note(line) {
+    console.warn(line);
+    notes.push(line);
+    const item = document.createElement("p");
+    item.className = "note";
+    item.textContent = line.length > kMaxLine ? line.slice(0, kMaxLine - 1) + "…" : line;
+    item.title = line;
+    notesList.append(item);
+  }
+
+  let ended = false;
+  let programLoad = null; // {received, total} while intro.wasm comes
+  function kib(bytes) { return Math.round(bytes / 1024); }
+  function amount(load) {
+    return load.total ? `${kib(load.received)} of ${kib(load.total)} KiB` : `${kib(load.received)} KiB`;
+  }
+  function showStatus() {
+    let line = "";
+    if (ended) {
+      line = "The intro has ended. Reload the page to run it again.";
+    } else if (programLoad) {
+      line = "Loading the program: " + amount(programLoad);
+    } else {
+      const pending = [...files.values()].filter((f) => f.started && !f.done);
+      if (pending.length) {
+        const what = pending.map((f) => `${f.name} (${amount(f)})`).join(", ");
+        line = (pending.some((f) => f.awaited) ? "The intro waits for its files: " : "Loading in the background: ") + what;
+      }
+    }
+    statusLine.textContent = line.length > kMaxLine ? line.slice(0, kMaxLine - 1) + "…" : line;
+    statusLine.title = line;
+  }
+
+  // ---- downloads ----------------------------------------------------------
+
+  // A response's bytes, counting them into load as they come; rejects with
+  // "HTTP STATUS" when the server has no such file.
+  async function bytesOf(response, load) {
+    const r = await response;
+    if (!r.ok) throw new Error(`HTTP ${r.status}`);
+    // Content-Length counts the compressed bytes when the server compressed them.
+    const length = Number(r.headers.get("Content-Length"));
+    load.total = !r.headers.get("Content-Encoding") && length > 0 ? length : 0;
+    if (!r.body) return new Uint8Array(await r.arrayBuffer());
+    const reader = r.body.getReader();
+    const parts = [];
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      load.received += value.length;
+      showStatus();
+    }
+    const bytes = new Uint8Array(load.received);
+    let at = 0;
+    for (const p of parts) {
+      bytes.set(p, at);
+      at += p.length;
+    }
+    return bytes;
+  }
+  function reason(err) {
+    return err instanceof TypeError ? "network error" : err.message;
+  }
+
+  let embedded = null; // a promise of {name: base64}, opened as a file
+  function embeddedFiles() {
+    embedded ??= new Promise((ok, fail) => {
+      const script = document.createElement("script");
+      script.src = "embedded.js";
+      script.onload = () => (window.loaderEmbedded ? ok(window.loaderEmbedded) : fail(new Error("embedded.js is empty")));
+      script.onerror = () => fail(new Error("embedded.js is missing"));
+      document.head.append(script);
+    });
+    return embedded;
+  }
+  function fromBase64(text) {
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+  async function embeddedBytes(name) {
+    const all = await embeddedFiles();
+    if (!(name in all)) throw new Error(`${name} is not in embedded.js`);
+    return fromBase64(all[name]);
+  }
+  const kServeLine = "Opened as a file, this page cannot run: serve its folder over HTTP " +
+    "(python3 -m http.server 8000 in it) and open http://127.0.0.1:8000/";
+
+  // The files the program reads through its DOS file calls. Each is fetched,
+  // and written into the program's file system, on its own; they are asked
+  // for once the program itself is in, so that the start screen comes first.
+  const files = new Map(["loader", "apocalyp.669"].map((name) => [name, {
+    name, received: 0, total: 0, started: false, done: false, awaited: false, bytes: null,
+  }]));
+  let fileSystem = null; // {dir, FS} once the program runs
+  let settled = null; // resolves when every file is in or has failed
+
+  function writeFile(f) {
+    if (fileSystem && f.bytes) fileSystem.FS.writeFile(fileSystem.dir + "/" + f.name, f.bytes);
+  }
+  function fetchFiles() {
+    settled = Promise.all([...files.values()].map((f) => {
+      f.started = true;
+      const got = fromFile ? embeddedBytes(f.name) : bytesOf(fetch(f.name), f);
+      f.settled = got.then((bytes) => {
+        f.bytes = bytes;
+        writeFile(f);
+      }, (err) => {
+        note(`${f.name} could not be loaded (${reason(err)}); the intro runs without it.`);
+      }).finally(() => {
+        f.done = true;
+        showStatus();
+      });
+      return f.settled;
+    }));
+    showStatus();
+    settled.then(offerOffline);
+  }
+
+  // The program's code, asked for by the page's first script (index.html);
+  // the files follow once it is in.
+  async function programBytes() {
+    if (fromFile) return embeddedBytes("intro.wasm");
+    programLoad = { received: 0, total: 0 };
+    showStatus();
+    try {
+      return await bytesOf(window.loaderProgram || fetch("intro.wasm"), programLoad);
+    } finally {
+      programLoad = null;
+      showStatus();
+    }
+  }
+
+  // intro.js missing (it defines the program's functions when it runs): say
+  // so with the server's answer.
+  window.addEventListener("load", () => {
+    if ("_main" in window.Module) return;
+    const why = fromFile ? Promise.resolve("") : fetch("intro.js", { method: "HEAD" }).then((r) => `HTTP ${r.status}`, () => "network error");
+    why.then((status) => note(fromFile ? kServeLine : `intro.js could not be loaded (${status}); the intro cannot run.`));
+  });
+
+  // ---- the installable page: once everything is in, a service worker keeps
+  // a copy of each file, so that the page runs again without the network.
+
+  function offerOffline() {
+    if (fromFile || !("serviceWorker" in navigator)) return;
+    navigator.serviceWorker.register("sw.js").then(() => navigator.serviceWorker.ready).then(() => {
+      page.offlineReady = true;
+    }, (err) => console.warn("The page is not kept for offline use: " + err.message));
+  }
+
+  // ---- keys -----------------------------------------------------------------
 
   // Keys the page itself would act on (scrolling, focus moves, find, help)
   // go to the program only.
@@ -23,12 +187,111 @@
     "PageUp", "PageDown", "Home", "End", "Enter", "Escape", "F1", "F3", "F6", "F7", "F10"]);
   const keys = [];
 
+  function onKey(e, down) {
+    gesture();
+    // Alt+Enter toggles full screen, as in the window.
+    if (e.code === "Enter" && e.altKey) {
+      e.preventDefault();
+      if (down && !e.repeat) toggleFullScreen();
+      return;
+    }
+    if (keptFromBrowser.has(e.code) || e.code.startsWith("Key") || e.code.startsWith("Digit")) {
+      if (!(e.ctrlKey || e.metaKey) || e.code === "Tab") e.preventDefault();
+    }
+    keys.push({
+      code: e.code, key: e.key, down, repeat: e.repeat, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
+      caps: e.getModifierState("CapsLock"), num: e.getModifierState("NumLock"),
+    });
+  }
+  window.addEventListener("keydown", (e) => onKey(e, true));
+  window.addEventListener("keyup", (e) => onKey(e, false));
+
+  // The strip: each button is one key, down while the finger is on it.
+  function showStrip() {
+    if (!strip.hidden) return;
+    strip.hidden = false;
+    fullScreenHint.hidden = true;
+    soundHint.textContent = "tap for sound";
+    layout();
+  }
+  for (const button of strip.querySelectorAll("button")) {
+    const { code, key } = button.dataset;
+    let held = null;
+    const release = (e) => {
+      if (held !== e.pointerId) return;
+      held = null;
+      button.classList.remove("down");
+      keys.push({ code, key, down: false });
+    };
+    button.addEventListener("pointerdown", (e) => {
+      e.preventDefault(); // no focus move, no mouse events after it
+      if (held !== null) return;
+      held = e.pointerId;
+      button.setPointerCapture?.(e.pointerId);
+      button.classList.add("down");
+      gesture();
+      keys.push({ code, key, down: true });
+    });
+    button.addEventListener("pointerup", release);
+    button.addEventListener("pointercancel", release);
+    button.addEventListener("contextmenu", (e) => e.preventDefault());
+  }
+  if (matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0) showStrip();
+  window.addEventListener("pointerdown", (e) => {
+    if (e.pointerType === "touch") showStrip();
+    gesture();
+    if (!strip.contains(e.target) && e.target !== fullScreenButton) canvas.focus();
+  });
+  // Browsers count a touch as a gesture for sound only when it ends.
+  window.addEventListener("pointerup", gesture);
+  window.addEventListener("touchend", gesture);
+
+  // ---- full screen ------------------------------------------------------------
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else stage.requestFullscreen().catch(() => {});
+  }
+  if (!document.fullscreenEnabled) {
+    fullScreenButton.hidden = true;
+    fullScreenHint.hidden = true;
+  }
+  fullScreenButton.addEventListener("click", () => {
+    toggleFullScreen();
+    canvas.focus();
+  });
+  document.addEventListener("fullscreenchange", () => {
+    fullScreenButton.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
+    layout();
+  });
+
+  // ---- the picture's size ---------------------------------------------------------
+
+  // The picture at 4:3, as a VGA monitor shows it, as large as the frame
+  // allows, but never with fewer device pixels than the mode has pixels: a
+  // narrow screen shows the 720 columns of text whole (the frame scrolls
+  // sideways where even that does not fit) rather than dropping columns.
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    let width = Math.min(frame.clientWidth, (frame.clientHeight * 4) / 3);
+    width = Math.max(width, canvas.width / ratio, (canvas.height * 4) / 3 / ratio);
+    width = Math.floor(width * ratio) / ratio;
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${(width * 3) / 4}px`;
+  }
+  new ResizeObserver(layout).observe(frame);
+  window.addEventListener("resize", layout);
+  layout();
+
   // ---- sound: one AudioContext per stream, created once the page has had a
   // gesture, at the stream's rate where the browser allows it; otherwise at
   // its own rate, each sample repeated to a rate its buffers take.
+
+  // How long the program waits for the browser to start the sound.
+  const kAudioStartLimitMs = 4000;
   let gestured = false;
   let stream = null; // {rate, channels}
-  let audio = null; // {context, gain, analyser, nextTime, repeat}
+  let audio = null; // {context, gain, analyser, nextTime, repeat, created}
 
   function newContext(rate) {
     try {
@@ -61,8 +324,9 @@
       analyser.fftSize = 2048;
       gain.connect(context.destination);
       gain.connect(analyser);
-      audio = { context, gain, analyser, nextTime: 0, repeat: repeatFor(context, stream.rate) };
+      audio = { context, gain, analyser, nextTime: 0, repeat: repeatFor(context, stream.rate), created: performance.now() };
       page.audio = audio;
+      if (context.state === "suspended") context.resume().catch(() => {});
     } catch (err) {
       console.warn("No sound: " + err.message);
     }
@@ -75,42 +339,16 @@
     page.audio = null;
   }
 
-  function firstGesture() {
-    if (gestured) return;
+  function gesture() {
+    if (!ended) soundHint.hidden = true;
     gestured = true;
-    soundHint.hidden = true;
     startAudio();
+    if (audio?.context.state === "suspended") audio.context.resume().catch(() => {});
   }
 
-  function onKey(e, down) {
-    firstGesture();
-    // Alt+Enter toggles full screen, as in the window.
-    if (e.code === "Enter" && e.altKey) {
-      e.preventDefault();
-      if (down && !e.repeat) {
-        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-        else frame.requestFullscreen().catch(() => {});
-      }
-      return;
-    }
-    if (keptFromBrowser.has(e.code) || e.code.startsWith("Key") || e.code.startsWith("Digit")) {
-      if (!(e.ctrlKey || e.metaKey) || e.code === "Tab") e.preventDefault();
-    }
-    keys.push({
-      code: e.code, key: e.key, down, repeat: e.repeat, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
-      caps: e.getModifierState("CapsLock"), num: e.getModifierState("NumLock"),
-    });
-  }
-  window.addEventListener("keydown", (e) => onKey(e, true));
-  window.addEventListener("keyup", (e) => onKey(e, false));
-  window.addEventListener("pointerdown", () => { firstGesture(); canvas.focus(); });
+  // ---- the program's side ------------------------------------------------------
 
   let image = null;
-
-  function status(line) {
-    statusLine.removeAttribute("data-loading");
-    statusLine.textContent = line;
-  }
 
   const page = {
     audio: null,
@@ -118,15 +356,21 @@
     frames: 0, // pictures drawn
     retraces: 0, // the retrace count of the picture in the canvas
     clockRetraces: 0, // retraces begun in program time
-
-    retraceBegun(retraces) { page.clockRetraces = retraces; },
     firstFrameMs: null,
     exitCode: null,
+    notes,
+    // Sound frames scheduled; lost while the context did not run; left out
+    // where the context's clock fell behind the program's.
+    audioFrames: { played: 0, dropped: 0, skipped: 0 },
+    offlineReady: false,
+
+    retraceBegun(retraces) { page.clockRetraces = retraces; },
 
     present(rgba, w, h, retraces) {
       if (canvas.width !== w || canvas.height !== h) {
         canvas.width = w;
         canvas.height = h;
+        layout();
       }
       if (!image || image.width !== w || image.height !== h) image = context2d.createImageData(w, h);
       image.data.set(rgba);
@@ -134,7 +378,7 @@
       page.retraces = retraces;
       if (page.frames++ === 0) {
         page.firstFrameMs = performance.now();
-        if (statusLine.hasAttribute("data-loading")) status("");
+        showStatus();
       }
     },
 
@@ -145,8 +389,21 @@
       stream = { rate, channels };
       startAudio();
     },
+    // While this is true the program holds still (its sound waits with it).
+    audioStarting() {
+      if (!audio || audio.context.state !== "suspended") return false;
+      if (performance.now() - audio.created < kAudioStartLimitMs) return true;
+      if (!audio.givenUp) {
+        audio.givenUp = true;
+        note("The browser did not start the sound (is there a sound device?); the intro runs without it.");
+      }
+      return false;
+    },
     audioPush(samples, count, channels) {
-      if (!audio || audio.context.state !== "running" || !audio.repeat) return;
+      if (!audio || audio.context.state !== "running" || !audio.repeat) {
+        page.audioFrames.dropped += count;
+        return;
+      }
       const ctx = audio.context, k = audio.repeat;
       const buffer = ctx.createBuffer(channels, count * k, stream.rate * k);
       for (let c = 0; c < channels; c++) {
@@ -159,42 +416,60 @@
       // After a gap (the start, a stall) the sound begins a little ahead; a
       // block far ahead of the clock is dropped rather than queued.
       if (audio.nextTime < ctx.currentTime) audio.nextTime = ctx.currentTime + 0.05;
-      if (audio.nextTime > ctx.currentTime + 0.5) return;
+      if (audio.nextTime > ctx.currentTime + 0.5) {
+        page.audioFrames.skipped += count;
+        return;
+      }
       const source = ctx.createBufferSource();
       source.buffer = buffer;
       source.connect(audio.gain);
       source.start(audio.nextTime);
       audio.nextTime += count / stream.rate;
+      page.audioFrames.played += count;
     },
     audioClose() {
       stopAudio();
       stream = null;
     },
 
+    // The key script of the address; a '%' that starts no escape is taken as
+    // it stands, so that the program names what it cannot read.
     keyScript() {
       const m = /(?:^#|&)keys=([^&]*)/.exec(location.hash);
-      return m ? decodeURIComponent(m[1]) : "";
+      if (!m) return "";
+      try {
+        return decodeURIComponent(m[1]);
+      } catch {
+        return m[1];
+      }
     },
 
-    async writeFiles(dir, FS) {
-      try {
-        const buffers = await Promise.all(fetched);
-        FS.mkdirTree(dir);
-        files.forEach((name, i) => FS.writeFile(dir + "/" + name, new Uint8Array(buffers[i])));
-        return "";
-      } catch (err) {
-        console.error("The intro's files could not be loaded: " + err.message);
-        return "The intro's files could not be loaded (" + err.message + "); it runs without them.";
-      }
+    useFileSystem(dir, FS) {
+      FS.mkdirTree(dir);
+      fileSystem = { dir, FS };
+      for (const f of files.values()) writeFile(f);
+    },
+    // Resolves once the file the program opens is in or has failed; true
+    // when it had to wait.
+    async fileSettled(name) {
+      const base = name.slice(name.lastIndexOf("/") + 1).toLowerCase();
+      const f = [...files.values()].find((x) => x.name.toLowerCase() === base);
+      if (!f || f.done) return false;
+      f.awaited = true;
+      showStatus();
+      await f.settled;
+      return true;
     },
 
     consoleLine(line) { console.log(line); },
     traceEvent(event, t) { page.events.push({ t, event }); },
-    status,
+    note,
     finished(code) {
       page.exitCode = code;
+      ended = true;
       stopAudio();
-      status("The intro has ended. Reload the page to run it again.");
+      soundHint.hidden = true;
+      showStatus();
     },
   };
 
@@ -203,7 +478,22 @@
     canvas,
     print: (s) => console.log(s),
     printErr: (s) => console.warn(s),
-    onAbort: (what) => status("The intro stopped: " + what),
+    // The program's code comes from the page (a missing file is named with
+    // the server's answer).
+    instantiateWasm(imports, receive) {
+      program.then((bytes) => bytes && WebAssembly.instantiate(bytes, imports).then((r) => receive(r.instance)))
+        .catch((err) => note(`The intro could not be started: ${err.message}`));
+      return {};
+    },
+    onAbort: (what) => note("The intro stopped: " + what),
   };
   window.loaderPage = page;
+  const program = programBytes().then((bytes) => {
+    fetchFiles();
+    return bytes;
+  }, (err) => {
+    note(fromFile ? kServeLine : `intro.wasm could not be loaded (${reason(err)}); the intro cannot run.`);
+    return null;
+  });
+  showStatus();
 })();

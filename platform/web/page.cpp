@@ -17,7 +17,7 @@ std::vector<ScriptedKey> address_key_script() {
   std::string why;
   auto keys = parse_key_script(script, &why);
   if (!keys) {
-    page::status("The key script in the address was not used: " + why);
+    page::note("The key script in the address was not used: " + why);
     return {};
   }
   return std::move(*keys);
@@ -26,7 +26,7 @@ std::vector<ScriptedKey> address_key_script() {
 
 int run_in_page(const std::function<void()>& program) {
   const std::string dir = kPageRunDir;
-  if (std::string why; !page::fetch_files(dir, &why)) page::status(why);
+  page::use_file_system(dir);
 
   Machine m;
   m.current_dir = dir;
@@ -41,6 +41,7 @@ int run_in_page(const std::function<void()>& program) {
   backend.set_audio(&audio);
 
   const int code = run_program(m, program);
+  backend.show_final_display();
   page::finished(code);
   return code;
 }

@@ -10,9 +10,9 @@ namespace pc {
 // It is also the run's current folder, where the temporary module file goes.
 inline constexpr const char* kPageRunDir = "/intro";
 
-// Fetches the page's files, runs program with the page backend and the key
-// script of the page's address, tells the page how it ended, and returns the
-// exit code.
+// Runs program with the page backend and the key script of the page's
+// address while the page's files arrive (an open waits for its file), tells
+// the page how it ended, and returns the exit code.
 int run_in_page(const std::function<void()>& program);
 
 }  // namespace pc

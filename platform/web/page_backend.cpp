@@ -61,7 +61,20 @@ int64_t PageBackend::next_stop(int64_t t_ns) const {
   return stop;
 }
 
+void PageBackend::hold_while_sound_starts() {
+  if (!page::audio_starting()) return;
+  const int64_t from = browser_ns();
+  while (page::audio_starting()) page::sleep_ms(10);
+  clock_.hold(browser_ns() - from);
+}
+
+void PageBackend::await_file(std::string_view name) {
+  const int64_t from = browser_ns();
+  if (page::await_file(name)) clock_.hold(browser_ns() - from);
+}
+
 bool PageBackend::step_to(int64_t t_ns, WaitEnds ends) {
+  hold_while_sound_starts();
   for (;;) {
     const int64_t wait = clock_.wait_ns(t_ns, browser_ns());
     if (wait <= 0) break;
@@ -120,6 +133,11 @@ void PageBackend::Canvas::frame(const Frame& f, bool joins) {
   page::present(reinterpret_cast<const uint8_t*>(pixels_.data()), img.width, img.height, last_retrace(f));
   drawn = true;
 }
+
+// What the program wrote after its last wait (an error line) stays in view.
+void PageBackend::Canvas::ended(const Frame& f, int64_t) { frame(f, false); }
+
+void PageBackend::show_final_display() { retraces_.end(m_, clock_.now_ns()); }
 
 void PageBackend::advance_to(int64_t t_ns) {
   while (clock_.now_ns() < t_ns) {

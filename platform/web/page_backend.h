@@ -55,6 +55,13 @@ class PageBackend final : public Backend {
   void await_input() override;
   void poll_input() override;
 
+  // Waits for the page's file if it is still on its way; the machine holds
+  // still meanwhile.
+  void await_file(std::string_view name) override;
+  // Draws the display as the program left it (a line written after the last
+  // retrace included): the canvas keeps it after the run.
+  void show_final_display();
+
   const PageClock& clock() const { return clock_; }
   void set_audio(PageAudio* audio) { audio_ = audio; }
 
@@ -66,6 +73,9 @@ class PageBackend final : public Backend {
   // shows what the program does next.
   enum class WaitEnds { kLater, kHere, kOnInput };
   bool step_to(int64_t t_ns, WaitEnds ends);
+  // Holds the machine still while the browser starts the sound, so that
+  // none of it is lost.
+  void hold_while_sound_starts();
   bool deliver_script();
   bool deliver_page_keys();
   int64_t next_stop(int64_t t_ns) const;
@@ -74,6 +84,7 @@ class PageBackend final : public Backend {
   class Canvas final : public DisplayOutput {
    public:
     void frame(const Frame& f, bool joins) override;
+    void ended(const Frame& f, int64_t t) override;
     bool drawn = false;  // since the browser last had a turn
 
    private:

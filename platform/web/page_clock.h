@@ -3,9 +3,11 @@
 // on its own time, so a retrace wait woken a few milliseconds late by the
 // browser's timers sees the retrace it waited for. When the page falls far
 // behind (a hidden tab, a long stall) the machine holds still for that span
-// instead of racing through it afterwards.
+// instead of racing through it afterwards, and so it does while the page
+// holds it (a file still on its way, the sound still starting).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pc {
@@ -25,6 +27,9 @@ class PageClock {
   int64_t program_time(int64_t real_ns) const { return real_ns - held_ns_; }
   // Browser time the machine has held still.
   int64_t held_ns() const { return held_ns_; }
+  // The machine stood still for span_ns of browser time (waiting for a file
+  // or for the sound to start): program time goes on from where it was.
+  void hold(int64_t span_ns) { held_ns_ += std::max<int64_t>(0, span_ns); }
 
  private:
   int64_t now_ns_ = 0;

@@ -39,17 +39,14 @@ EM_JS(double, js_local_ms_of_day, (), {
   const d = new Date();
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
-EM_ASYNC_JS(char*, js_fetch_files, (const char* dir), {
-  const why = await Module.page.writeFiles(UTF8ToString(dir), FS);
-  if (!why) return 0;
-  const n = lengthBytesUTF8(why) + 1;
-  const p = _malloc(n);
-  stringToUTF8(why, p, n);
-  return p;
+EM_JS(void, js_use_file_system, (const char* dir), { Module.page.useFileSystem(UTF8ToString(dir), FS); });
+EM_ASYNC_JS(int, js_await_file, (const char* name, int n), {
+  return (await Module.page.fileSettled(UTF8ToString(name, n))) ? 1 : 0;
 });
+EM_JS(int, js_audio_starting, (), { return Module.page.audioStarting() ? 1 : 0; });
 EM_JS(void, js_console_line, (const char* s, int n), { Module.page.consoleLine(UTF8ToString(s, n)); });
 EM_JS(void, js_trace_event, (const char* s, int n, double t_s), { Module.page.traceEvent(UTF8ToString(s, n), t_s); });
-EM_JS(void, js_status, (const char* s, int n), { Module.page.status(UTF8ToString(s, n)); });
+EM_JS(void, js_note, (const char* s, int n), { Module.page.note(UTF8ToString(s, n)); });
 EM_JS(void, js_finished, (int code), { Module.page.finished(code); });
 // clang-format on
 
@@ -88,18 +85,15 @@ std::string key_script() { return take_c_string(js_key_script()); }
 
 int64_t local_time_of_day_ns() { return static_cast<int64_t>(std::llround(js_local_ms_of_day() * 1e6)); }
 
-bool fetch_files(const std::string& dir, std::string* error) {
-  const std::string why = take_c_string(js_fetch_files(dir.c_str()));
-  if (why.empty()) return true;
-  if (error) *error = why;
-  return false;
-}
+void use_file_system(const std::string& dir) { js_use_file_system(dir.c_str()); }
+bool await_file(std::string_view name) { return js_await_file(name.data(), static_cast<int>(name.size())) != 0; }
+bool audio_starting() { return js_audio_starting() != 0; }
 
 void console_line(std::string_view line) { js_console_line(line.data(), static_cast<int>(line.size())); }
 void trace_event(std::string_view event, int64_t t_ns) {
   js_trace_event(event.data(), static_cast<int>(event.size()), static_cast<double>(t_ns) / 1e9);
 }
-void status(std::string_view line) { js_status(line.data(), static_cast<int>(line.size())); }
+void note(std::string_view line) { js_note(line.data(), static_cast<int>(line.size())); }
 void finished(int code) { js_finished(code); }
 
 }  // namespace pc::page

@@ -1,6 +1,6 @@
 // What the page's script does for the program: the browser's clock, yielding
 // to the browser, the keys it saw, the canvas, Web Audio, the address's key
-// script and the page's files. Each call is one call into the page's script
+// script, the page's files and its notes. Each call is one call into the page's script
 // (web/page.js, the object Module.page).
 #pragma once
 
@@ -44,16 +44,22 @@ void audio_close();
 std::string key_script();
 // The local time of day, ns after midnight.
 int64_t local_time_of_day_ns();
-// Waits for the page's files (program file, main module) and writes them into
-// the folder dir of the page's memory file system; false with a one-line
-// reason when one could not be had.
-bool fetch_files(const std::string& dir, std::string* error);
+// The page's files (the program file, the main module) arrive on their own
+// while the program runs: each is written into the folder dir of the memory
+// file system as it comes. await_file waits, if the file the program names
+// is one of them and still on its way, until it is in or has failed; true
+// when it waited.
+void use_file_system(const std::string& dir);
+bool await_file(std::string_view name);
+// True while the sound is about to be heard but the browser's audio has not
+// started yet (after the page's first gesture, for a few seconds at most).
+bool audio_starting();
 
-// The program's console output, a trace event, a line for the page's status
-// bar, and the end of the run.
+// The program's console output, a trace event, a line the page keeps in
+// view (something it could not use), and the end of the run.
 void console_line(std::string_view line);
 void trace_event(std::string_view event, int64_t t_ns);
-void status(std::string_view line);
+void note(std::string_view line);
 void finished(int code);
 
 }  // namespace pc::page

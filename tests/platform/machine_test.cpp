@@ -97,6 +97,40 @@ TEST(Machine, DosNamesMatchWithoutRegardToCaseInTheCurrentFolder) {
   EXPECT_LT(pc::dos_open_read("folder"), 0);
 }
 
+// A file that is still on its way when the program opens it (the page's
+// downloads): the backend is asked first, under the name the program gives,
+// and what it brings in by then is what the open finds.
+TEST(Machine, AnOpenForReadingWaitsForTheBackendToBringTheFile) {
+  struct Arriving final : pc::Backend {
+    std::string folder;
+    std::vector<std::string> asked;
+    int64_t now_ns() override { return 0; }
+    void advance_to(int64_t) override {}
+    void await_input() override {}
+    void poll_input() override {}
+    void await_file(std::string_view name) override {
+      asked.emplace_back(name);
+      if (name == "late.669") write_file(folder + "/LATE.669", {7, 8});
+    }
+  };
+  ScratchDir dir;
+  pc::Machine m;
+  Arriving arriving;
+  arriving.folder = dir.path.string();
+  m.backend = &arriving;
+  m.current_dir = dir.path.string();
+  pc::Bind bind(m);
+  const int h = pc::dos_open_read("late.669");
+  ASSERT_GE(h, 0) << "the file that came during the wait is opened";
+  EXPECT_EQ(pc::dos_file_size(h), 2);
+  pc::dos_close(h);
+  EXPECT_LT(pc::dos_open_read("never.669"), 0);
+  const int made = pc::dos_create("made.bin");
+  EXPECT_GE(made, 0);
+  pc::dos_close(made);
+  EXPECT_EQ(arriving.asked, (std::vector<std::string>{"late.669", "never.669"})) << "only opens for reading ask";
+}
+
 // Within a run every spelling of a name reaches one file: the one the run
 // created, else the exact spelling, else the byte-wise smallest spelling,
 // never whichever the folder lists first.

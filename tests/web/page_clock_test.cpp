@@ -48,4 +48,21 @@ TEST(PageClock, LagUpToTheLimitIsCaughtUpAndBeyondItHeld) {
   }
 }
 
+// A hold (a file on its way, the sound starting) adds to the held span at
+// once: the step after it waits its whole length, whatever the span.
+TEST(PageClock, AHoldKeepsProgramTimeWhereItWas) {
+  for (const int64_t span : {int64_t{0}, 30 * kMs, 2'000 * kMs}) {
+    pc::PageClock clock;
+    clock.arrive(14 * kMs, 14 * kMs);
+    clock.hold(span);
+    EXPECT_EQ(clock.now_ns(), 14 * kMs);
+    EXPECT_EQ(clock.wait_ns(28 * kMs, 14 * kMs + span), 14 * kMs) << span;
+    clock.arrive(28 * kMs, 28 * kMs + span);
+    EXPECT_EQ(clock.held_ns(), span) << "no lag on top of the hold";
+  }
+  pc::PageClock clock;
+  clock.hold(-5 * kMs);
+  EXPECT_EQ(clock.held_ns(), 0) << "a span is never negative";
+}
+
 }  // namespace

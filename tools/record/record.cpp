@@ -374,9 +374,10 @@ int record(const RecordOptions& o) {
   pc::RunFolder folder;
   std::string error;
   const std::string module_folder = pc::find_intro_files(pc::own_folder()).module_folder;
-  if (!(o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
-                      : folder.use(o.dir, &error))) {
-    say(error);
+  const bool ready = o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
+                                   : folder.use(o.dir, &error);
+  if (!ready) {
+    say(o.dir.empty() ? error : "--dir " + error);
     return 2;
   }
   Recording recording(o, plan);

@@ -1,0 +1,640 @@
+// The intro's page in a real browser, headless: the tests of chromium.test.mjs
+// and firefox.test.mjs, driven by puppeteer-core (chromium over its DevTools
+// protocol, Firefox over WebDriver BiDi). The page runs in real time with a
+// key script in its address, or by keys and taps; its canvas is compared
+// with the recorder's shots of the same retraces (the recorder runs the same
+// program on a virtual clock), so the page must show what the program shows,
+// cell for cell. What only chromium's protocol can do (a phone's touch
+// screen, a slow network, the network off, the install check) runs there.
+//
+// Needs the built page (scripts/build-web.sh) and the native recorder
+// (build/dist/loader-record). LOADER_WEB_SCREENSHOT=FILE also saves a
+// screenshot of the page during the show (chromium).
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { readFileSync, mkdirSync, existsSync } from "node:fs";
+import { mkdtemp, readdir, rm, symlink, copyFile } from "node:fs/promises";
+import { promisify } from "node:util";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { PNG } from "pngjs";
+import { serve, launch, PredefinedNetworkConditions } from "./site.mjs";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const siteDir = path.resolve(process.env.LOADER_WEB_DIR || path.join(root, "build/web"));
+const recorder = path.resolve(process.env.LOADER_RECORD || path.join(root, "build/dist/loader-record"));
+const kFrameNs = 14268185n; // one retrace of 70.086 Hz, as the program rounds it
+
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+// The start of retrace r (1 at time 0) as exact seconds for the recorder.
+function retraceSeconds(r) {
+  const ns = BigInt(r - 1) * kFrameNs;
+  return `${ns / 1000000000n}.${(ns % 1000000000n).toString().padStart(9, "0")}`;
+}
+
+// The canvas as RGB with the retrace count of its picture.
+function capture(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById("screen");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    const rgb = new Uint8Array((d.length / 4) * 3);
+    for (let i = 0, j = 0; i < d.length; i += 4, j += 3) {
+      rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2];
+    }
+    let bin = "";
+    for (let i = 0; i < rgb.length; i += 0x8000) bin += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
+    return { w: c.width, h: c.height, retraces: window.loaderPage.retraces, rgb: btoa(bin) };
+  }).then((c) => ({ ...c, rgb: Buffer.from(c.rgb, "base64") }));
+}
+
+async function waitFor(page, fn, arg, timeoutMs, what) {
+  try {
+    await page.waitForFunction(fn, { timeout: timeoutMs, polling: 50 }, arg);
+  } catch {
+    assert.fail(`timed out waiting for ${what}`);
+  }
+}
+const eventSeen = (page, event, timeoutMs) =>
+  waitFor(page, (e) => window.loaderPage.events.some((x) => x.event.startsWith(e)), event, timeoutMs, `"${event}"`);
+const eventTime = (page, event) =>
+  page.evaluate((e) => window.loaderPage.events.find((x) => x.event.startsWith(e))?.t, event);
+const events = (page) => page.evaluate(() => window.loaderPage.events.map((x) => x.event));
+const notes = (page) => page.evaluate(() => [...document.querySelectorAll("#notes p")].map((p) => p.title));
+
+// Cells (cw x ch pixels) in which two RGB pictures differ, as "col,row".
+function differingCells(a, png, cw, ch) {
+  assert.equal(a.w, png.width, "picture width");
+  assert.equal(a.h, png.height, "picture height");
+  const cells = new Set();
+  for (let y = 0; y < a.h; y++)
+    for (let x = 0; x < a.w; x++) {
+      const i = (y * a.w + x) * 3, j = (y * a.w + x) * 4;
+      if (a.rgb[i] !== png.data[j] || a.rgb[i + 1] !== png.data[j + 1] || a.rgb[i + 2] !== png.data[j + 2])
+        cells.add(`${Math.floor(x / cw)},${Math.floor(y / ch)}`);
+    }
+  return [...cells];
+}
+
+function pixelsDiffering(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.rgb.length; i += 3)
+    if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2]) n++;
+  return n;
+}
+
+async function audioLevel(page) {
+  return page.evaluate(() => {
+    const a = window.loaderPage.audio;
+    if (!a) return { state: "none", peak: 0 };
+    const buf = new Float32Array(a.analyser.fftSize);
+    a.analyser.getFloatTimeDomainData(buf);
+    let peak = 0;
+    for (const v of buf) peak = Math.max(peak, Math.abs(v));
+    return { state: a.context.state, peak };
+  });
+}
+
+// A copy of the built page without some of its files (and their compressed
+// copies), served on its own port.
+async function siteWithout(work, omitted) {
+  const dir = await mkdtemp(path.join(work, "partial-"));
+  for (const name of await readdir(siteDir))
+    if (!omitted.some((o) => name === o || name.startsWith(o + ".")))
+      await symlink(path.join(siteDir, name), path.join(dir, name));
+  const site = await serve(dir);
+  return { ...site, dir, close: async () => { await site.close(); await rm(dir, { recursive: true, force: true }); } };
+}
+
+// The page's tests in one browser ("chromium" or "firefox").
+export function pageTests(browserName) {
+  const chromiumOnly = browserName === "chromium" ? false : "needs chromium's DevTools protocol";
+  const work = path.join(root, "build/web-test", browserName);
+  let site, browser;
+
+  // Runs the recorder with the key script and a shot of every capture's retrace.
+  async function recorderShots(keys, captures, name, extra = []) {
+    const args = ["--keys", keys, "--max-seconds", "60", ...extra];
+    const files = captures.map((c, i) => path.join(work, `${name}-${i}-${c.retraces}.png`));
+    captures.forEach((c, i) => args.push("--shot", `${c.seconds ?? retraceSeconds(c.retraces)}:${files[i]}`));
+    await promisify(execFile)(recorder, args).catch((e) => {
+      if (e.code !== 124) throw e; // the run may still be on the end screen at the limit
+    });
+    return files.map((f) => PNG.sync.read(readFileSync(f)));
+  }
+
+  // A page of the intro; collects console errors and uncaught exceptions.
+  async function openPage(url, { viewport = { width: 960, height: 800 }, beforeLoad } = {}) {
+    const page = await browser.browser.newPage();
+    if (viewport) await page.setViewport(viewport);
+    const errors = [];
+    page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+    page.on("pageerror", (e) => errors.push(String(e)));
+    if (beforeLoad) await beforeLoad(page);
+    await page.goto(url.includes("://") ? url : site.url + "index.html" + url, { waitUntil: "load" });
+    return { page, errors };
+  }
+
+  describe(`the page in ${browserName}`, () => {
+    before(async () => {
+      for (const f of [path.join(siteDir, "index.html"), path.join(siteDir, "intro.wasm"), recorder])
+        assert.ok(existsSync(f), `${f} is missing: run scripts/build-web.sh`);
+      mkdirSync(work, { recursive: true });
+      site = await serve(siteDir);
+      // No sound device here: Firefox plays into its stand-in output.
+      browser = await launch(browserName, { "media.cubeb.force_mock_context": true });
+    });
+    after(async () => {
+      await browser?.close();
+      await site?.close();
+    });
+
+    test("a whole run from the address's key script: form, face, show with sound, end screen", async (t) => {
+      const keys = "F10@2,ESC@24+3";
+      const { page, errors } = await openPage(`#keys=${keys}`);
+
+      // The start screen and form, before F10 (half a second in: the form is up).
+      await waitFor(page, () => window.loaderPage.retraces >= 36, null, 10000, "the start screen");
+      assert.equal(await page.$eval("#sound-hint", (e) => e.hidden), false, "the sound line shows before a gesture");
+      const form = await capture(page);
+      assert.equal(form.w, 720, "the form is in 80x25 text");
+      await page.mouse.click(480, 300); // the gesture that lets sound start; not a key
+      assert.equal(await page.$eval("#sound-hint", (e) => e.hidden), true, "the sound line goes on the first click");
+
+      // The face fades in and speaks.
+      await eventSeen(page, "create shit.mod", 10000);
+      const face = [];
+      for (let i = 0; i < 25; i++) {
+        face.push(await capture(page));
+        await sleep(120);
+      }
+      const speaking = await audioLevel(page);
+
+      // The show: letters over the picture, with the main module playing.
+      await eventSeen(page, "irqmask 0x7A", 15000);
+      const show = [];
+      let loudest = 0, state = "none";
+      const pace = () => page.evaluate(() => ({ ms: performance.now(), retraces: window.loaderPage.clockRetraces }));
+      const paceFrom = await pace();
+      for (let i = 0; i < 20; i++) {
+        await sleep(250);
+        show.push(await capture(page));
+        const level = await audioLevel(page);
+        loudest = Math.max(loudest, level.peak);
+        state = level.state;
+      }
+      const paceTo = await pace();
+      const rateHz = ((paceTo.retraces - paceFrom.retraces) * 1000) / (paceTo.ms - paceFrom.ms);
+      if (process.env.LOADER_WEB_SCREENSHOT && browserName === "chromium")
+        await page.screenshot({ path: process.env.LOADER_WEB_SCREENSHOT });
+
+      // ESC held between passes ends the show on the end screen.
+      await eventSeen(page, "mode 259", 20000);
+      await sleep(500);
+      const end = await capture(page);
+      const sound = await page.evaluate(() => window.loaderPage.audioFrames);
+
+      const shots = await recorderShots(keys, [form, ...face, end], "run");
+      assert.deepEqual(differingCells(form, shots[0], 9, 16), [], "the form equals the recorder's start screen");
+      face.forEach((c, i) => {
+        // The fade-in may still show the form: compare text by cells, the picture by pixels.
+        const [cw, ch] = c.w === 320 ? [1, 1] : [9, 16];
+        assert.deepEqual(differingCells(c, shots[1 + i], cw, ch), [], `face picture at retrace ${c.retraces}`);
+      });
+      const mouths = new Set(face.filter((c) => c.w === 320).map((c) => c.rgb.toString("base64")));
+      assert.ok(mouths.size >= 3, `the mouth moves (${mouths.size} different face pictures)`);
+      assert.equal((await events(page)).filter((e) => e.startsWith("mode ")).at(-1), "mode 259", "the end screen is in 80x50 text");
+      assert.deepEqual(differingCells(end, shots.at(-1), 9, 8), [], "the end screen equals the recorder's, cell for cell");
+
+      const lastFace = face.at(-1);
+      const lettered = show.filter((c) => c.w === 320 && pixelsDiffering(c, lastFace) > 300);
+      assert.ok(lettered.length >= 5, `the show draws letters over the picture (${lettered.length} of ${show.length})`);
+      assert.ok(new Set(lettered.map((c) => c.rgb.toString("base64"))).size >= 3, "the letters move");
+
+      // The browser's clock paces the retrace, not the display's refresh.
+      assert.ok(Math.abs(rateHz - 70.086) < 2, `the show runs at 70.086 retraces a second (${rateHz.toFixed(2)})`);
+      assert.equal(state, "running", "the audio context runs");
+      assert.ok(Math.max(loudest, speaking.peak) > 0.01, `the sound is not silent (peak ${loudest})`);
+      assert.equal(sound.dropped, 0, `no sound is lost after the gesture (${sound.dropped} of ${sound.played + sound.dropped} frames)`);
+      assert.deepEqual(errors, [], "no error in the page's console");
+      t.diagnostic(`form at retrace ${form.retraces}, ${face.length} face pictures (${mouths.size} different), ` +
+        `${lettered.length} of ${show.length} show pictures with letters, sound peak ${Math.max(loudest, speaking.peak).toFixed(3)}, ` +
+        `${rateHz.toFixed(2)} retraces a second`);
+      await page.close();
+    });
+
+    test("a key typed in the page is the first gesture and reaches the form", async () => {
+      const { page, errors } = await openPage("");
+      await waitFor(page, () => window.loaderPage.frames > 0, null, 10000, "the first picture");
+      await sleep(300);
+      await page.keyboard.press("ArrowDown");
+      assert.equal(await page.$eval("#sound-hint", (e) => e.hidden), true, "the sound line goes on the first key");
+      await eventSeen(page, "key 0x50 down", 5000);
+      const t = await eventTime(page, "key 0x50 down");
+      await sleep(300);
+      const after = await capture(page);
+      await page.keyboard.press("KeyX");
+      await eventSeen(page, "key 0x2D down", 5000);
+
+      const [shot] = await recorderShots(`DOWN@${t.toFixed(9)}`, [after], "down");
+      assert.deepEqual(differingCells(after, shot, 9, 16), [], "the form after DOWN equals the recorder's");
+      const before = (await recorderShots("F10@50", [{ retraces: after.retraces }], "before"))[0];
+      assert.ok(differingCells(after, before, 9, 16).length > 0, "DOWN changed the form");
+      assert.deepEqual(errors, [], "no error in the page's console");
+      await page.close();
+    });
+
+    test("a key script that does not parse is named in one cut line, whatever it holds, and the intro runs", async () => {
+      const long = "X".repeat(500);
+      const cases = [
+        { what: "an unknown key", script: "F99@1", says: /unknown key 'F99'/ },
+        { what: "a bad time", script: "F10@soon", says: /bad time/ },
+        { what: "a lone %", script: "100%", says: /'100%'/ },
+        { what: "a % after a time", script: "F10@1%", says: /F10@1%/ },
+        { what: "a % that starts no escape", script: "%zz", says: /%zz/ },
+        { what: "a 500-character script", script: long, says: /XXXX/ },
+      ];
+      for (const c of cases) {
+        const { page, errors } = await openPage(`#keys=${c.script}`);
+        await waitFor(page, () => window.loaderPage.retraces >= 10, null, 10000, `the start screen (${c.what})`);
+        const [line, ...more] = await notes(page);
+        assert.match(line ?? "", /^The key script in the address was not used: /, c.what);
+        assert.match(line, c.says, c.what);
+        assert.deepEqual(more, [], `${c.what}: one line`);
+        const fits = await page.evaluate(() => {
+          const p = document.querySelector("#notes p");
+          return { page: document.documentElement.scrollWidth <= innerWidth, line: p.getBoundingClientRect().right <= innerWidth };
+        });
+        assert.deepEqual(fits, { page: true, line: true }, `${c.what}: the page is no wider than the window`);
+        assert.equal(await page.evaluate(() => window.loaderPage.exitCode), null, `${c.what}: the program runs on`);
+        assert.deepEqual(errors, [], `${c.what}: no error in the page's console`);
+        await page.close();
+      }
+    });
+
+    test("a missing file: the intro runs with what arrived, as the program does, and the page keeps its name", async () => {
+      const empty = await mkdtemp(path.join(work, "no-module-"));
+      const cases = [
+        {
+          what: "no main module", omit: "apocalyp.669", keys: "F10@1",
+          // The speech, then the error line over the picture, and the end.
+          sequence: ["create shit.mod", "play start", "play stop", "text File format error in apocalyp.669", "exit 0"],
+          recorder: ["--dir", empty],
+        },
+        {
+          what: "no program file", omit: "loader", keys: "F10@1,ESC@12+3",
+          // No picture, no speech, then the show all the same.
+          sequence: ["create shit.mod", "text File format error in shit.MOD", "irqmask 0x7A", "mode 259"],
+          recorder: ["--program", path.join(empty, "none")],
+        },
+      ];
+      try {
+        await Promise.all(cases.map(async (c) => {
+          const partial = await siteWithout(work, [c.omit]);
+          try {
+            const { page } = await openPage(partial.url + "index.html#keys=" + c.keys);
+            const last = c.sequence.at(-1);
+            await eventSeen(page, last, 30000);
+            if (last === "exit 0") await waitFor(page, () => window.loaderPage.exitCode === 0, null, 5000, "the end");
+            else await sleep(800);
+            const seen = await events(page);
+            const order = c.sequence.map((e) => seen.findIndex((x) => x.replace("\r", "").startsWith(e)));
+            assert.ok(order.every((i, k) => i >= 0 && (k === 0 || i > order[k - 1])), `${c.what}: ${c.sequence.join(", ")} (saw ${seen.join("; ")})`);
+            assert.deepEqual(await notes(page), [`${c.omit} could not be loaded (HTTP 404); the intro runs without it.`],
+              `${c.what}: the page names the file, and keeps the line`);
+            const shown = await capture(page);
+            // A run that ended leaves its last display; one that goes on is compared at the same retrace.
+            const at = last === "exit 0" ? { ...shown, seconds: 30 } : shown;
+            const [shot] = await recorderShots(c.keys, [at], c.omit, c.recorder);
+            const [cw, ch] = shown.w === 320 ? [1, 1] : [9, 8];
+            assert.deepEqual(differingCells(shown, shot, cw, ch), [], `${c.what}: the canvas shows what the program leaves`);
+            if (last === "exit 0") {
+              assert.equal(await page.$eval("#status", (e) => e.textContent), "The intro has ended. Reload the page to run it again.");
+              assert.equal(await page.$eval("#sound-hint", (e) => e.hidden), true, "the sound line goes when the run ends");
+            }
+            await page.close();
+          } finally {
+            await partial.close();
+          }
+        }));
+      } finally {
+        await rm(empty, { recursive: true, force: true });
+      }
+    });
+
+    test("a missing program is named with the server's answer", async () => {
+      const cases = [
+        { omit: "intro.wasm", says: "intro.wasm could not be loaded (HTTP 404); the intro cannot run." },
+        { omit: "intro.js", says: "intro.js could not be loaded (HTTP 404); the intro cannot run." },
+      ];
+      for (const c of cases) {
+        const partial = await siteWithout(work, [c.omit]);
+        try {
+          const { page } = await openPage(partial.url + "index.html");
+          await waitFor(page, () => document.querySelector("#notes p"), null, 10000, `a line about ${c.omit}`);
+          await sleep(300);
+          assert.deepEqual(await notes(page), [c.says]);
+          assert.doesNotMatch(await page.$eval("#status", (e) => e.textContent), /Loading/, "no endless loading line");
+          await page.close();
+        } finally {
+          await partial.close();
+        }
+      }
+    });
+
+    test("a browser whose Web Audio takes no 4000 Hz plays the stream at a multiple of its rate", async () => {
+      const { page, errors } = await openPage("#keys=F10@0.3", {
+        // As some browsers are: contexts and buffers from 8000 Hz only.
+        beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+          const Native = window.AudioContext;
+          window.AudioContext = class extends Native {
+            constructor(options) {
+              if (options?.sampleRate < 8000) throw new DOMException("rate not supported", "NotSupportedError");
+              super(options);
+            }
+            createBuffer(channels, length, rate) {
+              if (rate < 8000) throw new DOMException("rate not supported", "NotSupportedError");
+              return super.createBuffer(channels, length, rate);
+            }
+          };
+        }),
+      });
+      await page.mouse.click(480, 300);
+      await eventSeen(page, "create shit.mod", 10000);
+      let peak = 0;
+      for (let i = 0; i < 20 && peak <= 0.01; i++) {
+        await sleep(100);
+        peak = Math.max(peak, (await audioLevel(page)).peak);
+      }
+      const how = await page.evaluate(() => ({ repeat: window.loaderPage.audio?.repeat, rate: window.loaderPage.audio?.context.sampleRate }));
+      assert.equal(how.repeat, 2, `each 4000 Hz sample is played twice (context at ${how.rate} Hz)`);
+      assert.ok(peak > 0.01, `the speech is heard (peak ${peak})`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    test("sound that takes its time to start loses nothing; sound that never starts holds nothing up for long", async () => {
+      const cases = [
+        { what: "starts after 1.5 s", startsMs: 1500 },
+        { what: "never starts", startsMs: Infinity },
+      ];
+      await Promise.all(cases.map(async (c) => {
+        const { page, errors } = await openPage("#keys=F10@0.5", {
+          // A context that tells it is suspended until then, and counts the
+          // seconds of sound the page schedules on it.
+          beforeLoad: (p) => p.evaluateOnNewDocument((startsMs) => {
+            const Native = window.AudioContext;
+            window.scheduledSeconds = 0;
+            window.AudioContext = class extends Native {
+              constructor(options) {
+                super(options);
+                this.readyAt = performance.now() + (startsMs ?? Infinity);
+              }
+              get state() { return performance.now() < this.readyAt ? "suspended" : super.state; }
+              createBufferSource() {
+                const source = super.createBufferSource();
+                const start = source.start.bind(source);
+                source.start = (...args) => {
+                  window.scheduledSeconds += source.buffer.duration;
+                  return start(...args);
+                };
+                return source;
+              }
+            };
+          }, Number.isFinite(c.startsMs) ? c.startsMs : null),
+        });
+        await page.mouse.click(480, 300);
+        await eventSeen(page, "play stop", 20000);
+        const t = await page.evaluate(() => ({
+          start: window.loaderPage.events.find((e) => e.event.startsWith("play start")).t,
+          stop: window.loaderPage.events.find((e) => e.event.startsWith("play stop")).t,
+          scheduled: window.scheduledSeconds,
+        }));
+        const speech = t.stop - t.start;
+        assert.ok(speech > 5.5 && speech < 6.5, `${c.what}: the speech takes its own time in the program (${speech.toFixed(2)} s)`);
+        if (Number.isFinite(c.startsMs)) {
+          // The sound runs a tenth of a second ahead of the program.
+          assert.ok(t.scheduled >= speech, `${c.what}: the whole speech is played (${t.scheduled.toFixed(2)} of ${speech.toFixed(2)} s)`);
+          assert.deepEqual(await notes(page), [], c.what);
+        } else {
+          assert.deepEqual(await notes(page), ["The browser did not start the sound (is there a sound device?); the intro runs without it."], c.what);
+        }
+        assert.deepEqual(errors, [], c.what);
+        await page.close();
+      }));
+    });
+
+    test("a narrow screen shows every column of the text screens, in device pixels", async () => {
+      const viewports = [
+        { width: 390, height: 700, deviceScaleFactor: 1 },
+        { width: 390, height: 700, deviceScaleFactor: 3 },
+        { width: 960, height: 800, deviceScaleFactor: 1 },
+      ];
+      const { page } = await openPage("#keys=F10@2,ESC@9+3");
+      for (const [mode, timeout] of [["mode 3", 10000], ["mode 259", 20000]]) {
+        await eventSeen(page, mode, timeout);
+        for (const viewport of viewports) {
+          await page.setViewport(viewport);
+          await sleep(200);
+          const shown = await page.evaluate(() => {
+            const c = document.getElementById("screen"), r = c.getBoundingClientRect();
+            return { w: c.width, h: c.height, dw: r.width * devicePixelRatio, dh: r.height * devicePixelRatio,
+              aspect: r.width / r.height, fits: document.documentElement.scrollWidth <= innerWidth };
+          });
+          const what = `${mode} at ${viewport.width} px, ${viewport.deviceScaleFactor} device pixels each`;
+          assert.equal(shown.w, 720, what);
+          assert.ok(shown.dw >= shown.w - 0.5 && shown.dh >= shown.h - 0.5,
+            `${what}: ${shown.w}x${shown.h} pixels on ${shown.dw.toFixed(0)}x${shown.dh.toFixed(0)} device pixels`);
+          assert.ok(Math.abs(shown.aspect - 4 / 3) < 0.01, `${what}: 4:3`);
+          assert.ok(shown.fits, `${what}: the page is no wider than the window (the picture scrolls)`);
+        }
+      }
+      await page.close();
+    });
+
+    test("a full-screen button with its hint, and a favicon cut from the portrait", async () => {
+      const { page, errors } = await openPage("");
+      await waitFor(page, () => window.loaderPage.frames > 0, null, 10000, "the first picture");
+      assert.equal(await page.$eval("#full-screen", (b) => b.textContent), "Full screen");
+      assert.match(await page.$eval("#hints", (e) => e.textContent), /Alt\+Enter/);
+      await page.click("#full-screen");
+      await waitFor(page, () => document.fullscreenElement?.id === "stage", null, 5000, "full screen");
+      const box = await page.evaluate(() => {
+        const r = document.getElementById("screen").getBoundingClientRect();
+        return { w: r.width, h: r.height, vw: innerWidth, vh: innerHeight };
+      });
+      assert.ok(Math.abs(box.w / box.h - 4 / 3) < 0.01 && (Math.abs(box.w - box.vw) < 2 || Math.abs(box.h - box.vh) < 2),
+        `in full screen the picture fills the screen at 4:3 (${box.w}x${box.h} of ${box.vw}x${box.vh})`);
+      await page.keyboard.press("ArrowDown");
+      await eventSeen(page, "key 0x50 down", 5000); // the keys still reach the program
+      await page.evaluate(() => document.exitFullscreen());
+
+      const icon = await page.evaluate(async () => {
+        const href = document.querySelector("link[rel=icon]").href;
+        const r = await fetch(href);
+        return { type: r.headers.get("Content-Type"), bytes: btoa(String.fromCharCode(...new Uint8Array(await r.arrayBuffer()))) };
+      });
+      assert.equal(icon.type, "image/png");
+      const png = PNG.sync.read(Buffer.from(icon.bytes, "base64"));
+      assert.deepEqual([png.width, png.height], [32, 32]);
+      const colours = new Set();
+      for (let i = 0; i < png.data.length; i += 4) colours.add(png.data.readUInt32BE(i));
+      assert.ok(colours.size > 100, `the favicon is a picture (${colours.size} colours)`);
+      // The portrait's face: the skin at its middle, the dark background at its edges.
+      const at = (x, y) => [...png.data.subarray((y * 32 + x) * 4, (y * 32 + x) * 4 + 3)];
+      const [r, g, b] = at(16, 16);
+      assert.ok(r > 120 && r > b, `the middle of the favicon is the face (${r},${g},${b})`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
+    test("opened as a file, the page runs with its embedded files, or says in one line how to serve it", async () => {
+      const bare = await mkdtemp(path.join(work, "bare-"));
+      try {
+        for (const name of await readdir(siteDir))
+          if (name !== "embedded.js" && !/\.(br|gz)$/.test(name)) await copyFile(path.join(siteDir, name), path.join(bare, name));
+        const cases = [
+          { what: "with embedded.js", url: pathToFileURL(path.join(siteDir, "index.html")).href, runs: true },
+          { what: "without embedded.js", url: pathToFileURL(path.join(bare, "index.html")).href, runs: false },
+        ];
+        for (const c of cases) {
+          const { page, errors } = await openPage(c.url + "#keys=F10@0.5");
+          if (c.runs) {
+            await eventSeen(page, "create shit.mod", 15000); // the program file came: the speech starts
+            const face = await capture(page);
+            assert.equal(face.w, 320, `${c.what}: the face`);
+            assert.ok(face.rgb.some((v) => v > 40), `${c.what}: the picture is there`);
+            assert.deepEqual(await notes(page), [], `${c.what}: nothing is missing`);
+            assert.deepEqual(errors, [], `${c.what}: no error in the page's console`);
+          } else {
+            await waitFor(page, () => document.querySelector("#notes p"), null, 10000, `${c.what}: a line`);
+            assert.deepEqual(await notes(page), ["Opened as a file, this page cannot run: serve its folder over HTTP " +
+              "(python3 -m http.server 8000 in it) and open http://127.0.0.1:8000/"], c.what);
+            assert.doesNotMatch(await page.$eval("#status", (e) => e.textContent), /Loading/, `${c.what}: no endless loading line`);
+          }
+          await page.close();
+        }
+      } finally {
+        await rm(bare, { recursive: true, force: true });
+      }
+    });
+
+    test("a phone: the key strip under the picture, and the whole intro by taps", { skip: chromiumOnly }, async () => {
+      const viewport = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+      const { page, errors } = await openPage("", { viewport });
+      await waitFor(page, () => window.loaderPage.retraces >= 36, null, 10000, "the start screen");
+      const layout = await page.evaluate(() => {
+        const box = (e) => { const r = e.getBoundingClientRect(); return { l: r.left, t: r.top, r: r.right, b: r.bottom }; };
+        return {
+          picture: box(document.getElementById("screen")),
+          keys: [...document.querySelectorAll("#keys button")].map((b) => ({ label: b.textContent, ...box(b) })),
+          vw: innerWidth, vh: innerHeight,
+        };
+      });
+      assert.deepEqual(layout.keys.map((k) => k.label), ["←", "↑", "↓", "→", "TAB", "SPACE", "ENTER", "F10", "ESC", "any key"]);
+      for (const k of layout.keys) {
+        assert.ok(k.r - k.l >= 44 && k.b - k.t >= 44, `${k.label}: thumb-sized (${(k.r - k.l).toFixed(0)}x${(k.b - k.t).toFixed(0)})`);
+        assert.ok(k.t >= layout.picture.b || k.b <= layout.picture.t, `${k.label}: outside the picture`);
+        assert.ok(k.l >= 0 && k.r <= layout.vw && k.b <= layout.vh, `${k.label}: on the screen`);
+      }
+      const key = (code) => `#keys button[data-code="${code}"]`;
+      const held = async (code, untilEvent, timeoutMs) => {
+        const b = await page.$(key(code));
+        const r = await b.boundingBox();
+        await page.touchscreen.touchStart(r.x + r.width / 2, r.y + r.height / 2);
+        await eventSeen(page, untilEvent, timeoutMs);
+        await page.touchscreen.touchEnd();
+      };
+      await page.tap(key("ArrowDown"));
+      await page.tap(key("ArrowRight"));
+      await eventSeen(page, "key 0x4D down", 3000);
+      await page.tap(key("F10"));
+      await eventSeen(page, "create shit.mod", 10000);
+      await eventSeen(page, "irqmask 0x7A", 15000);
+      await held("Escape", "mode 259", 20000); // held between the show's passes
+      await sleep(500);
+      const end = await capture(page);
+      const sound = await audioLevel(page);
+      await page.tap(key("KeyA")); // any key
+      await waitFor(page, () => window.loaderPage.exitCode === 0, null, 5000, "the end after any key");
+
+      // The same keys at the same times in the recorder give the same end screen.
+      const times = await page.evaluate(() => Object.fromEntries(window.loaderPage.events
+        .filter((e) => /^key 0x(50|4D|44|01|D0|CD|C4|81) /.test(e.event)).map((e) => [e.event.slice(4, 8), e.t])));
+      const press = (name, down, up) => `${name}@${times[down].toFixed(9)}+${(times[up] - times[down]).toFixed(9)}`;
+      const script = [press("DOWN", "0x50", "0xD0"), press("RIGHT", "0x4D", "0xCD"), press("F10", "0x44", "0xC4"),
+        press("ESC", "0x01", "0x81")].join(",");
+      const [shot] = await recorderShots(script, [end], "taps");
+      assert.deepEqual(differingCells(end, shot, 9, 8), [], "the end screen equals the recorder's, cell for cell");
+      assert.equal(sound.state, "running", "a tap starts the sound");
+      assert.deepEqual(errors, [], "no error in the page's console");
+      await page.close();
+    });
+
+    test("on a slow network the start screen comes with the program; the files follow, and the program waits for them", { skip: chromiumOnly }, async (t) => {
+      const own = await serve(siteDir); // an origin without a service worker, whose copies would come at once
+      const { page, errors } = await openPage(own.url + "index.html#keys=F10@0.5", {
+        beforeLoad: (p) => p.emulateNetworkConditions(PredefinedNetworkConditions["Slow 3G"]),
+      });
+      await waitFor(page, () => window.loaderPage.frames > 0, null, 60000, "the start screen");
+      const atStart = await page.evaluate(() => ({
+        status: document.getElementById("status").textContent,
+        arrived: performance.getEntriesByType("resource").filter((e) => e.responseEnd > 0).map((e) => e.name.split("/").pop()),
+      }));
+      assert.ok(!atStart.arrived.includes("loader") && !atStart.arrived.includes("apocalyp.669"),
+        `the start screen is up before the files it does not need (arrived: ${atStart.arrived.join(", ")})`);
+      await waitFor(page, () => /The intro waits for its files: loader \(/.test(document.getElementById("status").textContent), null, 10000,
+        "the line that the intro waits for the program file");
+      await eventSeen(page, "create shit.mod", 60000);
+      const seen = await page.evaluate(() => ({
+        f10: window.loaderPage.events.find((e) => e.event.startsWith("key 0x44 down")).t,
+        speech: window.loaderPage.events.find((e) => e.event.startsWith("create shit.mod")).t,
+        wasm: performance.getEntriesByName(new URL("intro.wasm", location).href)[0].responseEnd,
+        first: window.loaderPage.firstFrameMs,
+      }));
+      // The recorder: 0.926 s from F10 to the speech. The wait for the file is held out of the program's time.
+      const gap = seen.speech - seen.f10;
+      assert.ok(Math.abs(gap - 0.926) < 0.3, `the program's time stood still while it waited (${gap.toFixed(3)} s from F10 to the speech)`);
+      await eventSeen(page, "irqmask 0x7A", 60000);
+      assert.deepEqual(await notes(page), []);
+      assert.deepEqual(errors, []);
+      t.diagnostic(`intro.wasm in at ${seen.wasm.toFixed(0)} ms, the start screen at ${seen.first.toFixed(0)} ms`);
+      await page.close();
+      await own.close();
+    });
+
+    test("installable, and once visited it runs with the network off", { skip: chromiumOnly }, async () => {
+      const own = await serve(siteDir); // an origin of its own, for its service worker
+      const context = browser.browser.defaultBrowserContext();
+      try {
+        const page = await context.newPage();
+        await page.setViewport({ width: 960, height: 800 });
+        await page.goto(own.url + "index.html", { waitUntil: "load" });
+        await waitFor(page, () => window.loaderPage.offlineReady, null, 20000, "the page kept for offline use");
+        const cdp = await page.createCDPSession();
+        const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+        assert.deepEqual(installabilityErrors, [], "chromium can install the page");
+        const { url, errors: manifestErrors } = await cdp.send("Page.getAppManifest");
+        assert.ok(url.endsWith("manifest.webmanifest"), `the page names its manifest (${url})`);
+        assert.deepEqual(manifestErrors, [], "the manifest reads");
+        const title = await page.title();
+        const manifest = await page.evaluate(async () => (await fetch("manifest.webmanifest")).json());
+        assert.equal(manifest.name, title, "the manifest is named as the page");
+        await page.close();
+
+        await own.close(); // the network is off
+        const offline = await context.newPage();
+        await offline.setOfflineMode(true);
+        await offline.setViewport({ width: 960, height: 800 });
+        await offline.goto(own.url + "index.html#keys=F10@0.5", { waitUntil: "load" });
+        await eventSeen(offline, "create shit.mod", 15000);
+        await eventSeen(offline, "irqmask 0x7A", 15000); // the main module came from the copy too
+        assert.deepEqual(await notes(offline), [], "every file was there");
+        await offline.close();
+      } finally {
+        await own.close();
+      }
+    });
+  });
+}
