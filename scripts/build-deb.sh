@@ -67,7 +67,8 @@ if [ "$prepare" = 1 ]; then
 fi
 pkg=$(sed -n 's/^Package: //p' "$src/debian/control")
 
-jobs=$(nproc 2>/dev/null || echo 2)
+. "$root/scripts/lib.sh"
+jobs=$LOADER_JOBS
 [ "$jobs" -gt 8 ] && jobs=8
 echo "build-deb: building $pkg in $src" >&2
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b) \
