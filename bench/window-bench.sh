@@ -7,21 +7,28 @@
 # audio block.
 #
 # usage: bench/window-bench.sh [RUN_FOLDER]   (default: build/dist)
+# LOADER_BENCH_DISPLAYS=FIRST-LAST: the X display numbers it may take for its
+# server, the first free one (default 200-250; one number: that display).
 # Needs: xvfb xdotool x11-utils (Debian). Takes about two minutes.
 set -u
 RUN=${1:-build/dist}
+DISPLAYS=${LOADER_BENCH_DISPLAYS:-200-250}
+FIRST=${DISPLAYS%%-*} LAST=${DISPLAYS#*-}
+case "$FIRST:$LAST" in
+  *[!0-9:]* | :* | *:) echo "window-bench: LOADER_BENCH_DISPLAYS must be FIRST-LAST, as 200-250, not '$DISPLAYS'"; exit 2 ;;
+esac
 [ -x "$RUN/loader" ] || { echo "window-bench: no loader in $RUN (build first)"; exit 2; }
 for t in Xvfb xdotool xdpyinfo; do command -v $t >/dev/null || { echo "window-bench: $t missing"; exit 2; }; done
 XPID=""; LPID=""; WORK=$(mktemp -d -t window-bench.XXXXXX)
 cleanup() { [ -n "$LPID" ] && kill "$LPID" 2>/dev/null; [ -n "$XPID" ] && kill "$XPID" 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"; }
 trap cleanup EXIT
-for n in $(seq 200 250); do
+for n in $(seq "$FIRST" "$LAST"); do
   { [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; } && continue
   Xvfb :$n -screen 0 1280x960x24 -nolisten tcp >/dev/null 2>&1 & XPID=$!; export DISPLAY=:$n
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break 2; sleep 0.1; done
   kill "$XPID" 2>/dev/null; wait "$XPID" 2>/dev/null; XPID=""
 done
-[ -n "$XPID" ] || { echo "window-bench: no X server could start"; exit 2; }
+[ -n "$XPID" ] || { echo "window-bench: no X server could start on displays $FIRST to $LAST"; exit 2; }
 # CPU time of all the program's threads, in ns (the scheduler's own count,
 # finer than the clock ticks of /proc/PID/stat).
 cpu_ns() { cat /proc/"$LPID"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }

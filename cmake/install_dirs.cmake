@@ -6,13 +6,8 @@ include(GNUInstallDirs)
 # The window program's name: the board folder's name, made fit for a command
 # and a Debian package ("nightfall" gives nightfall-loader); never a bare
 # "loader" in a system folder.
-get_filename_component(board_folder_name ${LOADER_BOARD} NAME)
-string(TOLOWER "${board_folder_name}" board_slug)
-string(REGEX REPLACE "[^a-z0-9]+" "-" board_slug "${board_slug}")
-string(REGEX REPLACE "^-+|-+$" "" board_slug "${board_slug}")
-if(board_slug STREQUAL "")
-  set(board_slug board)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/board_name.cmake)
+loader_board_slug("${LOADER_BOARD}" board_slug)
 set(LOADER_INSTALL_NAME "" CACHE STRING "installed name of the window program (default: BOARD-loader)")
 if(LOADER_INSTALL_NAME STREQUAL "")
   set(LOADER_NAME ${board_slug}-loader)

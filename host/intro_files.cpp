@@ -18,4 +18,11 @@ IntroFiles find_intro_files(const std::string& own_folder) {
   return {(own / "loader").string(), own.string(), true};
 }
 
+std::string find_data_file(const std::string& own_folder, const std::string& name) {
+  const fs::path beside = fs::path(own_folder) / name;
+  const fs::path installed = (fs::path(own_folder) / LOADER_INSTALLED_DATA / name).lexically_normal();
+  std::error_code ec;
+  return !fs::is_regular_file(beside, ec) && fs::is_regular_file(installed, ec) ? installed.string() : beside.string();
+}
+
 }  // namespace pc

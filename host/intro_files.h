@@ -19,4 +19,10 @@ struct IntroFiles {
 // the run folder's names, as they would be.
 IntroFiles find_intro_files(const std::string& own_folder);
 
+// A file the tools read from the intro's data (the board kit's speech
+// script), from the asking program's folder: beside the program, where a
+// build puts it; else in the installed tree's data folder; the first path
+// when neither holds it.
+std::string find_data_file(const std::string& own_folder, const std::string& name);
+
 }  // namespace pc

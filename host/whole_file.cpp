@@ -7,29 +7,48 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace pc {
 
 namespace {
 
-// A target that is a link to a regular file keeps its link: the file it
-// names is the one replaced.
-std::string through_links(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char real[PATH_MAX];
-  return realpath(path.c_str(), real) ? std::string(real) : path;
+// A target that is a symbolic link keeps its link: the file it names is the
+// one written, made where it points when it does not exist yet. False with
+// errno ELOOP for links that go round.
+bool through_links(const std::string& path, std::string* target) {
+  *target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(target->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> to(PATH_MAX + 1);
+    const ssize_t n = readlink(target->c_str(), to.data(), PATH_MAX);
+    if (n < 0) return true;
+    const std::string link(to.data(), static_cast<size_t>(n));
+    const size_t slash = target->rfind('/');
+    *target = link.front() == '/' || slash == std::string::npos ? link : target->substr(0, slash + 1) + link;
+  }
+  errno = ELOOP;
+  return false;
 }
 
-bool ready_for_more(int fd) {
+// Whether the stream can take more bytes without waiting.
+bool ready_for_more(int fd, int wait_ms = 0) {
   pollfd p{fd, POLLOUT, 0};
-  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+  return poll(&p, 1, wait_ms) == 1 && (p.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
 }
+
+bool stopping(const std::atomic<int>* stop) { return stop && stop->load() != 0; }
+
+// How long a wait in place sleeps between looks at the stop flag: a signal
+// that comes just before a wait begins is seen after this at the latest.
+constexpr int kLookMs = 50;
 
 std::string message(const std::string& name, const std::string& why) { return "cannot write " + name + ": " + why; }
 
@@ -42,8 +61,11 @@ struct Destination {
 // A regular file or a new name is replaced by a fresh file; a device or FIFO
 // is written in place. False with the reason for a folder or any other kind.
 bool destination(const std::string& path, Destination* d, std::string* error) {
-  d->target = through_links(path);
   d->in_place = false;
+  if (!through_links(path, &d->target)) {
+    *error = message(path, std::strerror(errno));
+    return false;
+  }
   struct stat st {};
   if (stat(d->target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
   if (S_ISDIR(st.st_mode)) {
@@ -86,12 +108,22 @@ bool OutputFile::open(const std::string& path, std::string* error) {
   if (!destination(path, &d, error)) return false;
   target_ = d.target;
   if (d.in_place) {
+    // A FIFO without a reader gives ENXIO without blocking: wait for one,
+    // looking at the stop flag, and give up once stopping.
     for (;;) {
-      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (fd_ >= 0 || errno != EINTR || (stop_ && stop_->load())) break;
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      if (fd_ >= 0 || (errno != ENXIO && errno != EINTR)) break;
+      if (stopping(stop_)) {
+        interrupted_ = true;
+        return fail(EINTR, error);
+      }
+      poll(nullptr, 0, kLookMs);
     }
     if (fd_ < 0) return fail(errno, error);
+    // It stays non-blocking: a write that cannot go on at once says so, and
+    // the wait for room looks at the stop flag.
     own_fd_ = true;
+    note_kind();
     return true;
   }
   fd_ = open_fresh(target_, &fresh_);
@@ -109,6 +141,12 @@ void OutputFile::open_stdout() {
   own_fd_ = false;
   struct stat st {};
   if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && lseek(fd_, 0, SEEK_CUR) == 0) rewrite_base_ = 0;
+  note_kind();
+}
+
+void OutputFile::note_kind() {
+  struct stat st {};
+  pipe_ = fstat(fd_, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 bool OutputFile::write(std::span<const uint8_t> data, std::string* error) {
@@ -118,18 +156,35 @@ bool OutputFile::write(std::span<const uint8_t> data, std::string* error) {
   }
   size_t done = 0;
   while (done < data.size()) {
-    // Once the program is stopping, a stream that cannot take more at once
-    // (a FIFO or pipe nobody reads) is given up rather than waited on.
-    if (stop_ && stop_->load() && fresh_.empty() && !ready_for_more(fd_)) {
-      interrupted_ = true;
-      return fail(EINTR, error);
+    size_t n = data.size() - done;
+    // Standard output is not ours to make non-blocking: wait until it takes
+    // more, and then give a pipe no more than it takes without blocking.
+    if (fresh_.empty() && !own_fd_) {
+      if (!wait_for_room(error)) return false;
+      if (pipe_) n = std::min<size_t>(n, PIPE_BUF);
     }
-    const ssize_t w = ::write(fd_, data.data() + done, data.size() - done);
+    const ssize_t w = ::write(fd_, data.data() + done, n);
     if (w < 0) {
       if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && own_fd_) {
+        if (!wait_for_room(error)) return false;
+        continue;
+      }
       return fail(errno, error);
     }
     done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool OutputFile::wait_for_room(std::string* error) {
+  // Once the program is stopping, a stream that cannot take more at once (a
+  // FIFO or pipe nobody reads) is given up rather than waited on.
+  while (!ready_for_more(fd_, stopping(stop_) ? 0 : kLookMs)) {
+    if (stopping(stop_)) {
+      interrupted_ = true;
+      return fail(EINTR, error);
+    }
   }
   return true;
 }
@@ -202,8 +257,15 @@ bool check_output(const std::string& path, std::string* error) {
   return true;
 }
 
-bool write_whole_file(const std::string& path, std::span<const uint8_t> data, std::string* error) {
+std::string output_target(const std::string& path) {
+  std::string target;
+  return through_links(path, &target) ? target : path;
+}
+
+bool write_whole_file(const std::string& path, std::span<const uint8_t> data, std::string* error,
+                      const std::atomic<int>* stop) {
   OutputFile out;
+  out.stop_on(stop);
   return out.open(path, error) && out.write(data, error) && out.commit(error);
 }
 

@@ -19,15 +19,18 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() { discard(); }
 
-  // Opens path for writing; a FIFO blocks here until it has a reader. False
+  // Opens path for writing; a FIFO waits here until it has a reader, or
+  // until the stop flag is set (then interrupted()). Through a symbolic link
+  // the file it names is written, made where it points if need be. False
   // with "cannot write PATH: reason" on failure (a folder, a missing folder,
-  // no permission).
+  // no permission, links that go round).
   bool open(const std::string& path, std::string* error);
   // Standard output, written in place.
   void open_stdout();
 
   // Once *flag is non-zero, a write in place that would have to wait (a FIFO
-  // nobody reads) gives up instead; interrupted() then says so.
+  // nobody reads) gives up instead; interrupted() then says so. Waits in
+  // place look at the flag at least every 50 ms.
   void stop_on(const std::atomic<int>* flag) { stop_ = flag; }
 
   bool write(std::span<const uint8_t> data, std::string* error);
@@ -49,6 +52,8 @@ class OutputFile {
 
  private:
   bool fail(int err, std::string* error);
+  void note_kind();  // pipe_ from what fd_ is
+  bool wait_for_room(std::string* error);  // false once stopping with no room
 
   std::string name_;    // as the user wrote it, for messages
   std::string target_;  // what the fresh file is renamed to
@@ -57,6 +62,7 @@ class OutputFile {
   bool own_fd_ = false;
   int64_t rewrite_base_ = -1;
   bool interrupted_ = false;
+  bool pipe_ = false;  // a FIFO, pipe or socket
   const std::atomic<int>* stop_ = nullptr;
 };
 
@@ -64,12 +70,18 @@ class OutputFile {
 // regular file there, or a writable device or FIFO. Leaves nothing behind.
 bool check_output(const std::string& path, std::string* error);
 
-// False with "cannot write PATH: reason" in *error on failure; the target is
-// then untouched and no temporary file is left.
-bool write_whole_file(const std::string& path, std::span<const uint8_t> data, std::string* error);
+// The file an output to path writes: path, or through symbolic links the
+// name they lead to.
+std::string output_target(const std::string& path);
 
-inline bool write_whole_file(const std::string& path, std::string_view text, std::string* error) {
-  return write_whole_file(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+// False with "cannot write PATH: reason" in *error on failure; the target is
+// then untouched and no temporary file is left. stop: as OutputFile::stop_on.
+bool write_whole_file(const std::string& path, std::span<const uint8_t> data, std::string* error,
+                      const std::atomic<int>* stop = nullptr);
+
+inline bool write_whole_file(const std::string& path, std::string_view text, std::string* error,
+                             const std::atomic<int>* stop = nullptr) {
+  return write_whole_file(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error, stop);
 }
 
 }  // namespace pc

@@ -65,7 +65,11 @@ bool choose_run_folder(const pc::IntroFiles& files, pc::RunFolder* folder, std::
   const std::string& own = files.module_folder;
   if (files.run_folder && pc::holds_what_the_program_reads(own) && access(own.c_str(), W_OK | X_OK) == 0) {
     const int fd = open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) return folder->use(own, error);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (folder->use(own, error)) return true;
+      *error = "the program's folder " + *error;
+      return false;
+    }
     if (fd >= 0) close(fd);
   }
   return folder->make_private(own, pc::runtime_folder(), kName, error);

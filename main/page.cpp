@@ -1,5 +1,5 @@
-// The intro in a web page (built by cmake/web with emscripten). The address
-// may carry a key script (#keys=...).
+// The intro in a web page (this tree built with emscripten, the preset web).
+// The address may carry a key script (#keys=...).
 #include "main/program.h"
 #include "platform/web/page.h"
 

@@ -2,7 +2,8 @@
 // writes its temporary module file: a folder given as it is, or a private
 // folder made for one run, holding a copy of what the program reads there,
 // so runs at once never meet each other's files. A private folder goes when
-// the RunFolder does.
+// the RunFolder does; one that a process killed outright left behind goes
+// when the next private folder of the same name is made.
 #pragma once
 
 #include <string>
@@ -16,11 +17,13 @@ class RunFolder {
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
 
-  // Uses dir as it is; false with a reason when it is not a folder.
+  // Uses dir as it is; false when it is not a folder, with a reason that
+  // names it ("DIR is not a folder") for the caller to say where DIR came from.
   bool use(const std::string& dir, std::string* error);
   // Makes a private folder NAME.XXXXXX in parent and copies into it the
   // files of source that the program reads from its current folder; false
-  // with a reason.
+  // with a reason. Removes first the folders NAME.XXXXXX there that
+  // processes now gone left behind.
   bool make_private(const std::string& source, const std::string& parent, const std::string& name,
                     std::string* error);
   // Removes a private folder now (also done at destruction).
@@ -31,6 +34,7 @@ class RunFolder {
  private:
   std::string path_;
   bool own_ = false;
+  int lock_ = -1;  // the owner file's, locked while this process lives
 };
 
 // Whether dir holds every file the program reads from its current folder.

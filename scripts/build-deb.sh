@@ -1,23 +1,33 @@
 #!/bin/sh
 # Builds the Debian package of the intro (dpkg-buildpackage -us -uc -b) from a
 # copy of this tree in OUT/src, for the sample board or, with --board DIR, for
-# the board folder DIR (the package is then named after it: DIR's name, made
-# fit for a package, with -loader). The packages land in OUT.
+# the board folder DIR (the package is then named after it, by the rule that
+# names its start command: DIR's name, made fit for a package, with -loader).
+# The packages land in OUT. --prepare only makes OUT/src, the copy with its
+# debian/ made for the board, and prints its path: no package is installed,
+# nothing is built.
 #
-# Usage: scripts/build-deb.sh [--board DIR] OUT
+# Usage: scripts/build-deb.sh [--board DIR] [--prepare] OUT
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+    echo "usage: scripts/build-deb.sh [--board DIR] [--prepare] OUT" >&2
+    exit 2
+}
 board=""
-if [ "${1:-}" = --board ]; then
-    [ $# -ge 2 ] || { echo "usage: scripts/build-deb.sh [--board DIR] OUT" >&2; exit 2; }
-    board=$(cd "$2" && pwd)
-    shift 2
-fi
-[ $# -eq 1 ] || { echo "usage: scripts/build-deb.sh [--board DIR] OUT" >&2; exit 2; }
+prepare=0
+while [ $# -gt 1 ]; do
+    case $1 in
+        --board) [ $# -ge 3 ] || usage; board=$(cd -- "$2" && pwd); shift 2 ;;
+        --prepare) prepare=1; shift ;;
+        *) usage ;;
+    esac
+done
+[ $# -eq 1 ] || usage
 # What dpkg-buildpackage and the build need, installed when missing.
-LOADER_PACKAGE_PACKAGES=1 LOADER_SETUP_ONLY=1 "$root/scripts/setup.sh" >&2
-mkdir -p "$1"
-out=$(cd "$1" && pwd)
+[ "$prepare" = 1 ] || LOADER_PACKAGE_PACKAGES=1 LOADER_SETUP_ONLY=1 "$root/scripts/setup.sh" >&2
+mkdir -p -- "$1"
+out=$(cd -- "$1" && pwd)
 src=$out/src
 rm -rf "$src"
 mkdir -p "$src"
@@ -31,16 +41,19 @@ else
 fi
 
 if [ -n "$board" ]; then
-    # The board's folder goes into the copy, so the package is built (and its
-    # source handed on) with it; names follow the board's.
-    slug=$(basename "$board" | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9][^a-z0-9]*/-/g; s/^-*//; s/-*$//')
-    pkg=${slug:-board}-loader
-    rm -rf "$src/boards/$(basename "$board")"
-    cp -r "$board" "$src/boards/"
-    echo "boards/$(basename "$board")" > "$src/debian/board"
-    title=$(sed -n 's/^name *= *"\(.*\)" *$/\1/p' "$board/board.toml" | head -n 1)
-    title=${title:-$pkg}
-    sed -i "s/nightfall-loader/$pkg/g; s/NIGHTFALL BBS/$title/g" "$src/debian/control" "$src/debian/changelog"
+    pkg=$(cmake -DBOARD="$board" -P "$root/cmake/board_name.cmake")
+    slug=${pkg%-loader}
+    # The board's folder goes into the copy under that name (one make and
+    # CMake take as it is), so the package is built, and its source handed
+    # on, with it.
+    rm -rf "$src/boards/$slug"
+    cp -R -- "$board" "$src/boards/$slug"
+    echo "boards/$slug" > "$src/debian/board"
+    # Only names made of a-z, 0-9 and - go into the files here; the board's
+    # title reaches the description at build time, as the board kit read it
+    # (debian/synopsis.cmake).
+    sed -i "s/nightfall-loader/$pkg/g; s/NIGHTFALL BBS sysop <sysop@nightfall-bbs\.example>/$slug sysop <sysop@$slug.example>/" \
+        "$src/debian/control" "$src/debian/changelog"
     # The kit's tools come with the sample's package alone.
     sed -i '/^ The tools for making an intro for another board/d' "$src/debian/control"
     # A voice given as text is spoken at build time.
@@ -48,9 +61,14 @@ if [ -n "$board" ]; then
         sed -i 's/^               scdoc$/               scdoc, espeak-ng, sox/' "$src/debian/control"
     fi
 fi
+if [ "$prepare" = 1 ]; then
+    echo "$src"
+    exit 0
+fi
 pkg=$(sed -n 's/^Package: //p' "$src/debian/control")
 
-jobs=$(nproc 2>/dev/null || echo 2)
+. "$root/scripts/lib.sh"
+jobs=$LOADER_JOBS
 [ "$jobs" -gt 8 ] && jobs=8
 echo "build-deb: building $pkg in $src" >&2
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b) \

@@ -3,36 +3,42 @@
 # intro.js and intro.wasm (the program), loader (the program file's tail:
 # picture and speech module) and apocalyp.669, the service worker, manifest
 # and icons, embedded.js (for the page opened as a file), and gzip and brotli
-# copies of each. Copy the folder to any static web host. Installs what is missing (Debian packages), builds the native
-# tree for what its tools generate (font tables, crunched screens, the
-# board's data), fetches Debian's libxmp source package, and builds with
-# Debian's emscripten. Quick when nothing changed.
+# copies of each. Copy the folder to any static web host. Installs what is
+# missing (Debian packages), builds the native tree's host tools (font
+# generator, screen cruncher, board kit, icon cutter) and its recorder, and
+# builds this tree with Debian's emscripten (the preset web) in
+# build/web-build/, over Debian's libxmp source package. Quick when nothing
+# changed.
 #
 # A board built with scripts/make-board.sh gets its page the same way:
 #   LOADER_NATIVE_BUILD=build/boards/NAME scripts/build-web.sh
-# writes build/boards/NAME/web/. JOBS=N limits the parallel jobs.
+# writes build/boards/NAME/web/. LOADER_JOBS=N limits the parallel jobs.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
-LOADER_WEB_PACKAGES=1 scripts/setup.sh >/dev/null
+LOADER_WEB_PACKAGES=1 LOADER_SETUP_ONLY=1 scripts/setup.sh >/dev/null
 
 # Debian's emscripten runs its JavaScript tools with the system's node, which
 # finds acorn among Debian's node modules.
 NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 export NODE_PATH
 
-jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 native=${LOADER_NATIVE_BUILD:-build}
+if [ -z "${LOADER_NATIVE_BUILD:-}" ] && [ ! -f build/CMakeCache.txt ]; then
+  cmake --preset release >/dev/null
+fi
 [ -f "$native/CMakeCache.txt" ] || { echo "build-web: $native is not a configured build folder" >&2; exit 1; }
 native=$(cd "$native" && pwd)
-cmake --build "$native" -j "$jobs" --target loader loader-record loader-icon >/dev/null
+# The host tools make the page's data; the recorder is what the browser test
+# compares the page with.
+cmake --build "$native" -j "$LOADER_JOBS" --target host-tools loader-record >/dev/null
 
-xmp_src=$(cmake/web/libxmp-source.sh build/web-deps)
-if [ ! -f "$native/web-cmake/CMakeCache.txt" ]; then
-  emcmake cmake -S cmake/web -B "$native/web-cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DLOADER_NATIVE_BUILD="$native" -DLIBXMP_SOURCE_DIR="$xmp_src" -DLOADER_WEB_OUT="$native/web" >/dev/null
+web=$native/web-build
+if [ ! -f "$web/CMakeCache.txt" ]; then
+  emcmake cmake --preset web -B "$web" -DLOADER_NATIVE_BUILD="$native" -DLOADER_WEB_OUT="$native/web" >/dev/null
 fi
-cmake --build "$native/web-cmake" -j "$jobs"
+cmake --build "$web" -j "$LOADER_JOBS"
 
 # Pre-compressed copies beside the files a browser fetches, for servers that
 # send them as they are (scripts/run-web.sh does): gzip, and brotli.

@@ -1,35 +1,25 @@
 #!/bin/sh
 # CI: builds the libFuzzer targets in fuzz/ with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on, float-to-integer overflow included, which
-# GCC's -fsanitize=undefined leaves out) into build-fuzz/, and runs each for a short
-# fixed time from the seed corpus in fuzz/corpus/ plus the modules and a whole
-# program tail made by the build. New inputs go to build-fuzz/corpus/, crashes to
-# build-fuzz/crashes/. Runs on a clean clone: installs what it needs.
+# GCC's -fsanitize=undefined leaves out) into build-fuzz/ (the preset fuzz),
+# and runs each for a short fixed time from the seed corpus in fuzz/corpus/
+# plus the modules and a whole program tail made by the build. New inputs go
+# to build-fuzz/corpus/, crashes to build-fuzz/crashes/. Runs on a clean
+# clone: installs what it needs.
 #
 #   scripts/ci-fuzz.sh                      every target, FUZZ_SECONDS (20) each
 #   FUZZ_SECONDS=600 scripts/ci-fuzz.sh module_load   one target, longer
 set -eu
 cd "$(dirname "$0")/.."
-LOADER_TEST_PACKAGES=0 LOADER_SETUP_ONLY=1 scripts/setup.sh
-if ! command -v clang++-14 >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "ok installed"; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends clang-14 libclang-rt-14-dev
-fi
-jobs=${LOADER_JOBS:-$(nproc 2>/dev/null || echo 2)}
+. scripts/lib.sh
+LOADER_FUZZ_PACKAGES=1 LOADER_SETUP_ONLY=1 scripts/setup.sh
 seconds=${FUZZ_SECONDS:-20}
 targets=${*:-"uncrunch screen_readers keys_options module_load payload board_kit"}
-flags="-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
-flags="$flags -fno-omit-frame-pointer"
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow" >/dev/null
+cmake --preset fuzz >/dev/null
 build_targets=""
 for t in $targets; do build_targets="$build_targets ${t}_fuzz"; done
 # shellcheck disable=SC2086
-cmake --build build-fuzz -j "$jobs" --target $build_targets board_data
+cmake --build --preset fuzz -j "$LOADER_JOBS" --target $build_targets board_data
 
 # Inputs made from the data the build made of our board, too large for the tree.
 data=build-fuzz/board

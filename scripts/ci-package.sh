@@ -6,6 +6,7 @@
 # recorder through a short run.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 LOADER_PACKAGE_PACKAGES=1 LOADER_TEST_PACKAGES=1 LOADER_SETUP_ONLY=1 scripts/setup.sh
 out=build/package
 scripts/build-deb.sh "$out" >/dev/null
@@ -42,8 +43,8 @@ fi
 
 echo "ci-package: the menu entry's command under Xvfb"
 if [ ! -x build/tests/window/window_tests ]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target window_tests >/dev/null
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$LOADER_JOBS" --target window_tests >/dev/null
 fi
 (cd "$away" && LOADER_INSTALLED_ROOT="$root" "$OLDPWD/build/tests/window/window_tests" \
     --gtest_filter='WindowThroughLauncher.TheMenuEntrysCommandOfAnInstalledTreeStartsTheIntro' --gtest_brief=1)

@@ -1,13 +1,13 @@
 #!/bin/sh
 # CI step for the page, on a clean clone: installs what it needs (Debian's
 # emscripten, chromium, node and npm; the npm packages of tests/web from its
-# lock file), builds the native tree and the page, and runs the browser test.
+# lock file), builds what the page takes from the native tree and the page
+# (scripts/build-web.sh), and runs the browser test.
 # Prints how long it took. Run from anywhere: scripts/ci-web.sh
 set -eu
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 
-LOADER_WEB_PACKAGES=1 scripts/setup.sh
 scripts/build-web.sh
 built=$(date +%s)
 

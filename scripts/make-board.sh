@@ -45,7 +45,8 @@ for path in "$root" "$build"; do
             exit 1 ;;
     esac
 done
-jobs=$(nproc 2>/dev/null || echo 2)
+. "$root/scripts/lib.sh"
+jobs=$LOADER_JOBS
 [ "$jobs" -gt 8 ] && jobs=8
 # The Debian packages the build needs, installed when missing.
 LOADER_SETUP_ONLY=1 "$root/scripts/setup.sh"

@@ -5,12 +5,12 @@
 set -eu
 here=$(pwd)
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 LOADER_SETUP_ONLY=1 scripts/setup.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset release >/dev/null
 log=build/run-intro.log
 # The build's output goes to the log; a terminal sees its progress on one line.
-{ cmake --build build -j "$jobs" --target loader 2>&1; echo "$?" > "$log.rc"; } |
+{ cmake --build build -j "$LOADER_JOBS" --target loader 2>&1; echo "$?" > "$log.rc"; } |
     awk -v logfile="$log" -v tty="$([ -t 2 ] && echo 1 || echo 0)" '
         { print > logfile }
         tty == 1 && match($0, /^\[ *[0-9]+%\]|^\[[0-9]+\/[0-9]+\]/) {

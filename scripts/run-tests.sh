@@ -3,16 +3,22 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the window's tests under
 # ThreadSanitizer, a short run of each fuzzer, the page in a headless
 # browser, and the Debian package built and checked. LOADER_QUICK=1 runs the
-# suite alone.
+# suite alone; LOADER_JOBS=N limits the parallel jobs of every step.
 set -eu
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 step() { echo "== $1 ($(( $(date +%s) - start )) s)"; }
 
+. scripts/lib.sh
+
 step "suite"
-LOADER_TEST_PACKAGES=1 scripts/setup.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-ctest --test-dir build --output-on-failure -j "$jobs"
+if [ "${LOADER_QUICK:-0}" = 1 ]; then
+    LOADER_TEST_PACKAGES=1 scripts/setup.sh
+else
+    # What every step below uses, in one installation.
+    LOADER_TEST_PACKAGES=1 LOADER_FUZZ_PACKAGES=1 LOADER_WEB_PACKAGES=1 LOADER_PACKAGE_PACKAGES=1 scripts/setup.sh
+fi
+ctest --preset release -j "$LOADER_JOBS"
 [ "${LOADER_QUICK:-0}" = 1 ] && exit 0
 
 step "sanitizers"

@@ -2,10 +2,12 @@
 // Wayland socket check.
 #include "platform/sdl/video_driver.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace pc {
@@ -24,9 +26,28 @@ bool wayland_answers(const std::string& name, const char* runtime_dir) {
   if (path.size() >= sizeof addr.sun_path) return false;
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Never blocking: a server that never takes its queued connections must not
+  // hold the window up. A full queue is tried again until the time is up.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
-  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  constexpr int kWaitMs = 250;
+  bool ok = false;
+  for (int waited = 0;; waited += 10) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+      ok = true;
+      break;
+    }
+    if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = 0;
+      socklen_t size = sizeof error;
+      ok = ::poll(&p, 1, kWaitMs - waited) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+           error == 0;
+      break;
+    }
+    if (errno != EAGAIN || waited >= kWaitMs) break;
+    ::usleep(10000);
+  }
   ::close(fd);
   return ok;
 }

@@ -22,7 +22,8 @@ struct DriverChoice {
 // so that a dead one fails quietly. Else there is no display, and the reason.
 DriverChoice choose_video_driver(const EnvLookup& env);
 
-// Whether a Wayland display's socket answers a connection.
+// Whether a Wayland display's socket answers a connection, within a quarter
+// of a second.
 bool wayland_answers(const std::string& name, const char* runtime_dir);
 
 // Whether the driver SDL started with shows no window (SDL falls back to

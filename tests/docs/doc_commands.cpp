@@ -210,6 +210,42 @@ std::vector<std::string> script_texts(const fs::path& source, const fs::path& sc
   return texts;
 }
 
+// Whether a command changes the machine: installs or removes packages, or runs
+// as another user. The test never runs such a block.
+bool changes_the_machine(const Command& c) {
+  if (c.words.empty()) return false;
+  const std::string prog = fs::path(c.words[0]).filename().string();
+  static const std::set<std::string> as_root = {"sudo", "su", "doas", "pkexec"};
+  static const std::set<std::string> apt = {"apt", "apt-get", "aptitude"};
+  static const std::set<std::string> apt_changes = {"install",     "reinstall",    "remove",     "purge",     "upgrade",
+                                                    "full-upgrade", "dist-upgrade", "autoremove", "build-dep", "satisfy"};
+  static const std::set<std::string> dpkg_changes = {"--install", "--remove", "--purge", "--unpack", "--configure"};
+  if (as_root.count(prog)) return true;
+  for (size_t k = 1; k < c.words.size(); ++k) {
+    const std::string& w = c.words[k];
+    if (apt.count(prog) && apt_changes.count(w)) return true;
+    if (prog == "dpkg" && (dpkg_changes.count(w) || (w.size() > 1 && w[0] == '-' && w[1] != '-' &&
+                                                     w.find_first_of("irP") != std::string::npos)))
+      return true;
+  }
+  return false;
+}
+
+// A block that changes the machine, not marked options-only: the problem,
+// naming the page and the command's line; else nothing.
+std::optional<std::string> refused(const Page& page, const Block& block) {
+  if (block.lang != "sh" || block.options_only) return std::nullopt;
+  for (const auto& c : commands_of(block)) {
+    if (!changes_the_machine(c)) continue;
+    std::string command;
+    for (const auto& w : c.words) command += (command.empty() ? "" : " ") + w;
+    return where(page.name, c.line) + "'" + command +
+           "' installs packages or runs as root, which the test never does: mark the block <!-- commands: " + kMarker +
+           " --> (its names and options are still checked)";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Page read_page(const std::string& name, const std::string& text) {
@@ -366,6 +402,7 @@ std::vector<std::string> Checker::check(const Page& page) {
   const auto hints = install_hints(page.text);
   for (const auto& block : page.blocks) {
     if (block.lang != "sh") continue;
+    if (const auto why = refused(page, block)) problems.push_back(*why);
     for (const auto& c : commands_of(block)) {
       const std::string at = where(page.name, c.line);
       if (c.words.empty()) continue;
@@ -473,6 +510,10 @@ std::vector<std::string> run_cheap_blocks(const Page& page, const Tree& tree, in
 
   for (const auto& block : page.blocks) {
     if (block.lang != "sh" || block.options_only) continue;
+    if (const auto why = refused(page, block)) {
+      problems.push_back(*why);
+      continue;
+    }
     const fs::path script = tmp / "block.sh";
     std::ofstream(script) << block.text;
     const auto [code, out, err] = testing_support::run(

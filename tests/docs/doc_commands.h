@@ -8,8 +8,10 @@
 //
 //   <!-- commands: options-only -->
 //
-// Its names and options are still checked. Output shown as an example goes in
-// a ```text block, which is not read as commands.
+// Its names and options are still checked. A block that installs or removes
+// packages or runs as root (apt-get install, dpkg -i, sudo ...) must carry
+// it: unmarked, it is refused and never run. Output shown as an example goes
+// in a ```text block, which is not read as commands.
 #pragma once
 
 #include <filesystem>

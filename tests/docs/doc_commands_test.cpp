@@ -3,6 +3,7 @@
 #include "tests/docs/doc_commands.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -65,8 +66,8 @@ const Broken kBroken[] = {
     {"a program the build does not make", "```sh\nbuild/dist/loader-play --keys F10@1\n```\n",
      "build/dist/loader-play: not built"},
     {"an option the recorder does not take",
-     "<!-- commands: options-only -->\n```sh\nbuild/dist/loader-record --keys F10@1 \\\n    --video out.mp4\n```\n",
-     "README.md:3: build/dist/loader-record: no option --video"},
+     "<!-- commands: options-only -->\n```sh\nbuild/dist/loader-record --keys F10@1 \\\n    --gif out.gif\n```\n",
+     "README.md:3: build/dist/loader-record: no option --gif"},
     {"an option of another command", "```sh\nbuild/tools/screen/loader-screen decode a.crn -o a.bin --rows 23\n```\n",
      "no option --rows"},
     {"a command the screen tool does not have", "```sh\nbuild/tools/screen/loader-screen squash a.ans -o a.crn\n```\n",
@@ -91,6 +92,11 @@ const Broken kBroken[] = {
     {"a link to no file", "See [the kit](docs/kit.md).\n", "link to docs/kit.md: no such file"},
     {"a link to no heading", "See [options](docs/recording.md#no-such-heading).\n", "no such heading"},
     {"a link to no heading of its own", "# Top\n\nSee [below](#below).\n", "link to #below: no such heading"},
+    {"a package install the test would run", "Voices:\n\n```sh\nsudo apt-get install festival sox\n```\n",
+     "README.md:4: 'sudo apt-get install festival sox' installs packages or runs as root, which the test never does: "
+     "mark the block <!-- commands: options-only -->"},
+    {"a package installed after another command", "```sh\nscripts/build-deb.sh ~/deb && dpkg -i ~/deb/x.deb\n```\n",
+     "README.md:2: 'dpkg -i ~/deb/x.deb' installs packages"},
 };
 
 class BrokenReadme : public testing::TestWithParam<Broken> {};
@@ -122,6 +128,17 @@ TEST(DocCommandsRun, AFailingBlockAndAFileLeftInTheTreeAreReported) {
   EXPECT_NE(problems[0].find("README.md:2: the block failed with exit code 1"), std::string::npos) << problems[0];
   EXPECT_NE(problems[1].find("wrote 'stray-output.png' at the top of the tree"), std::string::npos) << problems[1];
   EXPECT_FALSE(fs::exists(kTree.source / "stray-output.png"));
+}
+
+TEST(DocCommandsRun, ABlockThatInstallsPackagesIsNeverRun) {
+  const fs::path mark = fs::temp_directory_path() / ("doc-commands-ran-" + std::to_string(getpid()));
+  const auto page = read_page("docs/voice.md", "```sh\ntouch '" + mark.string() + "'\nsudo -n true\n```\n");
+  const auto problems = doc_commands::run_cheap_blocks(page, kTree);
+  const bool ran = fs::remove(mark);
+  EXPECT_FALSE(ran) << "the block ran";
+  ASSERT_EQ(problems.size(), 1u) << joined(problems);
+  EXPECT_NE(problems[0].find("docs/voice.md:3: 'sudo -n true' installs packages or runs as root"), std::string::npos)
+      << problems[0];
 }
 
 TEST(DocCommandsRun, ABlockOutOfTimeIsStoppedAndToldToBeMarked) {

@@ -5,9 +5,12 @@
 #include <poll.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -135,11 +138,131 @@ TEST(RecorderOutputs, ALinkToAFileStaysALinkAndTheFileIsReplaced) {
   EXPECT_EQ(text_of(target), ref.trace);
 }
 
+// A dangling link names the file to make: the link stays and leads to it.
+// Links that go round take no file.
+TEST(RecorderOutputs, ADanglingLinkStaysALinkAndItsFileIsMadeWhereItPoints) {
+  Reference ref;
+  ScratchDir dir;
+  fs::create_directory(dir.file("sub"));
+  fs::create_symlink("sub/new.txt", dir.file("link.txt"));
+  const auto r = run_recorder(with({"--dir", dir.path.string(), "--trace", dir.file("link.txt")}, kShortRun));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
+  EXPECT_EQ(text_of(dir.file("sub/new.txt")), ref.trace);
+
+  fs::create_symlink("b", dir.file("a"));
+  fs::create_symlink("a", dir.file("b"));
+  const auto loop = run_recorder(with({"--dir", dir.path.string(), "--wav", dir.file("a")}, kShortRun));
+  EXPECT_EQ(loop.code, 2);
+  EXPECT_NE(loop.err.find("cannot write " + dir.file("a")), std::string::npos) << loop.err;
+  EXPECT_TRUE(fs::is_symlink(dir.file("a")));
+}
+
+// Two outputs to one file, by one name or two, would lose one: refused
+// before the run, in one line. Devices may take any number.
+TEST(RecorderOutputs, TwoOutputsToOneFileAreRefusedBeforeTheRun) {
+  ScratchDir dir;
+  testing_support::write_file(dir.file("old.txt"), {1});
+  fs::create_symlink(dir.file("old.txt"), dir.file("link.txt"));
+  fs::create_hard_link(dir.file("old.txt"), dir.file("hard.txt"));
+  const std::vector<std::vector<std::string>> cases = {
+      {"--wav", dir.file("x.wav"), "--trace", dir.file("x.wav")},
+      {"--trace", dir.file("t.txt"), "--frame-hashes", dir.path.string() + "/./t.txt"},
+      {"--shot", "1:" + dir.file("s.png"), "--shot", "2:" + dir.file("s.png")},
+      {"--video", dir.file("v.mkv"), "--wav", dir.file("v.mkv")},
+      {"--trace", dir.file("link.txt"), "--wav", dir.file("old.txt")},
+      {"--trace", dir.file("hard.txt"), "--frame-hashes", dir.file("old.txt")},
+      {"--frames", dir.file("f"), "--trace", dir.file("f")},
+  };
+  for (const auto& c : cases) {
+    const std::string marker = dir.file("marker.png");
+    const auto r = run_recorder(with({"--dir", dir.path.string(), "--shot", "0:" + marker}, with(c, kShortRun)));
+    EXPECT_EQ(r.code, 2) << c[0] << " " << c[2];
+    EXPECT_NE(r.err.find("are the same file"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(marker)) << c[0] << " " << c[2] << ": the run started";
+  }
+  EXPECT_EQ(text_of(dir.file("old.txt")), "\x01");
+  const auto devices = run_recorder(with({"--dir", dir.path.string(), "--wav", "/dev/null", "--trace", "/dev/null"},
+                                         kShortRun));
+  EXPECT_EQ(devices.code, 0) << devices.err;
+}
+
+// Standard output's reader goes away: the next write fails, and the run ends
+// there with code 2 instead of computing on to --max-seconds.
+TEST(RecorderOutputs, AReaderThatGoesAwayEndsTheRunAtOnceWithCode2) {
+  ScratchDir dir;
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);  // the recorder holds no read end of its own
+  testing_support::Command c = recorder({"--dir", dir.path.string(), "--keys", "F10@0.5", "--wav", "-", "--trace",
+                                         dir.file("t.txt")});
+  c.stdout_fd = p[1];
+  testing_support::Process rec(c);
+  close(p[1]);
+  char buf[1000];
+  size_t got = 0;
+  while (got < sizeof buf) {
+    const ssize_t n = read(p[0], buf, sizeof buf - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(p[0]);
+  EXPECT_EQ(rec.wait(), 2) << rec.err();
+  EXPECT_NE(rec.err().find("cannot write standard output: Broken pipe"), std::string::npos) << rec.err();
+  // The run ended soon after the sound began, far from the 600 s limit.
+  std::istringstream trace(text_of(dir.file("t.txt")));
+  std::string line, last;
+  while (std::getline(trace, line)) last = line;
+  EXPECT_NE(last.find(" exit 2 retrace="), std::string::npos) << last;
+  EXPECT_LT(std::stod(last), 10) << last;
+}
+
+// A recorder killed outright cannot remove its private run folder: the next
+// one does, and leaves the folders of recorders still running alone.
+TEST(RecorderOutputs, APrivateFolderLeftByAKilledRecorderGoesWithTheNextRun) {
+  ScratchDir dir, tmp;
+  const std::vector<std::string> env = {"TMPDIR=" + tmp.path.string()};
+  auto folders = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(tmp.path)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // Each waits for a reader of its trace, inside its private folder's life.
+  auto waiting = [&](const std::string& fifo) {
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    return std::make_unique<testing_support::Process>(recorder({"--keys", "ESC@0.5", "--trace", fifo}, env));
+  };
+  auto until = [&](size_t n) {
+    for (int i = 0; i < 5000 && folders().size() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return folders();
+  };
+  auto killed = waiting(dir.file("a.fifo"));
+  const auto left = until(1);
+  ASSERT_EQ(left.size(), 1u);
+  killed->signal(SIGKILL);
+  killed->wait();
+  EXPECT_EQ(folders(), left) << "kill -9 leaves the folder";
+
+  auto alive = waiting(dir.file("b.fifo"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto now = folders();
+  ASSERT_EQ(now.size(), 1u) << "the killed recorder's folder is gone, the running one's is there";
+  EXPECT_NE(now.front(), left.front());
+  const auto r = run_recorder(kShortRun, env);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(folders(), now);
+  alive->signal(SIGTERM);
+  EXPECT_EQ(alive->wait(), 128 + SIGTERM);
+  EXPECT_TRUE(folders().empty());
+}
+
 // A path that cannot take its file stops the recorder before the run starts:
 // one line, code 2, and no other output made.
 TEST(RecorderOutputs, BadOutputPathsAreRefusedBeforeTheRun) {
   ScratchDir dir;
   testing_support::write_file(dir.file("plain"), {1});
+  fs::create_directory(dir.file("folder.mp4"));
   const struct {
     std::vector<std::string> args;
     std::string says;
@@ -150,6 +273,10 @@ TEST(RecorderOutputs, BadOutputPathsAreRefusedBeforeTheRun) {
       {{"--frames", dir.file("plain")}, "frames folder"},
       {{"--frames", dir.file("plain/sub")}, "frames folder"},
       {{"--frame-hashes", dir.file("no/such/h.txt")}, "cannot write"},
+      {{"--video", dir.file("no/such/v.mp4")}, "cannot write " + dir.file("no/such/v.mp4")},
+      {{"--video", dir.file("folder.mp4")}, "it is a folder"},
+      {{"--video", dir.file("v.avi")}, "must end in .mp4, .webm or .mkv"},
+      {{"--video", "-"}, "needs --video-format"},
   };
   for (const auto& c : cases) {
     const std::string marker = dir.file("marker.png");
@@ -226,7 +353,9 @@ TEST(RecorderOutputs, UsageErrorsAreOneLineWithCode2AndVersionSaysTheVersion) {
   EXPECT_EQ(v.code, 0);
   EXPECT_EQ(v.out, "loader-record " LOADER_VERSION "\n");
   for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--bogus"}, {"--max-seconds"}, {"--max-seconds", "ten"}, {"stray"}}) {
+       {std::vector<std::string>{"--bogus"}, {"--max-seconds"}, {"--max-seconds", "ten"}, {"stray"},
+        {"--video-size", "1439x1080"}, {"--video-size", "big"}, {"--video-fps", "75"}, {"--video-fps", "29.97"},
+        {"--video", "x.mp4", "--video-format", "avi"}}) {
     const auto r = run_recorder(bad);
     EXPECT_EQ(r.code, 2) << bad[0];
     EXPECT_EQ(r.err.find("loader-record: "), 0u) << r.err;

@@ -114,7 +114,7 @@ TEST(Recorder, BadOptionsGiveOneLineAndCode2) {
       {"--keys F10", "KEY@SECONDS"},
       {"--shot nonsense", "SECONDS:FILE"},
       {"--max-seconds -3", "max-seconds"},
-      {"--dir /nonexistent/folder", "not a folder"},
+      {"--dir /nonexistent/folder", "--dir /nonexistent/folder is not a folder"},
   };
   for (const auto& c : cases) {
     const bool own_dir = c.args.find("--dir") != std::string::npos;

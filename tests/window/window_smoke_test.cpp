@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <cmath>
@@ -23,6 +24,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/png_file.h"
 #include "platform/display.h"
@@ -697,19 +700,30 @@ TEST_F(WindowBuild, AFailedModulesLineStaysOnScreenUntilAKey) {
 
 // Without a display, one line saying so and how to record instead, whatever
 // the environment names: nothing, a Wayland display whose socket is dead or
-// missing, with or without its runtime folder.
+// missing, or whose server never takes a connection, with or without its
+// runtime folder.
 TEST(WindowBuildNoDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith1) {
   testing_support::ScratchDir dir;
-  // A socket nobody listens on any more.
-  const std::string dead = dir.file("wayland-dead");
-  {
+  auto socket_at = [](const std::string& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", dead.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::close(fd);
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+    return std::pair{fd, addr};
+  };
+  // A socket nobody listens on any more.
+  ::close(socket_at(dir.file("wayland-dead")).first);
+  // A server that listens and never accepts, its queue full of connections.
+  const auto [stuck, stuck_addr] = socket_at(dir.file("wayland-stuck"));
+  ASSERT_EQ(::listen(stuck, 0), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    queued.push_back(fd);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&stuck_addr), sizeof stuck_addr) != 0) break;
   }
+  ASSERT_EQ(errno, EAGAIN) << "the queue of a socket that never accepts did not fill";
   const struct {
     const char* what;
     std::string env;
@@ -718,11 +732,12 @@ TEST(WindowBuildNoDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith1) {
       {"a dead Wayland socket", "XDG_RUNTIME_DIR='" + dir.path.string() + "' WAYLAND_DISPLAY=wayland-dead"},
       {"a missing Wayland socket", "XDG_RUNTIME_DIR='" + dir.path.string() + "' WAYLAND_DISPLAY=wayland-7"},
       {"no runtime folder", "-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0"},
+      {"a server that never accepts", "XDG_RUNTIME_DIR='" + dir.path.string() + "' WAYLAND_DISPLAY=wayland-stuck"},
   };
   for (const auto& c : cases) {
     const std::string command = "env -u DISPLAY -u SDL_VIDEODRIVER " + c.env + " '" + LOADER_PROGRAM_FILE + "'";
-    const auto r = testing_support::run({.argv = {"/bin/sh", "-c", command}, .dir = dir.path.string()});
-    EXPECT_EQ(r.code, 1) << c.what;
+    const auto r = testing_support::run({.argv = {"/bin/sh", "-c", command}, .dir = dir.path.string()}, 30);
+    EXPECT_EQ(r.code, 1) << c.what << (r.code == -1 ? ": it hung" : "");
     std::istringstream in(r.err);
     std::string line, more;
     std::getline(in, line);
@@ -730,6 +745,8 @@ TEST(WindowBuildNoDisplay, WithoutADisplayItSaysSoInOneLineAndExitsWith1) {
     EXPECT_NE(line.find("loader-record"), std::string::npos) << c.what << ": " << line;
     EXPECT_FALSE(std::getline(in, more)) << c.what << ": more than one line: " << more;
   }
+  for (const int fd : queued) ::close(fd);
+  ::close(stuck);
 }
 
 // With no sound card the run goes on in silence with our one line about it,

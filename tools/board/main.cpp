@@ -15,12 +15,16 @@
 // the warnings and the closing line come only when a file was rewritten, so
 // a sysop sees them once.
 #include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <tuple>
 
 #include "assets/textscreen/screen_codec.h"
+#include "host/intro_files.h"
 #include "host/png_file.h"
+#include "host/self.h"
 #include "host/whole_file.h"
 #include "tools/board/kit.h"
 
@@ -83,11 +87,22 @@ int check(const std::string& dir, const std::string& preview) {
   return 0;
 }
 
-int make(const std::string& dir, const std::string& out, const std::string& speech_script, bool quiet,
+int make(const std::string& dir, const std::string& out, std::string speech_script, bool quiet,
          const std::string& preview) {
   const Checked c = checked(dir, preview);
   if (!c.board) return 1;
   std::string error;
+  // The kit's own speech script: beside it in a build, in the data folder
+  // when installed.
+  if (speech_script.empty()) speech_script = pc::find_data_file(pc::own_folder(), "make_speech.sh");
+  if (!c.board->speech_text.empty() && access(speech_script.c_str(), X_OK) != 0) {
+    print(c.notes);
+    std::fprintf(stderr, "%s\n",
+                 board::printable("loader-board: speaking speech.txt needs the script " + speech_script +
+                                  ", which is not there; give one with --speech-script")
+                     .c_str());
+    return 1;
+  }
   const auto files = board::make_data(*c.board, speech_script, &error, quiet);
   if (!files) {
     print(c.notes);
@@ -127,7 +142,8 @@ int main(int argc, char** argv) {
   auto* mk = app.add_subcommand("make", "check DIR, then write the build's data into OUT");
   mk->add_option("DIR", dir, "board folder")->required();
   mk->add_option("OUT", out, "folder for the data")->required();
-  mk->add_option("--speech-script", speech_script, "the script that speaks speech.txt");
+  mk->add_option("--speech-script", speech_script,
+                 "the script that speaks speech.txt (default: the kit's make_speech.sh, beside it or in its data folder)");
   mk->add_flag("--quiet", quiet, "warnings and the closing line only when a file changes");
   mk->add_option("--preview", preview, "on a failed check, the screens with the problems marked go here");
   CLI11_PARSE(app, argc, argv);

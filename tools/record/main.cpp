@@ -26,6 +26,15 @@ int main(int argc, char** argv) {
   app.add_option("--frames", o.frames, "folder for a 640x480 PNG of every retrace (70.086 a second), for video");
   app.add_option("--frame-hashes", o.frame_hashes,
                  "a line RETRACE HASH for every retrace whose display differs from the one before");
+  app.add_option("--video", o.video,
+                 "a video file, as its name ends: .mp4 (H.264, AAC), .webm (VP9, Opus), .mkv (FFV1, FLAC, "
+                 "lossless); - for stdout with --video-format");
+  app.add_option("--video-format", o.video_format, "mp4, webm or mkv, whatever the --video file's name");
+  app.add_option("--video-size", o.video_size, "WIDTHxHEIGHT of the video, the 4:3 picture centred in it")
+      ->capture_default_str();
+  app.add_option("--video-fps", o.video_fps,
+                 "frames a second, e.g. 60, 50 or 30: each shows the retrace a monitor at that rate would catch "
+                 "(default: every retrace, 70.086 a second)");
   app.add_option("--trace", o.trace, "a line per event: SECONDS EVENT ... retrace=N (- for stdout)");
   app.add_option("--max-seconds", o.max_seconds, "end the run at this virtual time, exit code 124")
       ->capture_default_str();

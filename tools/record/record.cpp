@@ -3,12 +3,14 @@
 // hashes) through the clock's retrace sampler, the sound span by span.
 #include "tools/record/record.h"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -29,6 +31,8 @@
 #include "tools/record/frames.h"
 #include "tools/record/signals.h"
 #include "tools/record/trace.h"
+#include "tools/record/video/display_video.h"
+#include "tools/record/video/video_file.h"
 #include "tools/record/wav.h"
 
 namespace loader {
@@ -84,7 +88,63 @@ struct Plan {
   std::optional<int64_t> day_start_ns;  // the time of day the run began, when the script says
   int64_t end_ns = 0;
   std::string program;
+  video::VideoSettings video;
 };
+
+bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::string* error) {
+  if (!video::parse_size(o.video_size, &settings->width, &settings->height, error)) return false;
+  const auto rate = video::parse_rate(o.video_fps, error);
+  if (!rate) return false;
+  settings->rate = *rate;
+  if (o.video.empty()) return true;
+  const auto container = video::choose_container(o.video, o.video_format, error);
+  if (!container) return false;
+  settings->container = *container;
+  // The recorder's own thread runs the program; the rest encode, as many
+  // at once as the encoder's memory allows.
+  const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 64u)) - 1;
+  settings->threads = std::min(cores, video::most_encoders(settings->container));
+  return true;
+}
+
+// What an output's path names, so two names of one file compare equal: the
+// file's identity where it exists, else the folder's and the name. Devices
+// (/dev/null) are empty: any number of outputs may share one.
+std::string output_identity(const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string target = pc::output_target(path);
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0) {
+    if (S_ISCHR(st.st_mode)) return "";
+    return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+  std::error_code ec;
+  const fs::path p = fs::absolute(target, ec);
+  const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
+  return "name " + (folder / p.filename()).string();
+}
+
+// Two outputs to one file would lose one of them: refused before the run.
+bool outputs_apart(const RecordOptions& o, std::string* error) {
+  std::vector<std::pair<std::string, std::string>> outputs;  // option, path
+  for (const auto& [option, path] :
+       {std::pair{"--trace", o.trace}, {"--wav", o.wav}, {"--frame-hashes", o.frame_hashes}, {"--video", o.video},
+        {"--frames", o.frames}})
+    if (!path.empty() && path != "-") outputs.emplace_back(option, path);
+  for (const Shot& s : o.shots) outputs.emplace_back("--shot", s.file);
+  std::map<std::string, size_t> seen;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::string id = output_identity(outputs[i].second);
+    if (id.empty()) continue;
+    const auto [it, fresh] = seen.emplace(id, i);
+    if (fresh) continue;
+    const auto& first = outputs[it->second];
+    *error = first.first + " " + first.second + " and " + outputs[i].first + " " + outputs[i].second +
+             " are the same file: give each output its own";
+    return false;
+  }
+  return true;
+}
 
 bool check_options(const RecordOptions& o, Plan* plan) {
   std::string error;
@@ -101,8 +161,16 @@ bool check_options(const RecordOptions& o, Plan* plan) {
     say("--max-seconds must be a positive number of seconds");
     return false;
   }
-  if (o.trace == "-" && o.wav == "-") {
-    say("--trace and --wav cannot both go to standard output");
+  if (!check_video(o, &plan->video, &error)) {
+    say(error);
+    return false;
+  }
+  if ((o.trace == "-") + (o.wav == "-") + (o.video == "-") > 1) {
+    say("only one of --trace, --wav and --video can go to standard output");
+    return false;
+  }
+  if (!outputs_apart(o, &error)) {
+    say(error);
     return false;
   }
   plan->keys = std::move(keys->keys);
@@ -144,7 +212,11 @@ class Shots final : public pc::DisplayOutput {
  private:
   void take(const pc::Screen& screen, const Shot& s, int64_t t) {
     std::string why;
-    if (!pc::write_png(s.file, pc::render(screen, pc::retraces_by(t)), &why)) {
+    std::vector<uint8_t> png;
+    if (!pc::encode_png(pc::render(screen, pc::retraces_by(t)), &png, &why, s.file) ||
+        !pc::write_whole_file(s.file, png, &why, StopSignals::flag())) {
+      // A shot given up because the run is stopping leaves the exit code to the signal.
+      if (StopSignals::caught()) return;
       say(why);
       ok_ = false;
     }
@@ -170,7 +242,11 @@ bool make_frames_folder(const std::string& folder, std::string* error) {
 // (what a monitor goes on showing: text written last, say).
 class FrameHashes final : public pc::DisplayOutput {
  public:
-  bool open(const std::string& path, std::string* error) { return out_.open(path, error); }
+  bool open(const std::string& path, std::string* error) {
+    out_.stop_on(StopSignals::flag());
+    return out_.open(path, error);
+  }
+  bool interrupted() const { return out_.interrupted(); }
   bool is_open() const { return out_.is_open(); }
   void frame(const pc::Frame& f, bool) override { add(f.retrace - 1, f.screen); }
   void ended(const pc::Frame& f, int64_t) override { add(f.retrace - 1, f.screen); }
@@ -241,6 +317,16 @@ class Recording {
       if (!StopSignals::caught()) say(error);
       return false;
     }
+    if (!o_.video.empty()) {
+      if (!video_.open(o_.video, plan_.video, stop, &error)) {
+        if (!StopSignals::caught()) say(error);
+        return false;
+      }
+      video_out_ = std::make_unique<video::VideoOutput>(video_, plan_.video.rate, [this](int64_t t) {
+        stop_if_signalled();
+        if (!frames_) progress_.show(t, plan_.end_ns, video_.frames());
+      });
+    }
     if (!o_.frames.empty())
       frames_ = std::make_unique<VideoFrames>(std::make_unique<FrameWriter>(o_.frames, encoder_threads()),
                                               [this](int64_t t) {
@@ -254,7 +340,7 @@ class Recording {
   void attach(pc::Machine& m, pc::Headless& clock) {
     m_ = &m;
     clock_ = &clock;
-    const bool stdout_taken = o_.trace == "-" || o_.wav == "-";
+    const bool stdout_taken = o_.trace == "-" || o_.wav == "-" || o_.video == "-";
     m.console = [this, stdout_taken](std::string_view line) {
       progress_.clear();
       if (stdout_taken) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -264,6 +350,7 @@ class Recording {
     if (shots_.any()) clock.retraces().add(&shots_);
     if (frames_) clock.retraces().add(frames_.get());
     if (hashes_.is_open()) clock.retraces().add(&hashes_);
+    if (video_out_) clock.retraces().add(video_out_.get());
     clock.on_span = [this](int64_t from, int64_t to) { span(from, to); };
     clock.on_wait_without_keys = [this](int64_t now) { note_key_wait(now); };
   }
@@ -275,12 +362,13 @@ class Recording {
     std::string error;
     if (frames_ && !frames_->writer().finish(&error)) ok = report(error, false);
     if (!o_.trace.empty() && !trace_.finish(&error)) ok = report(error, trace_.interrupted());
-    if (!o_.frame_hashes.empty() && !hashes_.finish(&error)) ok = report(error, false);
+    if (!o_.frame_hashes.empty() && !hashes_.finish(&error)) ok = report(error, hashes_.interrupted());
+    sound_.finish_format();
     if (!wav_failed_ && !o_.wav.empty()) {
-      sound_.finish_format();
       start_wav();
       if (!wav_.finish(&error)) ok = report(error, wav_.interrupted());
     }
+    if (video_out_ && !video_.finish(&error)) ok = report(error, video_.interrupted());
     ok = ok && ok_;
     progress_.clear();
     if (!ok) return 2;
@@ -302,18 +390,27 @@ class Recording {
     if (const int sig = StopSignals::caught()) throw pc::Exit{128 + sig};
   }
 
+  // An output that failed ends the run at once: the others are written with
+  // what the run made so far, and the exit code says it failed.
+  void stop_if_failed() {
+    const bool failed = !shots_.ok() || !ok_ || trace_.failed() || (frames_ && frames_->writer().failed()) ||
+                        (video_out_ && video_.failed());
+    if (failed) throw pc::Exit{2};
+  }
+
   // The retraces of a span have gone to the display's outputs.
   void span(int64_t, int64_t to) {
     stop_if_signalled();
     take_sound(to);
     stop_if_signalled();
-    progress_.show(to, plan_.end_ns, frames_ ? frames_->writer().written() : -1);
+    stop_if_failed();
+    progress_.show(to, plan_.end_ns, frames_ ? frames_->writer().written() : video_out_ ? video_.frames() : -1);
   }
 
   // Each span's sound is rendered as the clock passes it.
   void take_sound(int64_t to) {
-    if (o_.wav.empty() || wav_failed_) return;
-    sound_.record_until(to, [] { return StopSignals::caught() != 0; });
+    if ((o_.wav.empty() || wav_failed_) && !video_out_) return;
+    sound_.record_until(to, [this] { return StopSignals::caught() != 0 || !ok_; });
   }
 
   void start_wav() {
@@ -321,7 +418,11 @@ class Recording {
   }
 
   void on_samples(std::span<const int16_t> samples) {
-    if (wav_failed_ || wav_.full()) return;
+    if (video_out_ && !video_.failed()) {
+      video_.sound_format(sound_.rate(), sound_.channels());
+      video_.sound(samples);
+    }
+    if (o_.wav.empty() || wav_failed_ || wav_.full()) return;
     start_wav();
     std::string error;
     if (!wav_.append(samples, &error)) {
@@ -355,6 +456,8 @@ class Recording {
   SoundRecording sound_{[this](std::span<const int16_t> s) { on_samples(s); }};
   std::unique_ptr<VideoFrames> frames_;
   FrameHashes hashes_;
+  video::VideoFile video_;
+  std::unique_ptr<video::VideoOutput> video_out_;
 };
 
 }  // namespace
@@ -382,9 +485,10 @@ int record(const RecordOptions& o) {
   pc::RunFolder folder;
   std::string error;
   const std::string module_folder = pc::find_intro_files(pc::own_folder()).module_folder;
-  if (!(o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
-                      : folder.use(o.dir, &error))) {
-    say(error);
+  const bool ready = o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
+                                   : folder.use(o.dir, &error);
+  if (!ready) {
+    say(o.dir.empty() ? error : "--dir " + error);
     return 2;
   }
   Recording recording(o, plan);

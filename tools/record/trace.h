@@ -22,6 +22,7 @@ class TraceWriter {
   bool finish(std::string* error);
 
   bool is_open() const { return out_.is_open(); }
+  bool failed() const { return !error_.empty(); }
   bool interrupted() const { return out_.interrupted(); }
 
  private:

@@ -1,0 +1,27 @@
+# The page's build, included by the top CMakeLists.txt under emcmake (the
+# preset web; scripts/build-web.sh sets it up):
+#   emcmake cmake --preset web [-B DIR -DLOADER_NATIVE_BUILD=NATIVE -DLOADER_WEB_OUT=OUT]
+# Its programs are WebAssembly, so the programs the build runs (fonts,
+# crunched screens, the board's data) come from a native build of this tree,
+# whose board the page shows. libxmp is built from Debian's source package.
+set(LOADER_NATIVE_BUILD "" CACHE PATH "a native build of this tree: its host tools make the page's data, its board is the page's")
+set(LOADER_WEB_OUT ${CMAKE_BINARY_DIR}/site CACHE PATH "where the page's files go")
+if(NOT EXISTS "${LOADER_NATIVE_BUILD}/host-tools.cmake")
+  message(FATAL_ERROR "LOADER_NATIVE_BUILD (${LOADER_NATIVE_BUILD}) names no configured native build of this tree "
+                      "(scripts/build-web.sh makes one)")
+endif()
+include(${LOADER_NATIVE_BUILD}/host-tools.cmake)
+load_cache(${LOADER_NATIVE_BUILD} READ_WITH_PREFIX host_ LOADER_BOARD)
+set(LOADER_HOST_BOARD ${host_LOADER_BOARD})
+# The native build configured anew (another board, say): so is the page.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LOADER_NATIVE_BUILD}/CMakeCache.txt)
+
+# The page's files are its run folder.
+set(LOADER_DIST_DIR ${LOADER_WEB_OUT})
+
+include(${CMAKE_CURRENT_LIST_DIR}/libxmp.cmake)
+
+# The program's end unwinds to the runner as a C++ exception; emscripten
+# catches exceptions only when compiled and linked with -fexceptions.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fexceptions>)
+add_link_options(-fexceptions)

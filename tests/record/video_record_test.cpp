@@ -1,0 +1,172 @@
+// loader-record --video: a short run in each container, as ffprobe and
+// ffmpeg see it, against what the recorder's shots, frames and sound file
+// hold for the same run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/pc.h"
+#include "tests/record/recorder.h"
+#include "tests/record/video_probe.h"
+#include "tests/support/png_read.h"
+#include "tests/support/run_dir.h"
+#include "tools/record/video/layout.h"
+#include "tools/record/video/pace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::run_recorder;
+using testing_support::ScratchDir;
+
+// F10 in the setup form: the face fades in from 0.5 s and speaks from 1.43 s;
+// the run is cut at 4 s. Retraces to look at: the setup form (text), the
+// fade-in and the speech.
+const std::vector<std::string> kRun = {"--keys", "F10@0.5", "--max-seconds", "4"};
+const std::vector<int> kRetraces = {20, 70, 160, 260};
+constexpr double kRetraceSeconds = double(pc::kFrameNs) / pc::kNsPerSecond;
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Shots in the middle of each retrace: what the retrace shows.
+std::vector<std::string> shots(const ScratchDir& dir) {
+  std::vector<std::string> args;
+  for (int r : kRetraces) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.6f", (r + 0.5) * kRetraceSeconds);
+    args.insert(args.end(), {"--shot", std::string(t) + ":" + dir.file("shot" + std::to_string(r) + ".png")});
+  }
+  return args;
+}
+
+// A shot as the video frame should show it.
+std::vector<uint8_t> enlarged(const testing_support::RgbPicture& shot, int w, int h, bool pairs) {
+  const auto l = loader::video::make_layout(shot.width, shot.height, w, h, pairs);
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3, 0);
+  for (int y = 0; y < l.area.height; ++y)
+    for (int x = 0; x < l.area.width; ++x)
+      std::memcpy(&out[(static_cast<size_t>(l.area.y + y) * w + l.area.x + x) * 3], shot.at(l.columns[x], l.rows[y]),
+                  3);
+  return out;
+}
+
+std::string key(const std::map<std::string, std::string>& facts, const std::string& kind, const std::string& name) {
+  return "streams.stream." + std::to_string(testing_support::stream_of(facts, kind)) + "." + name;
+}
+
+// Seconds to the first sample louder than a whisper.
+double first_sound(const std::vector<int16_t>& s, int rate) {
+  const auto loud = std::find_if(s.begin(), s.end(), [](int16_t v) { return std::abs(v) > 200; });
+  return loud == s.end() ? -1 : double(loud - s.begin()) / rate;
+}
+
+struct Case {
+  const char* file;
+  const char* video_codec;
+  const char* audio_codec;
+  double min_psnr;  // infinity: identical
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
+
+class RecordedVideo : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RecordedVideo, StreamsFramesAndSoundAreTheRunsAtTheMachinesRate) {
+  const Case& c = GetParam();
+  ScratchDir dir;
+  const std::string video = dir.file(c.file);
+  const auto r = run_recorder(with(with({"--dir", dir.path.string(), "--video", video, "--wav", dir.file("s.wav")},
+                                        shots(dir)),
+                                   kRun));
+  ASSERT_EQ(r.code, 124) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  const auto facts = testing_support::probe(video);
+  EXPECT_EQ(facts.at(key(facts, "video", "codec_name")), c.video_codec);
+  EXPECT_EQ(facts.at(key(facts, "audio", "codec_name")), c.audio_codec);
+  EXPECT_EQ(testing_support::number(facts, key(facts, "video", "width")), 1440);
+  EXPECT_EQ(testing_support::number(facts, key(facts, "video", "height")), 1080);
+  // Every retrace begun in the 4 s a frame, at 70.086 a second.
+  EXPECT_EQ(testing_support::number(facts, key(facts, "video", "nb_read_packets")), 281);
+  EXPECT_NEAR(testing_support::number(facts, key(facts, "video", "r_frame_rate")), 70.086, 0.001);
+  // As long as the run, to a frame of the sound's codec (Opus's are 20 ms).
+  EXPECT_NEAR(testing_support::number(facts, "format.duration"), 4.0, 0.03);
+  EXPECT_NEAR(testing_support::number(facts, key(facts, "audio", "start_time")), 0, kRetraceSeconds);
+  // Sound Blaster at 286: 4000 Hz mono, kept by FLAC, made 48000 Hz for the others.
+  EXPECT_EQ(testing_support::number(facts, key(facts, "audio", "channels")), 1);
+
+  // The speech begins where the sound file has it, within one retrace.
+  const auto wav = testing_support::decoded_sound(dir.file("s.wav"), 48000);
+  const auto sound = testing_support::decoded_sound(video, 48000);
+  const double speech = first_sound(wav, 48000);
+  ASSERT_GT(speech, 1.4);
+  EXPECT_NEAR(first_sound(sound, 48000), speech, kRetraceSeconds);
+  EXPECT_NEAR(double(sound.size()) / 48000, 4.0, kRetraceSeconds);
+
+  const auto frames = testing_support::decoded_frames(video, kRetraces);
+  ASSERT_EQ(frames.size(), kRetraces.size());
+  const bool pairs = std::string(c.video_codec) != "ffv1";
+  for (size_t i = 0; i < kRetraces.size(); ++i) {
+    const auto shot = testing_support::read_png(dir.file("shot" + std::to_string(kRetraces[i]) + ".png"));
+    ASSERT_TRUE(shot);
+    const auto want = enlarged(*shot, 1440, 1080, pairs);
+    if (std::isinf(c.min_psnr)) EXPECT_TRUE(frames[i] == want) << "retrace " << kRetraces[i];
+    else EXPECT_GT(testing_support::psnr(want, frames[i]), c.min_psnr) << "retrace " << kRetraces[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, RecordedVideo,
+                         ::testing::Values(Case{"run.mp4", "h264", "aac", 40}, Case{"run.webm", "vp9", "opus", 38},
+                                           Case{"run.mkv", "ffv1", "flac", INFINITY}),
+                         [](const auto& info) { return std::string(info.param.video_codec); });
+
+// At 640x480 the lossless video holds the recorder's frames, and at 60 a
+// second frame k holds the frame of the retrace a 60 Hz monitor caught.
+TEST(RecordedVideo, LosslessFramesAreTheFramesOfTheRetracesEachRateCatches) {
+  ScratchDir dir;
+  const auto r = run_recorder(with({"--dir", dir.path.string(), "--frames", dir.file("frames"), "--video",
+                                    dir.file("70.mkv")},
+                                   kRun));
+  ASSERT_EQ(r.code, 124) << r.err;
+  for (const char* fps : {"", "60", "30"}) {
+    SCOPED_TRACE(*fps ? fps : "machine rate");
+    std::string video = dir.file("70.mkv");
+    if (*fps) {
+      video = dir.file(std::string(fps) + ".mkv");
+      const auto again = run_recorder(with({"--dir", dir.path.string(), "--video", video, "--video-size", "640x480",
+                                            "--video-fps", fps},
+                                           kRun));
+      ASSERT_EQ(again.code, 124) << again.err;
+    } else {
+      const auto again = run_recorder(with({"--dir", dir.path.string(), "--video", video, "--video-size", "640x480"},
+                                           kRun));
+      ASSERT_EQ(again.code, 124) << again.err;
+    }
+    std::string error;
+    const auto rate = loader::video::parse_rate(fps, &error);
+    ASSERT_TRUE(rate) << error;
+    const auto facts = testing_support::probe(video);
+    EXPECT_EQ(testing_support::number(facts, key(facts, "video", "nb_read_packets")),
+              loader::video::ticks_before(4 * pc::kNsPerSecond, *rate));
+    const std::vector<int> ticks = {0, 30, 80, 100, 115};
+    const auto decoded = testing_support::decoded_frames(video, ticks);
+    ASSERT_EQ(decoded.size(), ticks.size());
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frames/%06lld.png",
+                    static_cast<long long>(loader::video::retrace_at_tick(ticks[i], *rate)));
+      const auto png = testing_support::read_png(dir.file(name));
+      ASSERT_TRUE(png) << name;
+      EXPECT_TRUE(decoded[i] == png->rgb) << "frame " << ticks[i] << " is not " << name;
+    }
+  }
+}
+
+}  // namespace

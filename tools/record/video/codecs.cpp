@@ -1,0 +1,149 @@
+#include "tools/record/video/codecs.h"
+
+#include <functional>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+}
+
+namespace loader::video {
+
+std::string av_error(const std::string& what, int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return what + ": " + text;
+}
+
+bool half_resolution_colour(Container c) { return c != Container::mkv; }
+
+int most_encoders(Container c) {
+  switch (c) {
+    case Container::mp4: return 16;
+    case Container::webm: return 8;
+    case Container::mkv: return 6;
+  }
+  return 1;
+}
+
+namespace {
+
+AVCodecContext* fail(AVCodecContext* ctx, std::string* error, const std::string& why) {
+  avcodec_free_context(&ctx);
+  *error = why;
+  return nullptr;
+}
+
+AVCodecContext* open_with(const char* encoder_name, const char* what, std::string* error,
+                          const std::function<void(AVCodecContext*)>& set) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name);
+  if (!codec) {
+    *error = std::string("this FFmpeg has no ") + what + " encoder (" + encoder_name + ")";
+    return nullptr;
+  }
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  if (!ctx) return fail(ctx, error, "out of memory");
+  set(ctx);
+  const int r = avcodec_open2(ctx, codec, nullptr);
+  if (r < 0) return fail(ctx, error, av_error(std::string("cannot start the ") + what + " encoder", r));
+  return ctx;
+}
+
+}  // namespace
+
+AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* error) {
+  auto common = [&](AVCodecContext* ctx) {
+    ctx->width = s.width;
+    ctx->height = s.height;
+    ctx->time_base = {static_cast<int>(s.rate.den), static_cast<int>(s.rate.num)};
+    ctx->framerate = {static_cast<int>(s.rate.num), static_cast<int>(s.rate.den)};
+    ctx->sample_aspect_ratio = {1, 1};
+    ctx->gop_size = s.keyframe_every;
+    ctx->thread_count = 1;
+    if (s.global_header) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (half_resolution_colour(s.container)) {
+      ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+      ctx->color_range = AVCOL_RANGE_MPEG;
+      ctx->colorspace = AVCOL_SPC_BT709;
+      ctx->color_primaries = AVCOL_PRI_BT709;
+      ctx->color_trc = AVCOL_TRC_BT709;
+    } else {
+      ctx->pix_fmt = AV_PIX_FMT_0RGB32;
+      ctx->colorspace = AVCOL_SPC_RGB;
+      ctx->color_range = AVCOL_RANGE_JPEG;
+    }
+  };
+  switch (s.container) {
+    case Container::mp4:
+      return open_with("libx264", "H.264", error, [&](AVCodecContext* ctx) {
+        common(ctx);
+        // The fastest preset: on these pictures (flat areas, few moving
+        // pixels, whole-screen palette steps) its files are less than a
+        // tenth larger than the next preset's at the same quality, and it
+        // runs at nearly twice the speed. No B-frames: each part's frames
+        // come out in order, at once.
+        ctx->max_b_frames = 0;
+        ctx->keyint_min = 1;
+        av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
+        av_opt_set(ctx->priv_data, "crf", "18", 0);
+        // A keyframe asked for is an IDR frame, where a part can begin; the
+        // frames' times do not steer the rate, as parts come out of order.
+        av_opt_set(ctx->priv_data, "forced-idr", "1", 0);
+        av_opt_set(ctx->priv_data, "x264-params", "force-cfr=1", 0);
+      });
+    case Container::webm:
+      return open_with("libvpx-vp9", "VP9", error, [&](AVCodecContext* ctx) {
+        common(ctx);
+        ctx->bit_rate = 0;
+        av_opt_set(ctx->priv_data, "deadline", "realtime", 0);
+        av_opt_set(ctx->priv_data, "cpu-used", "8", 0);
+        av_opt_set(ctx->priv_data, "crf", "24", 0);
+        av_opt_set(ctx->priv_data, "lag-in-frames", "0", 0);
+        av_opt_set(ctx->priv_data, "row-mt", "0", 0);
+      });
+    case Container::mkv:
+      return open_with("ffv1", "FFV1", error, [&](AVCodecContext* ctx) {
+        common(ctx);
+        av_opt_set(ctx->priv_data, "level", "3", 0);
+        av_opt_set(ctx->priv_data, "slicecrc", "1", 0);
+        av_opt_set(ctx->priv_data, "coder", "range_def", 0);
+        av_opt_set(ctx->priv_data, "context", "1", 0);
+        // Every frame a keyframe: its own coding states, whatever came before.
+        ctx->gop_size = 1;
+      });
+  }
+  *error = "unknown container";
+  return nullptr;
+}
+
+AVCodecContext* open_sound_encoder(Container c, int sound_rate, int channels, bool global_header,
+                                   std::string* error) {
+  auto common = [&](AVCodecContext* ctx, int rate, AVSampleFormat format) {
+    ctx->sample_rate = rate;
+    ctx->sample_fmt = format;
+    ctx->time_base = {1, rate};
+    av_channel_layout_default(&ctx->ch_layout, channels);
+    if (global_header) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  };
+  switch (c) {
+    case Container::mp4:
+      return open_with("aac", "AAC", error, [&](AVCodecContext* ctx) {
+        common(ctx, 48000, AV_SAMPLE_FMT_FLTP);
+        ctx->bit_rate = channels > 1 ? 192000 : 128000;
+        // The fast coder: many times quicker than the default, as good at this rate.
+        av_opt_set(ctx->priv_data, "aac_coder", "fast", 0);
+      });
+    case Container::webm:
+      return open_with("libopus", "Opus", error, [&](AVCodecContext* ctx) {
+        common(ctx, 48000, AV_SAMPLE_FMT_S16);
+        ctx->bit_rate = channels > 1 ? 160000 : 96000;
+      });
+    case Container::mkv:
+      return open_with("flac", "FLAC", error, [&](AVCodecContext* ctx) { common(ctx, sound_rate, AV_SAMPLE_FMT_S16); });
+  }
+  *error = "unknown container";
+  return nullptr;
+}
+
+}  // namespace loader::video

@@ -1,0 +1,43 @@
+// The encoders of each kind of video file and their settings, through
+// FFmpeg's libavcodec. Each function returns a context ready to encode, or
+// null with a reason.
+#pragma once
+
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "tools/record/video/container.h"
+#include "tools/record/video/pace.h"
+
+namespace loader::video {
+
+struct PictureSettings {
+  Container container = Container::mp4;
+  int width = 1440, height = 1080;
+  Rate rate;
+  int keyframe_every = 36;   // frames from one keyframe to the next at most
+  bool global_header = true; // the stream's headers in the container, not in the packets
+};
+
+// mp4: H.264 (libx264), 4:2:0; webm: VP9 (libvpx), 4:2:0; mkv: FFV1, RGB.
+// One thread each: the recorder runs many at once on parts of the video.
+AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* error);
+
+// How many picture encoders may run at once: each holds its own state, from
+// some 40 MB (H.264) to 140 MB (VP9) and 270 MB (FFV1) at 1440x1080.
+int most_encoders(Container c);
+
+// Whether the picture encoder stores colour at half resolution (4:2:0).
+bool half_resolution_colour(Container c);
+
+// mp4: AAC at 48000 Hz; webm: Opus at 48000 Hz; mkv: FLAC at the sound's own
+// rate. The channels are the sound's.
+AVCodecContext* open_sound_encoder(Container c, int sound_rate, int channels, bool global_header, std::string* error);
+
+// "name: reason" for an FFmpeg error code.
+std::string av_error(const std::string& what, int code);
+
+}  // namespace loader::video

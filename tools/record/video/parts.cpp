@@ -1,0 +1,195 @@
+#include "tools/record/video/parts.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
+
+#include "tools/record/video/picture.h"
+
+namespace loader::video {
+
+void free_packets(Packets& p) {
+  for (AVPacket*& packet : p) av_packet_free(&packet);
+  p.clear();
+}
+
+PartEncoders::PartEncoders(const PictureSettings& settings, int workers) : settings_(settings) {
+  workers = std::max(workers, 1);
+  limit_ = static_cast<size_t>(workers) + 2;
+  for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+}
+
+PartEncoders::~PartEncoders() {
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = abandon_ = true;
+  }
+  wake_workers_.notify_all();
+  for (auto& t : threads_) t.join();
+  for (auto& part : parts_) free_packets(part->packets);
+}
+
+size_t PartEncoders::unfinished() const {
+  size_t n = 0;
+  for (const auto& part : parts_) n += part->done ? 0 : 1;
+  return n;
+}
+
+bool PartEncoders::add(std::shared_ptr<const Shown> shown, const std::function<bool()>& stopping) {
+  std::unique_lock lock(mu_);
+  if (!error_.empty()) return false;
+  if (parts_.empty() || parts_.back()->closed) {
+    auto part = std::make_unique<Part>();
+    part->first = next_frame_;
+    part->frames.reserve(static_cast<size_t>(settings_.keyframe_every));
+    parts_.push_back(std::move(part));
+  }
+  Part& part = *parts_.back();
+  part.frames.push_back(std::move(shown));
+  ++next_frame_;
+  if (part.frames.size() >= static_cast<size_t>(settings_.keyframe_every)) part.closed = true;
+  wake_workers_.notify_all();
+  // Far enough ahead: wait for the workers, looking at the stop flag now and then.
+  while (unfinished() > limit_ && error_.empty()) {
+    if (stopping && stopping()) break;
+    wake_adder_.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  return error_.empty();
+}
+
+void PartEncoders::close() {
+  std::lock_guard lock(mu_);
+  if (!parts_.empty()) parts_.back()->closed = true;
+  wake_workers_.notify_all();
+}
+
+Packets PartEncoders::take(bool all) {
+  std::unique_lock lock(mu_);
+  Packets out;
+  for (;;) {
+    while (!parts_.empty() && parts_.front()->done) {
+      Packets& p = parts_.front()->packets;
+      out.insert(out.end(), p.begin(), p.end());
+      p.clear();
+      parts_.pop_front();
+    }
+    if (!all || parts_.empty() || !error_.empty()) return out;
+    wake_adder_.wait(lock);
+  }
+}
+
+int64_t PartEncoders::frames() const {
+  std::lock_guard lock(mu_);
+  return next_frame_;
+}
+
+std::string PartEncoders::error() const {
+  std::lock_guard lock(mu_);
+  return error_;
+}
+
+void PartEncoders::work() {
+  // Signals are the run's to see, on the thread that can end it.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  PictureMaker maker(settings_.width, settings_.height, half_resolution_colour(settings_.container));
+  AVCodecContext* encoder = nullptr;  // kept from part to part
+  std::unique_lock lock(mu_);
+  for (;;) {
+    Part* part = nullptr;
+    for (auto& p : parts_)
+      if (!p->taken) {
+        part = p.get();
+        break;
+      }
+    if (!part) {
+      if (stopping_) {
+        avcodec_free_context(&encoder);
+        return;
+      }
+      wake_workers_.wait(lock);
+      continue;
+    }
+    part->taken = true;
+    lock.unlock();
+    encode(*part, maker, encoder);
+    lock.lock();
+    part->done = true;
+    wake_adder_.notify_all();
+  }
+}
+
+void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx) {
+  std::string error;
+  if (!ctx) ctx = open_picture_encoder(settings_, &error);
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* packet = av_packet_alloc();
+  Packets made;
+  const Shown* drawn = nullptr;
+  int r = 0;
+  auto receive = [&] {
+    while ((r = avcodec_receive_packet(ctx, packet)) == 0) {
+      made.push_back(av_packet_clone(packet));
+      av_packet_unref(packet);
+    }
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) r = 0;
+  };
+  if (ctx && frame && packet) {
+    frame->format = ctx->pix_fmt;
+    frame->width = ctx->width;
+    frame->height = ctx->height;
+    frame->color_range = ctx->color_range;
+    frame->colorspace = ctx->colorspace;
+    if ((r = av_frame_get_buffer(frame, 0)) < 0) error = av_error("cannot make a video frame", r);
+  } else if (error.empty()) {
+    error = "out of memory";
+  }
+  size_t given = 0;
+  for (; error.empty(); ++given) {
+    std::shared_ptr<const Shown> shown;
+    {
+      std::unique_lock lock(mu_);
+      wake_workers_.wait(lock, [&] { return abandon_ || given < part.frames.size() || part.closed; });
+      if (abandon_ || given >= part.frames.size()) break;
+      shown = part.frames[given];
+    }
+    if (shown.get() != drawn) {
+      if ((r = av_frame_make_writable(frame)) < 0 ||
+          !maker.draw(pc::render(shown->screen, shown->retrace_count), frame)) {
+        error = r < 0 ? av_error("cannot draw a video frame", r) : "cannot convert the picture's colours";
+        break;
+      }
+      drawn = shown.get();
+    }
+    frame->pts = part.first + static_cast<int64_t>(given);
+    // Each part starts with a keyframe, so it can follow any other.
+    frame->pict_type = given == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if ((r = avcodec_send_frame(ctx, frame)) < 0) {
+      error = av_error("cannot encode a video frame", r);
+      break;
+    }
+    receive();
+    if (r < 0) error = av_error("cannot encode a video frame", r);
+  }
+  // An encoder that keeps frames back is drained, and the next part gets a
+  // fresh one; the encoders as set up give each frame's packet at once.
+  if (error.empty() && ctx && made.size() < given) {
+    avcodec_send_frame(ctx, nullptr);
+    receive();
+    if (r < 0) error = av_error("cannot encode a video frame", r);
+    avcodec_free_context(&ctx);
+  }
+  if (!error.empty()) avcodec_free_context(&ctx);
+  av_packet_free(&packet);
+  av_frame_free(&frame);
+  std::lock_guard lock(mu_);
+  part.packets = std::move(made);
+  // The pictures are drawn: let them go.
+  part.frames.clear();
+  part.frames.shrink_to_fit();
+  if (!error.empty() && error_.empty() && !abandon_) error_ = error;
+}
+
+}  // namespace loader::video

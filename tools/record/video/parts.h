@@ -1,0 +1,76 @@
+// The video's pictures encoded in parts on several threads: the frames are
+// cut into parts of a fixed length, each encoded on a worker thread by that
+// worker's encoder, starting with a keyframe, and the parts' packets are
+// handed back in order. One encoder alone uses only a few cores at this
+// size; parts use them all.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/display.h"
+#include "tools/record/video/codecs.h"
+
+namespace loader::video {
+
+// What one frame of the video shows: the display at a retrace.
+struct Shown {
+  pc::Screen screen;
+  int64_t retrace_count = 1;  // retraces begun by then (blink and cursor phases)
+};
+
+// Owned packets, in order.
+using Packets = std::vector<AVPacket*>;
+void free_packets(Packets& p);
+
+class PartEncoders {
+ public:
+  // settings.keyframe_every is the part's length in frames.
+  PartEncoders(const PictureSettings& settings, int workers);
+  ~PartEncoders();  // abandons what is not finished
+  PartEncoders(const PartEncoders&) = delete;
+  PartEncoders& operator=(const PartEncoders&) = delete;
+
+  // The next frame; the same pointer as the frame before shows the same
+  // picture, drawn once. Waits while many parts are unfinished, so memory
+  // stays bounded, unless stopping() says so; false once an encoder failed.
+  bool add(std::shared_ptr<const Shown> shown, const std::function<bool()>& stopping);
+  // No more frames.
+  void close();
+  // The packets of the finished parts, in frame order, each part whole;
+  // with all, waits for every part added (after close()).
+  Packets take(bool all);
+
+  int64_t frames() const;  // frames added
+  std::string error() const;  // the first encoder's failure, or empty
+
+ private:
+  struct Part {
+    int64_t first = 0;  // the frame number of its first frame
+    std::vector<std::shared_ptr<const Shown>> frames;
+    bool closed = false, taken = false, done = false;
+    Packets packets;
+  };
+  void work();
+  void encode(Part& part, class PictureMaker& maker, AVCodecContext*& encoder);
+  size_t unfinished() const;  // under mu_
+
+  PictureSettings settings_;
+  size_t limit_;  // parts unfinished at most
+  std::vector<std::thread> threads_;
+  mutable std::mutex mu_;
+  std::condition_variable wake_workers_, wake_adder_;
+  std::deque<std::unique_ptr<Part>> parts_;  // from the oldest not handed back
+  int64_t next_frame_ = 0;
+  bool stopping_ = false, abandon_ = false;
+  std::string error_;
+};
+
+}  // namespace loader::video

@@ -1,0 +1,416 @@
+#include "tools/record/video/video_file.h"
+
+#include <algorithm>
+#include <cstdio>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include "host/whole_file.h"
+#include "tools/record/video/codecs.h"
+
+namespace loader::video {
+
+namespace {
+
+constexpr int kIoBuffer = 1 << 16;
+// Encoded pictures waiting for the sound's format at most; past that the
+// sound takes the default format.
+constexpr size_t kHeldBytes = size_t{64} << 20;
+constexpr int kDefaultSoundRate = 16000;
+
+const char* muxer_name(Container c) {
+  switch (c) {
+    case Container::mp4: return "mp4";
+    case Container::webm: return "webm";
+    case Container::mkv: return "matroska";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool parse_size(const std::string& text, int* width, int* height, std::string* error) {
+  int w = 0, h = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 160 ||
+      h < 120 || w > 7680 || h > 4320 || w % 2 || h % 2) {
+    *error = "--video-size '" + text + "' is not WIDTHxHEIGHT with even sizes from 160x120 to 7680x4320";
+    return false;
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
+struct VideoFile::Impl {
+  // ---- the file -------------------------------------------------------------------
+  pc::OutputFile out;
+  bool stream = false;  // cannot go back in it
+  int64_t pos = 0, end = 0;
+  std::string io_error;
+
+  static int write_cb(void* opaque,
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+                      const
+#endif
+                      uint8_t* buf,
+                      int size) {
+    auto* self = static_cast<Impl*>(opaque);
+    return self->write_at(std::span<const uint8_t>(buf, static_cast<size_t>(size)));
+  }
+  static int64_t seek_cb(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<Impl*>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE: return self->end;
+      case SEEK_SET: break;
+      case SEEK_CUR: offset += self->pos; break;
+      case SEEK_END: offset += self->end; break;
+      default: return AVERROR(EINVAL);
+    }
+    if (offset < 0 || offset > self->end) return AVERROR(EINVAL);
+    self->pos = offset;
+    return offset;
+  }
+  int write_at(std::span<const uint8_t> data) {
+    if (!io_error.empty()) return AVERROR(EIO);
+    // Over what is written already, then on at the end.
+    const size_t over = static_cast<size_t>(std::min<int64_t>(end - pos, static_cast<int64_t>(data.size())));
+    if (over > 0 && !out.rewrite(static_cast<uint64_t>(pos), data.first(over), &io_error)) return AVERROR(EIO);
+    if (over < data.size() && !out.write(data.subspan(over), &io_error)) return AVERROR(EIO);
+    pos += static_cast<int64_t>(data.size());
+    end = std::max(end, pos);
+    return static_cast<int>(data.size());
+  }
+
+  // ---- the container --------------------------------------------------------------
+  VideoSettings settings;
+  PictureSettings pictures;
+  AVFormatContext* fmt = nullptr;
+  AVIOContext* io = nullptr;
+  AVStream* video = nullptr;
+  AVStream* audio = nullptr;
+  bool header = false;
+  Packets held;  // encoded pictures before the header
+  size_t held_bytes = 0;
+  std::unique_ptr<PartEncoders> parts;
+  const std::atomic<int>* stop = nullptr;
+
+  // ---- the sound ------------------------------------------------------------------
+  AVCodecContext* sound_enc = nullptr;
+  SwrContext* resampler = nullptr;
+  AVAudioFifo* fifo = nullptr;
+  AVFrame* sound_frame = nullptr;
+  int sound_rate = 0, sound_channels = 0;  // the source's, once known
+  int64_t sound_pts = 0;                   // samples given to the encoder
+  uint8_t** converted = nullptr;
+  int converted_room = 0;
+
+  ~Impl() {
+    parts.reset();
+    free_packets(held);
+    if (converted) av_freep(&converted[0]);
+    av_freep(&converted);
+    av_frame_free(&sound_frame);
+    av_audio_fifo_free(fifo);
+    swr_free(&resampler);
+    avcodec_free_context(&sound_enc);
+    avformat_free_context(fmt);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+
+  bool stopping() const { return stop && stop->load() != 0; }
+
+  std::string fail_io(int r, const std::string& what) {
+    if (!io_error.empty()) return io_error;
+    return av_error("cannot write " + out.name() + ": " + what, r);
+  }
+
+  // ---- writing --------------------------------------------------------------------
+
+  bool write_pictures(Packets packets, std::string* error) {
+    bool ok = true;
+    for (AVPacket*& p : packets) {
+      if (!ok) break;
+      if (!header) {
+        held_bytes += static_cast<size_t>(p->size);
+        held.push_back(p);
+        p = nullptr;
+        continue;
+      }
+      ok = write_picture(p, error);
+      p = nullptr;
+    }
+    free_packets(packets);
+    if (ok && !header && held_bytes > kHeldBytes) ok = start(kDefaultSoundRate, 1, error);
+    return ok;
+  }
+
+  bool write_picture(AVPacket* p, std::string* error) {
+    p->stream_index = video->index;
+    p->duration = 1;
+    av_packet_rescale_ts(p, AVRational{static_cast<int>(settings.rate.den), static_cast<int>(settings.rate.num)},
+                         video->time_base);
+    const int r = av_interleaved_write_frame(fmt, p);
+    av_packet_free(&p);
+    if (r < 0) *error = fail_io(r, "a video frame");
+    return r >= 0;
+  }
+
+  // The sound's encoder, the stream and the header; then the pictures held.
+  bool start(int rate, int channels, std::string* error) {
+    const bool global = (fmt->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    sound_enc = open_sound_encoder(settings.container, rate, channels, global, error);
+    if (!sound_enc) return false;
+    audio = avformat_new_stream(fmt, nullptr);
+    if (!audio) {
+      *error = "out of memory";
+      return false;
+    }
+    avcodec_parameters_from_context(audio->codecpar, sound_enc);
+    audio->time_base = sound_enc->time_base;
+    fifo = av_audio_fifo_alloc(sound_enc->sample_fmt, channels, 1 << 14);
+    sound_frame = av_frame_alloc();
+    if (!fifo || !sound_frame) {
+      *error = "out of memory";
+      return false;
+    }
+    AVDictionary* options = nullptr;
+    // A stream cannot be gone back in: an .mp4 there is fragmented.
+    if (stream && settings.container == Container::mp4)
+      av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    const int r = avformat_write_header(fmt, &options);
+    av_dict_free(&options);
+    if (r < 0) {
+      *error = fail_io(r, "the header");
+      return false;
+    }
+    header = true;
+    Packets waiting = std::move(held);
+    held.clear();
+    held_bytes = 0;
+    return write_pictures(std::move(waiting), error);
+  }
+
+  // The source's format: samples from it are converted to the encoder's.
+  bool take_source(int rate, int channels, std::string* error) {
+    sound_rate = rate;
+    sound_channels = channels;
+    if (!header && !start(rate, channels, error)) return false;
+    AVChannelLayout in_layout{};
+    av_channel_layout_default(&in_layout, channels);
+    const int r = swr_alloc_set_opts2(&resampler, &sound_enc->ch_layout, sound_enc->sample_fmt,
+                                      sound_enc->sample_rate, &in_layout, AV_SAMPLE_FMT_S16, rate, 0, nullptr);
+    av_channel_layout_uninit(&in_layout);
+    if (r < 0 || swr_init(resampler) < 0) {
+      *error = "cannot convert the sound for the video";
+      return false;
+    }
+    return true;
+  }
+
+  // Samples from the converter into the FIFO, and whole frames on to the encoder.
+  bool convert(const uint8_t* in, int frames, std::string* error) {
+    const int room = swr_get_out_samples(resampler, frames);
+    if (room > converted_room) {
+      if (converted) av_freep(&converted[0]);
+      av_freep(&converted);
+      if (av_samples_alloc_array_and_samples(&converted, nullptr, sound_enc->ch_layout.nb_channels, room,
+                                             sound_enc->sample_fmt, 0) < 0) {
+        *error = "out of memory";
+        return false;
+      }
+      converted_room = room;
+    }
+    const uint8_t* planes[1] = {in};
+    const int made = swr_convert(resampler, converted, room, in ? planes : nullptr, frames);
+    if (made < 0 || av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted), made) < made) {
+      *error = "cannot convert the sound for the video";
+      return false;
+    }
+    return encode_sound(false, error);
+  }
+
+  bool encode_sound(bool last, std::string* error) {
+    const int size = sound_enc->frame_size > 0 ? sound_enc->frame_size : 4096;
+    while (av_audio_fifo_size(fifo) >= size || (last && av_audio_fifo_size(fifo) > 0)) {
+      const int n = std::min(size, av_audio_fifo_size(fifo));
+      av_frame_unref(sound_frame);
+      sound_frame->nb_samples = n;
+      sound_frame->format = sound_enc->sample_fmt;
+      sound_frame->sample_rate = sound_enc->sample_rate;
+      av_channel_layout_copy(&sound_frame->ch_layout, &sound_enc->ch_layout);
+      if (av_frame_get_buffer(sound_frame, 0) < 0 ||
+          av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound_frame->data), n) < n) {
+        *error = "out of memory";
+        return false;
+      }
+      sound_frame->pts = sound_pts;
+      sound_pts += n;
+      if (!send_sound(sound_frame, error)) return false;
+    }
+    return !last || send_sound(nullptr, error);
+  }
+
+  bool send_sound(AVFrame* frame, std::string* error) {
+    int r = avcodec_send_frame(sound_enc, frame);
+    if (r < 0) {
+      *error = av_error("cannot encode the sound", r);
+      return false;
+    }
+    AVPacket* p = av_packet_alloc();
+    while ((r = avcodec_receive_packet(sound_enc, p)) == 0) {
+      p->stream_index = audio->index;
+      av_packet_rescale_ts(p, sound_enc->time_base, audio->time_base);
+      r = av_interleaved_write_frame(fmt, p);
+      if (r < 0) {
+        av_packet_free(&p);
+        *error = fail_io(r, "the sound");
+        return false;
+      }
+    }
+    av_packet_free(&p);
+    return true;
+  }
+};
+
+VideoFile::VideoFile() = default;
+VideoFile::~VideoFile() = default;
+
+const std::string& VideoFile::name() const {
+  static const std::string none;
+  return impl_ ? impl_->out.name() : none;
+}
+
+int64_t VideoFile::frames() const { return impl_ && impl_->parts ? impl_->parts->frames() : 0; }
+
+bool VideoFile::interrupted() const { return impl_ && impl_->out.interrupted(); }
+
+bool VideoFile::open(const std::string& path, const VideoSettings& settings, const std::atomic<int>* stop,
+                     std::string* error) {
+  impl_ = std::make_unique<Impl>();
+  error_.clear();
+  Impl& v = *impl_;
+  v.settings = settings;
+  v.stop = stop;
+  v.out.stop_on(stop);
+  if (path == "-") {
+    v.out.open_stdout();
+  } else if (!v.out.open(path, error)) {
+    return false;
+  }
+  v.stream = !v.out.can_rewrite();
+  // FFmpeg's own lines would mix with the recorder's: its failures come back
+  // as codes, which the messages carry.
+  av_log_set_level(AV_LOG_QUIET);
+  if (avformat_alloc_output_context2(&v.fmt, nullptr, muxer_name(settings.container), nullptr) < 0 || !v.fmt) {
+    *error = "cannot write " + v.out.name() + ": this FFmpeg has no " + extension_of(settings.container) + " muxer";
+    return false;
+  }
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
+  v.io = buffer ? avio_alloc_context(buffer, kIoBuffer, 1, &v, nullptr, &Impl::write_cb,
+                                     v.stream ? nullptr : &Impl::seek_cb)
+                : nullptr;
+  if (!v.io) {
+    av_free(buffer);
+    *error = "out of memory";
+    return false;
+  }
+  v.io->seekable = v.stream ? 0 : AVIO_SEEKABLE_NORMAL;
+  v.fmt->pb = v.io;
+  v.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // Each stream's packets wait for the other's, however far apart they come.
+  v.fmt->max_interleave_delta = 0;
+
+  const bool global = (v.fmt->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+  v.pictures.container = settings.container;
+  v.pictures.width = settings.width;
+  v.pictures.height = settings.height;
+  v.pictures.rate = settings.rate;
+  // A keyframe every half second, each part one stretch between keyframes.
+  v.pictures.keyframe_every = static_cast<int>((settings.rate.num + 2 * settings.rate.den - 1) / (2 * settings.rate.den));
+  v.pictures.global_header = global;
+  // One encoder now for the stream's header, and to find out before the run
+  // that the encoders are there.
+  AVCodecContext* first = open_picture_encoder(v.pictures, error);
+  if (!first) return false;
+  v.video = avformat_new_stream(v.fmt, nullptr);
+  if (!v.video) {
+    avcodec_free_context(&first);
+    *error = "out of memory";
+    return false;
+  }
+  avcodec_parameters_from_context(v.video->codecpar, first);
+  v.video->time_base = first->time_base;
+  v.video->avg_frame_rate = v.video->r_frame_rate = first->framerate;
+  avcodec_free_context(&first);
+  AVCodecContext* sound = open_sound_encoder(settings.container, 44000, 2, global, error);
+  if (!sound) return false;
+  avcodec_free_context(&sound);
+  v.parts = std::make_unique<PartEncoders>(v.pictures, settings.threads);
+  return true;
+}
+
+bool VideoFile::picture(std::shared_ptr<const Shown> shown) {
+  if (!impl_ || failed()) return false;
+  Impl& v = *impl_;
+  if (!v.parts->add(std::move(shown), [&v] { return v.stopping(); })) {
+    error_ = v.parts->error();
+    return false;
+  }
+  if (!v.write_pictures(v.parts->take(false), &error_)) return false;
+  return true;
+}
+
+void VideoFile::sound_format(int rate_hz, int channels) {
+  if (!impl_ || failed() || impl_->sound_rate > 0) return;
+  impl_->take_source(rate_hz, channels, &error_);
+}
+
+bool VideoFile::sound(std::span<const int16_t> samples) {
+  if (!impl_ || failed()) return false;
+  Impl& v = *impl_;
+  if (!v.resampler) {
+    error_ = "cannot write " + v.out.name() + ": sound before its format";
+    return false;
+  }
+  const int frames = static_cast<int>(samples.size() / static_cast<size_t>(v.sound_channels));
+  return frames == 0 || v.convert(reinterpret_cast<const uint8_t*>(samples.data()), frames, &error_);
+}
+
+bool VideoFile::finish(std::string* error) {
+  if (!impl_) {
+    *error = "no video file open";
+    return false;
+  }
+  Impl& v = *impl_;
+  if (!failed()) {
+    v.parts->close();
+    if (!v.write_pictures(v.parts->take(true), &error_)) {
+    } else if (!v.parts->error().empty()) {
+      error_ = v.parts->error();
+    } else if (v.sound_rate == 0 && !v.take_source(kDefaultSoundRate, 1, &error_)) {
+    } else if (!v.header && !v.start(v.sound_rate, v.sound_channels, &error_)) {
+    } else if (v.convert(nullptr, 0, &error_) && v.encode_sound(true, &error_)) {
+      const int r = av_write_trailer(v.fmt);
+      avio_flush(v.io);
+      if (r < 0 || !v.io_error.empty()) error_ = v.fail_io(r, "the end of the file");
+      else if (!v.out.commit(&error_)) {
+      }
+    }
+  }
+  if (failed()) {
+    *error = error_;
+    v.out.discard();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace loader::video

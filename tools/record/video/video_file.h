@@ -1,0 +1,70 @@
+// A video file written as the run goes: pictures and sound in, an .mp4,
+// .webm or .mkv out, through FFmpeg's libraries. Regular files appear whole
+// or not at all, as the recorder's other outputs; devices, FIFOs and standard
+// output are written in place (an .mp4 there in its fragmented form, which
+// needs no going back).
+//
+// The container's header needs the sound's format, which the run knows only
+// once the program first plays: until then the encoded pictures wait in
+// memory (a run that has not played after a while, or at all, gets 16000 Hz
+// mono, as the WAV file).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "tools/record/video/container.h"
+#include "tools/record/video/pace.h"
+#include "tools/record/video/parts.h"
+
+namespace loader::video {
+
+struct VideoSettings {
+  Container container = Container::mp4;
+  int width = 1440, height = 1080;
+  Rate rate = machine_rate();
+  int threads = 1;  // picture encoders at once
+};
+
+// "WxH" for --video-size: even sizes from 160x120 to 7680x4320. False with a reason.
+bool parse_size(const std::string& text, int* width, int* height, std::string* error);
+
+class VideoFile {
+ public:
+  VideoFile();
+  ~VideoFile();  // discards an unfinished file
+  VideoFile(const VideoFile&) = delete;
+  VideoFile& operator=(const VideoFile&) = delete;
+
+  // Opens path ("-": standard output) and checks the encoders; false with a
+  // reason. Once *stop is non-zero, a stream that cannot take more at once
+  // is given up (interrupted()).
+  bool open(const std::string& path, const VideoSettings& settings, const std::atomic<int>* stop, std::string* error);
+
+  // The next frame's picture (the same pointer: the picture before, again).
+  // Waits while the encoders are far behind, unless the stop flag is set.
+  // False once writing failed.
+  bool picture(std::shared_ptr<const Shown> shown);
+  // The sound's format, once known; only the first call counts.
+  void sound_format(int rate_hz, int channels);
+  // Interleaved 16-bit samples in that format, in order from time 0.
+  bool sound(std::span<const int16_t> samples);
+  // Writes what is left and puts the file in place; false with a reason.
+  bool finish(std::string* error);
+
+  int64_t frames() const;       // frames handed over
+  bool failed() const { return !error_.empty(); }
+  bool interrupted() const;
+  const std::string& error() const { return error_; }
+  const std::string& name() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string error_;
+};
+
+}  // namespace loader::video
