@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assets/fonts/cp437_fonts.h"
+#include "platform/character_rom.h"
 #include "host/png_file.h"
 #include "host/whole_file.h"
 #include "platform/display.h"
