@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "assets/fonts/cp437_fonts.h"
+#include "platform/character_rom.h"
 
 namespace pc {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 
-#include "assets/fonts/cp437_fonts.h"
+#include "platform/character_rom.h"
 #include "host/png_file.h"
 #include "host/whole_file.h"
 #include "platform/display.h"
