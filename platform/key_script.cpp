@@ -230,8 +230,10 @@ std::string format_run_script(const RunScript& script, const std::vector<std::st
         break;
       }
     }
+    // No hold is longer than a script can say.
+    const int64_t hold = std::min(up - keys[i].t_ns, int64_t{1'000'000} * kNsPerSecond);
     out += key_text(KeyCode{keys[i].event.scan, keys[i].event.bios}) + "@" + seconds_text(keys[i].t_ns) + "+" +
-           seconds_text(up - keys[i].t_ns) + "\n";
+           seconds_text(hold) + "\n";
   }
   if (script.stop_ns) out += "stop=" + seconds_text(*script.stop_ns) + "\n";
   return out;

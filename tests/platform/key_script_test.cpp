@@ -161,6 +161,13 @@ TEST(RunScript, WrittenScriptsReadBackAsTheSameEvents) {
       EXPECT_EQ(events[i].event.bios, run.keys[i].event.bios) << i;
     }
   }
+  // Presses of one key over each other, the last break a million seconds
+  // on: the first press is held as long as a script can say, and reads again.
+  std::string error;
+  const auto overlapping = pc::parse_run_script("a@0+1000000,a@1+1000000", &error);
+  ASSERT_TRUE(overlapping) << error;
+  EXPECT_TRUE(pc::parse_run_script(pc::format_run_script(*overlapping, {}), &error)) << error;
+
   const std::string named = pc::format_run_script(runs[1], {});
   EXPECT_NE(named.find("ESC@0.000000005+0.000000004\n"), std::string::npos) << named;
   EXPECT_NE(named.find("1E:1E01@"), std::string::npos) << named;  // Ctrl+A has no name
