@@ -265,11 +265,11 @@ TEST(FrameRing, JoinsStillPicturesDropsTheOldestWhenFullAndCountsEveryRetrace) {
   hand(2, 3, 1, true);  // joins the newest, wakes nobody
   EXPECT_EQ(ring.size(), 1);
   EXPECT_EQ(wakes, 1);
-  pc::Frame taken;
+  std::unique_ptr<pc::Frame> taken;
   ASSERT_TRUE(ring.take(&taken));
-  EXPECT_EQ(taken.retrace, 1);
-  EXPECT_EQ(taken.retraces, 4);
-  EXPECT_EQ(taken.late, 1);
+  EXPECT_EQ(taken->retrace, 1);
+  EXPECT_EQ(taken->retraces, 4);
+  EXPECT_EQ(taken->late, 1);
   hand(5, 1, 0, true);  // still, but the frame it joins is gone: kept, and no wake
   EXPECT_EQ(ring.size(), 1);
   EXPECT_EQ(wakes, 1);
@@ -280,7 +280,7 @@ TEST(FrameRing, JoinsStillPicturesDropsTheOldestWhenFullAndCountsEveryRetrace) {
   EXPECT_EQ(c.late, 1);
   EXPECT_EQ(c.dropped, 1) << "the still frame at retrace 5 went first";
   ASSERT_TRUE(ring.take(&taken));
-  EXPECT_EQ(taken.retrace, 6);
+  EXPECT_EQ(taken->retrace, 6);
 }
 
 TEST(Retrace, NextStartIsTheFirstRetraceAfterATime) {
