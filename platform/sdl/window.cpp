@@ -74,9 +74,9 @@ struct WindowSide {
   // last (valid with have_presented); frames change hands by pointer.
   std::unique_ptr<Frame> newest = std::make_unique<Frame>(), presented = std::make_unique<Frame>(), next;
   bool have_newest = false, have_presented = false;
-  // The picture as last presented, and the area that changed since.
-  Image picture;
-  Area changed;
+  // The picture as last presented, and the areas that changed since.
+  IndexedImage picture;
+  std::vector<Area> changed;
   bool stats = false;
   int64_t day_start_ns = 0;   // the time of day the run began
   bool ended_itself = false;  // the program ended without being told to (guarded by shared.mu)
@@ -169,11 +169,11 @@ struct WindowSide {
       const Frame& f = *newest;
       const int64_t retrace = last_retrace(f);
       if (have_presented) {
-        changed = changed_area(presented->screen, last_retrace(*presented), f.screen, retrace);
+        changed_areas(presented->screen, last_retrace(*presented), f.screen, retrace, &changed);
       } else {
-        changed = whole_picture(f.screen.mode);
+        changed.assign(1, whole_picture(f.screen.mode));
       }
-      render_area(f.screen, retrace, changed, &picture);
+      render_areas(f.screen, retrace, changed, &picture);
       if (!hashes_file.empty()) {
         char line[48];
         std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(f.retrace - 1),
@@ -184,7 +184,7 @@ struct WindowSide {
       have_newest = false;
       have_presented = true;
     } else {
-      changed = Area{};  // drawn again whole, as refresh() asked
+      changed.clear();  // drawn again whole, as refresh() asked
     }
     presenter.show(picture, changed);
   }
