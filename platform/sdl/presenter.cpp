@@ -164,8 +164,13 @@ void Presenter::show_on_surface(const IndexedImage& img, const std::vector<Area>
     surface_h_ = surface->h;
     native_w_ = img.width;
     native_h_ = img.height;
-    from_x_.resize(static_cast<size_t>(std::max(dst.w, 0)));
-    for (int x = 0; x < dst.w; ++x) from_x_[x] = static_cast<int>(int64_t{x} * img.width / dst.w);
+    // Where each source column and row begins in the output (one past the
+    // last for the end), so each source pixel is looked up once and written
+    // to the output pixels that show it.
+    out_x_.resize(static_cast<size_t>(img.width) + 1);
+    out_y_.resize(static_cast<size_t>(img.height) + 1);
+    for (int x = 0; x <= img.width; ++x) out_x_[x] = first_out(x, dst.w, img.width);
+    for (int y = 0; y <= img.height; ++y) out_y_[y] = first_out(y, dst.h, img.height);
   }
   if (SDL_LockSurface(surface) != 0) return;
   const SDL_PixelFormat* f = surface->format;
@@ -174,33 +179,36 @@ void Presenter::show_on_surface(const IndexedImage& img, const std::vector<Area>
   for (size_t c = 0; c < words_.size(); ++c)
     words_[c] = SDL_MapRGB(f, img.palette[c * 3], img.palette[c * 3 + 1], img.palette[c * 3 + 2]);
   const int bytes_per_pixel = f->BytesPerPixel;
-  auto* base = static_cast<uint8_t*>(surface->pixels);
+  auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(dst.y) * surface->pitch +
+               static_cast<size_t>(dst.x) * bytes_per_pixel;
   rects_.clear();
   int band = -1;  // the band of source rows the last rectangle gathers
   for (size_t i = 0; i < count; ++i) {
     const Area& a = areas[i];
     // The output pixels whose nearest source pixel lies in the area.
-    const int x0 = first_out(a.x, dst.w, img.width), x1 = first_out(a.x + a.w, dst.w, img.width);
-    const int y0 = first_out(a.y, dst.h, img.height), y1 = first_out(a.y + a.h, dst.h, img.height);
+    const int x0 = out_x_[a.x], x1 = out_x_[a.x + a.w];
+    const int y0 = out_y_[a.y], y1 = out_y_[a.y + a.h];
     if (x1 <= x0 || y1 <= y0) continue;
     const size_t bytes = static_cast<size_t>(x1 - x0) * bytes_per_pixel;
-    int made_from = -1;  // the source row of the output row made last
-    for (int y = y0; y < y1; ++y) {
-      const int sy = static_cast<int>(int64_t{y} * img.height / dst.h);
-      uint8_t* row = base + static_cast<size_t>(dst.y + y) * surface->pitch + static_cast<size_t>(dst.x + x0) * bytes_per_pixel;
-      if (sy == made_from) {  // a repeated source row: copy the row made from it
-        std::memcpy(row, row - surface->pitch, bytes);
-        continue;
-      }
-      made_from = sy;
+    for (int sy = a.y; sy < a.y + a.h; ++sy) {
+      const int first = out_y_[sy], end = out_y_[sy + 1];
+      if (first == end) continue;  // a source row no output row shows
+      uint8_t* row = base + static_cast<size_t>(first) * surface->pitch + static_cast<size_t>(x0) * bytes_per_pixel;
       const uint8_t* in = &img.index[static_cast<size_t>(sy) * img.width];
       if (bytes_per_pixel == 4) {
         auto* out = reinterpret_cast<uint32_t*>(row);
-        for (int x = x0; x < x1; ++x) *out++ = words_[in[from_x_[x]]];
+        for (int sx = a.x; sx < a.x + a.w; ++sx) {
+          const uint32_t w = words_[in[sx]];
+          for (int n = out_x_[sx + 1] - out_x_[sx]; n > 0; --n) *out++ = w;
+        }
       } else {
-        for (int x = x0; x < x1; ++x, row += bytes_per_pixel)
-          std::memcpy(row, &words_[in[from_x_[x]]], bytes_per_pixel);  // little-endian: the low bytes
+        uint8_t* out = row;
+        for (int sx = a.x; sx < a.x + a.w; ++sx)
+          for (int n = out_x_[sx + 1] - out_x_[sx]; n > 0; --n, out += bytes_per_pixel)
+            std::memcpy(out, &words_[in[sx]], bytes_per_pixel);  // little-endian: the low bytes
       }
+      // The other output rows showing this source row: copies of the first.
+      for (int y = first + 1; y < end; ++y) std::memcpy(row + static_cast<size_t>(y - first) * surface->pitch, row, bytes);
     }
     const SDL_Rect r{dst.x + x0, dst.y + y0, x1 - x0, y1 - y0};
     if (a.y / kBandRows != band || rects_.empty()) {

@@ -65,7 +65,7 @@ class Presenter {
   SDL_Rect windowed_{};               // where the window was before that
   int64_t presents_ = 0;
   std::vector<uint32_t> pixels_;      // the picture as the texture takes it
-  std::vector<int> from_x_;           // per output column, its source column
+  std::vector<int> out_x_, out_y_;    // per source column and row, the first output one showing it
   std::vector<uint32_t> words_;       // per palette colour, the window's pixel word
   std::vector<SDL_Rect> rects_;       // what goes to the window system
 };
