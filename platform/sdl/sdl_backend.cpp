@@ -19,6 +19,7 @@ void SdlBackend::move_to(int64_t t_ns) {
   now_ = t_ns;
   std::lock_guard lock(shared_.mu);
   shared_.program_ns = now_;
+  shared_.irq_mask = m_.irq_mask;
 }
 
 std::optional<KeyEvent> SdlBackend::wait_for(int64_t t_ns) {

@@ -47,6 +47,7 @@ struct SdlShared {
   bool program_done = false;
   std::vector<ScriptedKey> keys_seen;  // each key handed to the machine, at its moment
   int64_t program_ns = 0;              // the program's clock
+  uint8_t irq_mask = 0;                // the interrupt mask as the program last waited with it
   // The retraces handed over and not yet presented (with its own lock).
   FrameRing frames;
 };

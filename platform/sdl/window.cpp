@@ -26,6 +26,7 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/signals.h"
+#include "platform/sdl/title_hint.h"
 #include "platform/sdl/video_driver.h"
 #include "platform/sdl/waker.h"
 #include "platform/sdl/x11.h"
@@ -77,6 +78,8 @@ struct WindowSide {
   // The picture as last presented, and the areas that changed since.
   IndexedImage picture;
   std::vector<Area> changed;
+  std::string board_title, title;  // the board's title, and the window's as last set
+  uint8_t titled_mask = 0;          // the interrupt mask the title was last made for
   bool stats = false;
   int64_t day_start_ns = 0;   // the time of day the run began
   bool ended_itself = false;  // the program ended without being told to (guarded by shared.mu)
@@ -195,9 +198,18 @@ struct WindowSide {
     bool pressed = false;
     for (;;) {
       bool due = take_frames();
+      uint8_t irq_mask = 0;
       {
         std::lock_guard lock(shared.mu);
         if (done(pressed)) return;
+        irq_mask = shared.irq_mask;
+      }
+      if (irq_mask != titled_mask) {
+        titled_mask = irq_mask;
+        if (std::string t = window_title(board_title, irq_mask); t != title) {
+          title = std::move(t);
+          SDL_SetWindowTitle(presenter.window(), title.c_str());
+        }
       }
       SDL_Event ev;
       bool got = due ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1);
@@ -293,6 +305,7 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   const char* stats = std::getenv("LOADER_WINDOW_STATS");
   side.stats = stats && *stats == '1';
   side.day_start_ns = m.day_start_ns;
+  side.board_title = side.title = title;
   if (const char* file = std::getenv("LOADER_WINDOW_FRAME_HASHES")) side.hashes_file = file;
   const char* save_run = std::getenv("LOADER_SAVE_RUN");
 
