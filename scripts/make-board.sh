@@ -11,6 +11,7 @@
 # (NAME-loader), into build/boards/NAME/deb/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
 deb=0
 if [ "${1:-}" = --deb ]; then
     deb=1
@@ -20,13 +21,6 @@ if [ $# -ne 1 ]; then
     echo "usage: scripts/make-board.sh [--deb] DIR" >&2
     exit 2
 fi
-# A word the shell reads back as it is: quoted unless it is plain.
-quoted() {
-    case $1 in
-        '' | *[!A-Za-z0-9_./+,:@%=-]*) printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")" ;;
-        *) printf '%s' "$1" ;;
-    esac
-}
 [ -d "$1" ] || { echo "make-board: $(quoted "$1") is not a folder" >&2; exit 1; }
 dir=$(cd -- "$1" && pwd)
 # The build folder is named after the board's folder, with only the
@@ -45,7 +39,6 @@ for path in "$root" "$build"; do
             exit 1 ;;
     esac
 done
-. "$root/scripts/lib.sh"
 jobs=$LOADER_JOBS
 [ "$jobs" -gt 8 ] && jobs=8
 # The Debian packages the build needs, installed when missing.
