@@ -3,7 +3,8 @@
 # software GL is what SDL finds there) with SDL's dummy audio, drives it with
 # xdotool through the form, the speech, the show and the end screen, and prints
 # a Markdown table per output choice: CPU share of one core per scene, presents
-# per second, retraces handed over late or dropped, peak memory, the audio block.
+# per second, threads, retraces handed over late or dropped, peak memory, the
+# audio block.
 #
 # usage: bench/window-bench.sh [RUN_FOLDER]   (default: build/dist)
 # LOADER_BENCH_DISPLAYS=FIRST-LAST: the X display numbers it may take for its
@@ -28,14 +29,16 @@ for n in $(seq "$FIRST" "$LAST"); do
   kill "$XPID" 2>/dev/null; wait "$XPID" 2>/dev/null; XPID=""
 done
 [ -n "$XPID" ] || { echo "window-bench: no X server could start on displays $FIRST to $LAST"; exit 2; }
-hz=$(getconf CLK_TCK)
-ticks() { awk '{print $14+$15}' /proc/"$LPID"/stat; }
+# CPU time of all the program's threads, in ns (the scheduler's own count,
+# finer than the clock ticks of /proc/PID/stat).
+cpu_ns() { cat /proc/"$LPID"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 presents() { grep -o 'presents=[0-9]*' "$WORK/err" | tail -n 1 | cut -d= -f2; }
-# Measures a scene of $2 seconds: CPU share and presents per second.
+threads() { awk '/^Threads:/{print $2}' /proc/"$LPID"/status; }
+# Measures a scene of $2 seconds: CPU share, presents per second, threads.
 scene() {
-  local a b p q; a=$(ticks); p=$(presents); sleep "$2"; b=$(ticks); q=$(presents)
-  printf '| %s | %s %% | %s |\n' "$1" "$(awk -v d=$((b - a)) -v hz="$hz" -v s="$2" 'BEGIN{printf "%.1f", 100*d/hz/s}')" \
-    "$(awk -v d=$(( ${q:-0} - ${p:-0} )) -v s="$2" 'BEGIN{printf "%.1f", d/s}')" >>"$WORK/table"
+  local a b p q; a=$(cpu_ns); p=$(presents); sleep "$2"; b=$(cpu_ns); q=$(presents)
+  printf '| %s | %s %% | %s | %s |\n' "$1" "$(awk -v d=$((b - a)) -v s="$2" 'BEGIN{printf "%.2f", 100*d/1e9/s}')" \
+    "$(awk -v d=$(( ${q:-0} - ${p:-0} )) -v s="$2" 'BEGIN{printf "%.1f", d/s}')" "$(threads)" >>"$WORK/table"
 }
 # One run; $1 names the output, the rest are the keys that choose it on the form.
 run() {
@@ -46,7 +49,7 @@ run() {
   for _ in $(seq 100); do wid=$(xdotool search --onlyvisible --pid "$LPID" 2>/dev/null | head -n 1); [ -n "$wid" ] && break; sleep 0.1; done
   [ -n "$wid" ] || { echo "window-bench: no window appeared"; exit 1; }
   xdotool windowfocus --sync "$wid" 2>/dev/null
-  sleep 1; scene "setup form" 5
+  sleep 1; scene "setup form" 10
   for k in "$@"; do xdotool key "$k"; sleep 0.2; done
   xdotool key F10; sleep 0.5
   scene "face speaks" 5
@@ -63,8 +66,8 @@ run() {
   block=$(grep -o 'audio block [^(]*' "$WORK/err" | tail -n 1 | sed 's/audio block //')
   echo "### $name"
   echo
-  echo "| scene | CPU (one core) | presents/s |"
-  echo "|---|---|---|"
+  echo "| scene | CPU (one core) | presents/s | threads |"
+  echo "|---|---|---|---|"
   cat "$WORK/table"
   echo
   echo "peak memory ${hwm} MB; ${handed} retraces handed over, ${late} late by more than a frame, ${dropped} dropped;"

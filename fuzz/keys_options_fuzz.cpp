@@ -1,5 +1,6 @@
-// The recorder's key script and its --shot values: any text gives events in
-// time order or a reason.
+// The recorder's key script, a run's script and its --shot values: any text
+// gives events in time order or a reason, and a run's script written out
+// reads again.
 #include <string>
 
 #include "platform/key_script.h"
@@ -11,6 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const auto keys = pc::parse_key_script(text, &error)) {
     for (size_t i = 1; i < keys->size(); ++i)
       if ((*keys)[i].t_ns < (*keys)[i - 1].t_ns) __builtin_trap();
+  } else if (error.empty()) {
+    __builtin_trap();
+  }
+  // A run's script: what it reads, written out, reads again.
+  error.clear();
+  if (const auto run = pc::parse_run_script(text, &error)) {
+    if (!pc::parse_run_script(pc::format_run_script(*run, {text.substr(0, 40)}), &error)) __builtin_trap();
   } else if (error.empty()) {
     __builtin_trap();
   }

@@ -1,10 +1,11 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "assets/fonts/cp437_fonts.h"
+#include "platform/character_rom.h"
 
 namespace pc {
 namespace {
@@ -48,39 +49,62 @@ unsigned line_bits(const TextLayout& t, uint8_t ch, int line) {
   return b << 1 | (ch >= 0xC0 && ch <= 0xDF ? b & 1 : 0);
 }
 
+// Whether the cursor shows at this retrace count, in a cell of the screen.
+bool cursor_shows(const Screen& s, const TextLayout& t, int64_t retrace_count) {
+  return phase(retrace_count, 16) < 8 && s.cursor_col >= 0 && s.cursor_col < t.cols && s.cursor_row >= 0 &&
+         s.cursor_row < t.rows;
+}
+
+// A block of cells: first and last column and row.
+struct Cells {
+  int col0, col1, row0, row1;
+};
+Cells cells_of(const TextLayout& t, const Area& a) {
+  return {a.x / t.cell_w, (a.x + a.w - 1) / t.cell_w, a.y / t.cell_h, (a.y + a.h - 1) / t.cell_h};
+}
+
+// Draws a block of a text screen's cells (with the cursor when it is in it):
+// put(pixel, colour) stores one of the first 16 DAC entries at a pixel of the
+// stride-wide picture.
+template <class Put>
+void draw_cells(const Screen& s, int64_t retrace_count, bool show_cursor, const Cells& c, size_t stride, Put put) {
+  const TextLayout t = text_layout(s.mode);
+  const bool blink_off = phase(retrace_count, 32) >= 16;
+  for (int row = c.row0; row <= c.row1; ++row) {
+    for (int col = c.col0; col <= c.col1; ++col) {
+      const size_t cell = (static_cast<size_t>(row) * t.cols + col) * 2;
+      const uint8_t ch = s.text[cell], attr = s.text[cell + 1];
+      const uint8_t bg = attr >> 4 & 7;
+      const uint8_t fg = (attr & 0x80) && blink_off ? bg : attr & 15;
+      size_t out = static_cast<size_t>(row) * t.cell_h * stride + static_cast<size_t>(col) * t.cell_w;
+      for (int line = 0; line < t.cell_h; ++line, out += stride) {
+        const unsigned bits = line_bits(t, ch, line);
+        size_t p = out;
+        for (int x = t.cell_w - 1; x >= 0; --x, ++p) put(p, bits >> x & 1 ? fg : bg);
+      }
+    }
+  }
+
+  if (!show_cursor || !cursor_shows(s, t, retrace_count)) return;
+  if (s.cursor_col < c.col0 || s.cursor_col > c.col1 || s.cursor_row < c.row0 || s.cursor_row > c.row1) return;
+  const int top = s.cursor_top, bottom = std::min<int>(s.cursor_bottom, t.cell_h - 1);
+  const size_t cell = (static_cast<size_t>(s.cursor_row) * t.cols + s.cursor_col) * 2;
+  const uint8_t fg = s.text[cell + 1] & 15;
+  for (int line = top; line <= bottom; ++line) {
+    const size_t out = (static_cast<size_t>(s.cursor_row) * t.cell_h + line) * stride +
+                       static_cast<size_t>(s.cursor_col) * t.cell_w;
+    for (int x = 0; x < t.cell_w; ++x) put(out + x, fg);
+  }
+}
+
 // Text modes: each pixel is one of the first 16 DAC entries.
 void render_text(const Screen& s, int64_t retrace_count, bool show_cursor, IndexedImage* img) {
   const TextLayout t = text_layout(s.mode);
   img->index.resize(static_cast<size_t>(img->width) * img->height);
   img->palette = dac_palette(s.dac, 16);
-  const bool blink_off = phase(retrace_count, 32) >= 16;
-  const size_t stride = static_cast<size_t>(img->width);
-
-  for (int row = 0; row < t.rows; ++row) {
-    for (int col = 0; col < t.cols; ++col) {
-      const size_t cell = (static_cast<size_t>(row) * t.cols + col) * 2;
-      const uint8_t ch = s.text[cell], attr = s.text[cell + 1];
-      const uint8_t bg = attr >> 4 & 7;
-      const uint8_t fg = (attr & 0x80) && blink_off ? bg : attr & 15;
-      uint8_t* out = img->index.data() + static_cast<size_t>(row) * t.cell_h * stride + static_cast<size_t>(col) * t.cell_w;
-      for (int line = 0; line < t.cell_h; ++line, out += stride) {
-        const unsigned bits = line_bits(t, ch, line);
-        uint8_t* p = out;
-        for (int x = t.cell_w - 1; x >= 0; --x, ++p) *p = bits >> x & 1 ? fg : bg;
-      }
-    }
-  }
-
-  if (!show_cursor || phase(retrace_count, 16) >= 8) return;
-  if (s.cursor_col < 0 || s.cursor_col >= t.cols || s.cursor_row < 0 || s.cursor_row >= t.rows) return;
-  const int top = s.cursor_top, bottom = std::min<int>(s.cursor_bottom, t.cell_h - 1);
-  const size_t cell = (static_cast<size_t>(s.cursor_row) * t.cols + s.cursor_col) * 2;
-  const uint8_t fg = s.text[cell + 1] & 15;
-  for (int line = top; line <= bottom; ++line) {
-    uint8_t* out = img->index.data() + (static_cast<size_t>(s.cursor_row) * t.cell_h + line) * stride +
-                   static_cast<size_t>(s.cursor_col) * t.cell_w;
-    std::memset(out, fg, static_cast<size_t>(t.cell_w));
-  }
+  uint8_t* index = img->index.data();
+  draw_cells(s, retrace_count, show_cursor, Cells{0, t.cols - 1, 0, t.rows - 1}, static_cast<size_t>(img->width),
+             [index](size_t p, uint8_t colour) { index[p] = colour; });
 }
 
 // Pixels of `bytes` bytes from a picture of src_w x src_h into one of
@@ -202,6 +226,79 @@ Image to_rgb(const IndexedImage& img) {
 
 Image render(const Screen& s, int64_t retrace_count, bool show_cursor) {
   return to_rgb(render_indexed(s, retrace_count, show_cursor));
+}
+
+Area whole_picture(int mode) { return Area{0, 0, native_width(mode), native_height(mode)}; }
+
+Area changed_area(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b) {
+  const Area whole = whole_picture(b.mode);
+  if (a.mode != b.mode) return whole;
+  int x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
+  const auto add = [&](int left, int top, int width, int height) {
+    x0 = std::min(x0, left);
+    y0 = std::min(y0, top);
+    x1 = std::max(x1, left + width - 1);
+    y1 = std::max(y1, top + height - 1);
+  };
+  if (b.mode == kModeVga) {
+    if (a.dac != b.dac) return whole;
+    for (int y = 0; y < 200; ++y) {
+      const uint8_t* ra = &a.vga[static_cast<size_t>(y) * 320];
+      const uint8_t* rb = &b.vga[static_cast<size_t>(y) * 320];
+      if (std::memcmp(ra, rb, 320) == 0) continue;
+      int first = 0, last = 319;
+      while (ra[first] == rb[first]) ++first;
+      while (ra[last] == rb[last]) --last;
+      add(first, y, last - first + 1, 1);
+    }
+  } else {
+    const TextLayout t = text_layout(b.mode);
+    if (!std::equal(a.dac.begin(), a.dac.begin() + 48, b.dac.begin())) return whole;
+    const bool blink_turned = phase(retrace_a, 32) / 16 != phase(retrace_b, 32) / 16;
+    for (int row = 0; row < t.rows; ++row)
+      for (int col = 0; col < t.cols; ++col) {
+        const size_t cell = (static_cast<size_t>(row) * t.cols + col) * 2;
+        const bool differs = a.text[cell] != b.text[cell] || a.text[cell + 1] != b.text[cell + 1];
+        if (differs || (blink_turned && (b.text[cell + 1] & 0x80))) add(col * t.cell_w, row * t.cell_h, t.cell_w, t.cell_h);
+      }
+    const bool shows_a = cursor_shows(a, t, retrace_a), shows_b = cursor_shows(b, t, retrace_b);
+    const bool moved = a.cursor_col != b.cursor_col || a.cursor_row != b.cursor_row ||
+                       a.cursor_top != b.cursor_top || a.cursor_bottom != b.cursor_bottom;
+    if (moved || shows_a != shows_b) {
+      if (shows_a) add(a.cursor_col * t.cell_w, a.cursor_row * t.cell_h, t.cell_w, t.cell_h);
+      if (shows_b) add(b.cursor_col * t.cell_w, b.cursor_row * t.cell_h, t.cell_w, t.cell_h);
+    }
+  }
+  if (x1 < 0) return Area{};
+  return Area{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+void render_area(const Screen& s, int64_t retrace_count, const Area& area, Image* img, bool show_cursor) {
+  const int w = native_width(s.mode), h = native_height(s.mode);
+  Area a = area;
+  if (img->width != w || img->height != h || img->rgb.size() != static_cast<size_t>(w) * h * 3) {
+    img->width = w;
+    img->height = h;
+    img->rgb.assign(static_cast<size_t>(w) * h * 3, 0);
+    a = whole_picture(s.mode);
+  }
+  a.w = std::min(a.x + a.w, w) - std::max(a.x, 0);
+  a.h = std::min(a.y + a.h, h) - std::max(a.y, 0);
+  a.x = std::max(a.x, 0);
+  a.y = std::max(a.y, 0);
+  if (a.w <= 0 || a.h <= 0) return;
+  uint8_t* rgb = img->rgb.data();
+  if (s.mode == kModeVga) {
+    const std::vector<uint8_t> palette = dac_palette(s.dac, 256);
+    for (int y = a.y; y < a.y + a.h; ++y) {
+      const size_t from = static_cast<size_t>(y) * 320 + a.x;
+      for (size_t i = from; i < from + static_cast<size_t>(a.w); ++i) std::memcpy(rgb + i * 3, &palette[s.vga[i] * 3], 3);
+    }
+    return;
+  }
+  const std::vector<uint8_t> palette = dac_palette(s.dac, 16);
+  draw_cells(s, retrace_count, show_cursor, cells_of(text_layout(s.mode), a), static_cast<size_t>(w),
+             [rgb, &palette](size_t p, uint8_t colour) { std::memcpy(rgb + p * 3, &palette[colour * 3], 3); });
 }
 
 }  // namespace pc

@@ -67,6 +67,24 @@ IndexedImage render_indexed(const Screen& s, int64_t retrace_count, bool show_cu
 // An indexed picture's colours, pixel by pixel.
 Image to_rgb(const IndexedImage& img);
 
+// A rectangle of a mode's picture, in its native pixels.
+struct Area {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+Area whole_picture(int mode);
+
+// Where the picture of b at retrace_b differs from that of a at retrace_a:
+// the box around every changed pixel of mode 13h, around every changed cell
+// of a text mode (a cell that blinks, when the blink turns; the cursor's
+// cells, when it moves or blinks), the whole picture when the colours or the
+// mode changed; empty when nothing did.
+Area changed_area(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b);
+
+// Draws that area of the picture (render's) into img; an img of another size
+// is made anew at the native size and drawn whole.
+void render_area(const Screen& s, int64_t retrace_count, const Area& area, Image* img, bool show_cursor = true);
+
 // The picture resized to width x height, each pixel taken from the nearest
 // source pixel (sharp edges, no new colours).
 Image scale_nearest(const Image& src, int width, int height);

@@ -58,6 +58,15 @@ char shifted_char(char c) {
   return c;
 }
 
+std::optional<std::string> key_name(const KeyCode& code) {
+  for (const Named& k : kNamed)
+    if (code.scan == k.scan && code.bios == k.bios) return k.name;
+  const char c = static_cast<char>(code.bios & 0xFF);
+  if (const auto typed = key_for_char(c); typed && c > ' ' && c < 127 && typed->scan == code.scan && typed->bios == code.bios)
+    return std::string(1, c);
+  return std::nullopt;
+}
+
 std::optional<KeyCode> key_by_name(std::string_view name) {
   for (const Named& k : kNamed)
     if (name == k.name) return KeyCode{k.scan, k.bios};

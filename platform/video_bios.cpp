@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "assets/fonts/cp437_fonts.h"
+#include "platform/character_rom.h"
 #include "platform/pc_parts.h"
 
 namespace pc {

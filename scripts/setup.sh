@@ -11,13 +11,13 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
-PACKAGES="g++ cmake make pkg-config libsdl2-dev libxmp-dev libgtest-dev libbenchmark-dev \
+PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libxmp-dev libgtest-dev libbenchmark-dev \
 libpng-dev zlib1g-dev libcli11-dev libxxhash-dev console-data"
 PACKAGES="$PACKAGES libtomlplusplus-dev scdoc"
 # loader-record --video: FFmpeg's libraries.
 PACKAGES="$PACKAGES libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
-    PACKAGES="$PACKAGES xvfb xauth libx11-dev libxtst-dev openmpt123 ansilove dpkg-dev shellcheck"
+    PACKAGES="$PACKAGES xvfb xauth libxtst-dev openbox xdotool openmpt123 ansilove dpkg-dev shellcheck"
     # ffprobe and ffmpeg look at the recorder's video files.
     PACKAGES="$PACKAGES ffmpeg"
 fi

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sdl/renderer_choice.h"
+#include "platform/sdl/x11.h"
+
 namespace pc {
 
 namespace {
@@ -51,48 +54,166 @@ bool Presenter::open(const std::string& title, std::string* error) {
     *error = SDL_GetError();
     return false;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-  if (renderer_ && !(chosen && *chosen) && drawn_by_cpu(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    // Straight to the window system's shared memory, not back through GL.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  const Drawing drawing = choose_drawing([](const char* name) { return std::getenv(name); },
+                                         SDL_GetCurrentVideoDriver(),
+                                         [this](const char* ext) { return x_server_has(window_, ext); });
+  if (drawing != Drawing::kCpu) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    // A GPU that turns out to be drawn by the CPU after all: the driver stays
+    // loaded, but the cheaper renderer draws.
+    if (renderer_ && drawing == Drawing::kGpu && drawn_by_cpu(renderer_)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
   }
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
-    *error = SDL_GetError();
-    return false;
+    // Straight to the window system's shared memory, not through GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window_)) {
+      *error = SDL_GetError();
+      return false;
+    }
+  } else {
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
-  SDL_RendererInfo info{};
-  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   SDL_ShowWindow(window_);
   return true;
 }
 
 void Presenter::toggle_fullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (own_full_screen_) {
+    own_full_screen_ = false;
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    return;
+  }
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+    return;
+  }
+  // Without a window manager to answer it, SDL's request would leave the
+  // window as it is while SDL takes it for the screen's size; the window is
+  // made as large as the screen instead, and later its old size again.
+  const bool on_x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  if (!on_x11 || x_window_manager_fullscreens(window_)) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_Rect screen{};
+  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen) != 0) return;
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  own_full_screen_ = true;
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, screen.x, screen.y);
+  SDL_SetWindowSize(window_, screen.w, screen.h);
+  SDL_RaiseWindow(window_);
 }
 
-void Presenter::show(const Image& img) {
+void Presenter::show(const Image& img, const Area& changed) {
+  if (changed.empty() && !whole_) return;
+  if (renderer_) show_with_renderer(img, changed);
+  else show_on_surface(img, changed);
+  whole_ = false;
+  ++presents_;
+}
+
+void Presenter::show_on_surface(const Image& img, Area changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made anew by SDL when the window's size changed
+  if (!surface) return;
+  const SDL_Rect dst = letterbox(surface->w, surface->h);
+  const bool everything = whole_ || surface->w != surface_w_ || surface->h != surface_h_ ||
+                          img.width != native_w_ || img.height != native_h_;
+  if (everything) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    changed = Area{0, 0, img.width, img.height};
+    surface_w_ = surface->w;
+    surface_h_ = surface->h;
+    native_w_ = img.width;
+    native_h_ = img.height;
+    from_x_.resize(static_cast<size_t>(std::max(dst.w, 0)));
+    for (int x = 0; x < dst.w; ++x) from_x_[x] = static_cast<int>(int64_t{x} * img.width / dst.w);
+  }
+  if (SDL_LockSurface(surface) != 0) return;
+  // The output pixels whose nearest source pixel lies in the changed area
+  // (the one scale_nearest takes: output x shows source x * w / dw).
+  const auto first_out = [](int src, int out_size, int src_size) {
+    return static_cast<int>((int64_t{src} * out_size + src_size - 1) / src_size);
+  };
+  const int x0 = first_out(changed.x, dst.w, img.width), x1 = first_out(changed.x + changed.w, dst.w, img.width);
+  const int y0 = first_out(changed.y, dst.h, img.height), y1 = first_out(changed.y + changed.h, dst.h, img.height);
+  const SDL_PixelFormat* f = surface->format;
+  // The window's pixel words, made once per source pixel of the area (as
+  // SDL_MapRGB makes them for formats without a palette).
+  const bool words = f->BytesPerPixel == 4 && !f->palette;
+  const auto word = [f](const uint8_t* rgb) {
+    return uint32_t{rgb[0]} >> f->Rloss << f->Rshift | uint32_t{rgb[1]} >> f->Gloss << f->Gshift |
+           uint32_t{rgb[2]} >> f->Bloss << f->Bshift | f->Amask;
+  };
+  row_words_.resize(static_cast<size_t>(img.width));
+  auto* base = static_cast<uint8_t*>(surface->pixels);
+  int made_from = -1;  // the source row of the output row made last
+  for (int y = y0; y < y1; ++y) {
+    const int sy = static_cast<int>(int64_t{y} * img.height / dst.h);
+    uint8_t* row = base + static_cast<size_t>(dst.y + y) * surface->pitch + static_cast<size_t>(dst.x + x0) * f->BytesPerPixel;
+    const size_t bytes = static_cast<size_t>(x1 - x0) * f->BytesPerPixel;
+    if (sy == made_from) {  // a repeated source row: copy the row made from it
+      std::memcpy(row, row - surface->pitch, bytes);
+      continue;
+    }
+    made_from = sy;
+    const uint8_t* in = &img.rgb[static_cast<size_t>(sy) * img.width * 3];
+    if (words) {
+      for (int sx = changed.x; sx < changed.x + changed.w; ++sx) row_words_[sx] = word(in + sx * 3);
+      auto* out = reinterpret_cast<uint32_t*>(row);
+      for (int x = x0; x < x1; ++x) *out++ = row_words_[from_x_[x]];
+    } else {
+      for (int x = x0; x < x1; ++x, row += f->BytesPerPixel) {
+        const uint8_t* p = in + from_x_[x] * 3;
+        const Uint32 w = SDL_MapRGB(f, p[0], p[1], p[2]);
+        std::memcpy(row, &w, f->BytesPerPixel);  // little-endian: the low bytes
+      }
+    }
+  }
+  SDL_UnlockSurface(surface);
+  if (everything) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect rect{dst.x + x0, dst.y + y0, x1 - x0, y1 - y0};
+    if (rect.w > 0 && rect.h > 0) SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  }
+}
+
+void Presenter::show_with_renderer(const Image& img, const Area& changed) {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const SDL_Rect dst = letterbox(out_w, out_h);
-  if (img.width != native_w_ || img.height != native_h_) {
+  Area area = changed;
+  if (img.width != native_w_ || img.height != native_h_ || !native_) {
     if (native_) SDL_DestroyTexture(native_);
     native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
     SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
     native_w_ = img.width;
     native_h_ = img.height;
     factor_ = 0;
+    pixels_.assign(static_cast<size_t>(img.width) * img.height, 0);
+    area = Area{0, 0, img.width, img.height};
   }
-  // Four bytes a pixel, the window's own format: the scaling blit then only
-  // copies.
-  pixels_.resize(static_cast<size_t>(img.width) * img.height);
-  to_pixel_words(img, kXrgb, pixels_.data());
-  SDL_UpdateTexture(native_, nullptr, pixels_.data(), img.width * 4);
+  if (whole_) area = Area{0, 0, img.width, img.height};
+  // Four bytes a pixel, the window's own format, in the changed area only:
+  // the scaling blit then only copies.
+  if (!area.empty()) {
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const uint8_t* in = &img.rgb[(static_cast<size_t>(y) * img.width + area.x) * 3];
+      uint32_t* out = &pixels_[static_cast<size_t>(y) * img.width + area.x];
+      for (int x = 0; x < area.w; ++x, in += 3) out[x] = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    }
+    const SDL_Rect rect{area.x, area.y, area.w, area.h};
+    SDL_UpdateTexture(native_, &rect, &pixels_[static_cast<size_t>(area.y) * img.width + area.x], img.width * 4);
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   // A whole multiple of the picture is sharp in one pass; otherwise, with a
@@ -107,7 +228,27 @@ void Presenter::show(const Image& img) {
     SDL_RenderCopy(renderer_, enlarged_, nullptr, &dst);
   }
   SDL_RenderPresent(renderer_);
-  ++presents_;
+}
+
+Image Presenter::read_back() const {
+  Image out;
+  if (renderer_ && !software_) return out;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || SDL_LockSurface(surface) != 0) return out;
+  out.width = surface->w;
+  out.height = surface->h;
+  out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+  const auto* base = static_cast<const uint8_t*>(surface->pixels);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      Uint32 p = 0;
+      std::memcpy(&p, base + static_cast<size_t>(y) * surface->pitch + static_cast<size_t>(x) * surface->format->BytesPerPixel,
+                  surface->format->BytesPerPixel);
+      uint8_t* o = &out.rgb[(static_cast<size_t>(y) * out.width + x) * 3];
+      SDL_GetRGB(p, surface->format, &o[0], &o[1], &o[2]);
+    }
+  SDL_UnlockSurface(surface);
+  return out;
 }
 
 bool Presenter::enlarge() {

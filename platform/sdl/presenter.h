@@ -1,8 +1,11 @@
 // Window backend, presentation: the native picture (320x200 or 720x400) in
 // the largest 4:3 rectangle of the window, letterboxed in black, so 320x200
-// shows with its tall pixels. With a GPU it is enlarged by a whole factor
-// without filtering and smoothed only in the last step; where GL would be
-// drawn by the CPU, SDL's software renderer draws one nearest-pixel pass.
+// shows with its tall pixels. Only what changed since the last present is
+// drawn again. With a GPU the picture's texture is updated in the changed
+// area and enlarged by a whole factor without filtering, smoothed only in
+// the last step. Without one (decided before GL is loaded, see
+// renderer_choice.h) the changed area alone is scaled to the nearest pixel
+// into the window's own memory and sent to the window system.
 #pragma once
 
 #include <SDL.h>
@@ -22,27 +25,46 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  // Opens the window with its title and picks its renderer; false with SDL's
-  // reason.
+  // Opens the window with its title and picks how it is drawn; false with
+  // SDL's reason.
   bool open(const std::string& title, std::string* error);
+  // Full screen on and off: the window manager's, or without one the window
+  // made as large as its screen.
   void toggle_fullscreen();
-  // Draws img and presents it.
-  void show(const Image& img);
+  // Presents img, which differs from the picture presented last only in
+  // `changed` (the whole picture is drawn when its size changed, the window's
+  // did, or after refresh()). Nothing changed and nothing to refresh: no
+  // present.
+  void show(const Image& img, const Area& changed);
+  // The next show draws everything (the window was exposed or resized).
+  void refresh() { whole_ = true; }
   int64_t presents() const { return presents_; }
+  SDL_Window* window() const { return window_; }
+  // What the window holds now, read back from its memory; drawn by the CPU
+  // only (the tests' case), else empty.
+  Image read_back() const;
 
  private:
+  void show_on_surface(const Image& img, Area changed);
+  void show_with_renderer(const Image& img, const Area& changed);
   // The whole-factor enlargement for the output's size; false when the
   // renderer cannot draw into a texture.
   bool enlarge();
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* native_ = nullptr;    // the mode's picture, streamed
-  SDL_Texture* enlarged_ = nullptr;  // a whole multiple of it
+  SDL_Renderer* renderer_ = nullptr;  // none: drawn into the window's surface
+  SDL_Texture* native_ = nullptr;     // the mode's picture, streamed
+  SDL_Texture* enlarged_ = nullptr;   // a whole multiple of it
   int native_w_ = 0, native_h_ = 0, factor_ = 0;
-  bool software_ = false;            // no GPU: one nearest-pixel pass
+  bool software_ = false;             // SDL's software renderer: one nearest-pixel pass
+  bool whole_ = true;                 // the next show draws everything
+  int surface_w_ = 0, surface_h_ = 0; // the window's surface as last drawn
+  bool own_full_screen_ = false;      // made as large as the screen by us
+  SDL_Rect windowed_{};               // where the window was before that
   int64_t presents_ = 0;
-  std::vector<uint32_t> pixels_;    // the picture as the texture takes it
+  std::vector<uint32_t> pixels_;      // the picture as the texture takes it
+  std::vector<int> from_x_;           // per output column, its source column
+  std::vector<uint32_t> row_words_;   // a source row as the window's pixel words
 };
 
 }  // namespace pc

@@ -9,66 +9,73 @@ SdlBackend::SdlBackend(Machine& m, SdlShared& shared) : m_(m), shared_(shared), 
   retraces_.add(&shared_.frames);
 }
 
-int64_t SdlBackend::now_ns() {
+int64_t SdlBackend::real_ns() const {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
 }
 
-bool SdlBackend::deliver_locked() {
-  if (shared_.quit) throw Exit{shared_.quit_code};
-  const bool any = !shared_.inbox.empty();
-  while (!shared_.inbox.empty()) {
-    key_event(m_, shared_.inbox.front());
-    shared_.inbox.pop_front();
-  }
-  return any;
+void SdlBackend::move_to(int64_t t_ns) {
+  if (t_ns <= now_) return;
+  retraces_.hand_over(m_, t_ns - 1, real_ns());
+  now_ = t_ns;
+  std::lock_guard lock(shared_.mu);
+  shared_.program_ns = now_;
 }
 
-template <class Pred>
-void SdlBackend::wait_until(std::unique_lock<std::mutex>& lock, int64_t t_ns, Pred pred) {
-  shared_.wake.wait_until(lock, start_ + std::chrono::nanoseconds(t_ns), pred);
+std::optional<KeyEvent> SdlBackend::wait_for(int64_t t_ns) {
+  std::unique_lock lock(shared_.mu);
+  shared_.wake.wait_until(lock, start_ + std::chrono::nanoseconds(t_ns),
+                          [&] { return shared_.quit || !shared_.inbox.empty(); });
+  if (shared_.quit) throw Exit{shared_.quit_code};
+  if (shared_.inbox.empty()) return std::nullopt;
+  const KeyEvent key = shared_.inbox.front();
+  shared_.inbox.pop_front();
+  return key;
 }
+
+void SdlBackend::deliver(const KeyEvent& key, int64_t t_ns) {
+  move_to(t_ns);
+  key_event(m_, key);
+  std::lock_guard lock(shared_.mu);
+  shared_.keys_seen.push_back({t_ns, key});
+}
+
+void SdlBackend::hand_over_waiting() { retraces_.hand_over(m_, now_, real_ns()); }
 
 void SdlBackend::advance_to(int64_t t_ns) {
-  // Retraces that began while the program ran show the state it waits in now.
-  hand_over_through(now_ns());
-  for (;;) {
-    const int64_t now = now_ns();
-    if (now >= t_ns) break;
-    // Sleep to the target or to the next retrace start, whichever is first.
-    // A retrace that begins at the target shows what the program does then.
-    const int64_t until = std::min(t_ns, next_retrace_start(now));
-    {
-      std::unique_lock lock(shared_.mu);
-      wait_until(lock, until, [&] { return shared_.quit || !shared_.inbox.empty(); });
-      deliver_locked();
+  // Retrace by retrace, so each reaches the presenter as it begins: one that
+  // begins while the program waits shows what it waits with.
+  if (now_ < t_ns) hand_over_waiting();
+  while (now_ < t_ns) {
+    const int64_t step = std::min(t_ns, next_retrace_start(now_));
+    if (const auto key = wait_for(step)) {
+      // Its moment: when it came, but within this wait and after its start.
+      deliver(*key, std::clamp(real_ns(), now_ + 1, step));
+    } else {
+      move_to(step);
     }
-    hand_over_through(std::min(now_ns(), t_ns - 1));
+    if (now_ < t_ns) hand_over_waiting();
   }
-  std::lock_guard lock(shared_.mu);
-  deliver_locked();
+  poll_input();
 }
 
 void SdlBackend::await_input() {
-  hand_over_through(now_ns());
+  hand_over_waiting();
   for (;;) {
-    const int64_t next_frame = next_retrace_start(now_ns());
-    {
-      std::unique_lock lock(shared_.mu);
-      if (deliver_locked()) return;
-      wait_until(lock, next_frame, [&] { return shared_.quit || !shared_.inbox.empty(); });
-      if (deliver_locked()) break;
+    const int64_t step = next_retrace_start(now_);
+    if (const auto key = wait_for(step)) {
+      deliver(*key, std::max(real_ns(), now_ + 1));
+      return;
     }
-    hand_over_through(now_ns());
+    move_to(step);
+    hand_over_waiting();
   }
-  // Retraces begun while the program waited show what it waited with.
-  hand_over_through(now_ns());
 }
 
-// A poll is no wait: on the recorder's clock no time passes in it, so the
-// retraces begun meanwhile show the program's next wait.
+// A poll is no wait: on the recorder's clock no time passes in it, and no key
+// comes.
 void SdlBackend::poll_input() {
   std::lock_guard lock(shared_.mu);
-  deliver_locked();
+  if (shared_.quit) throw Exit{shared_.quit_code};
 }
 
 }  // namespace pc

@@ -1,21 +1,34 @@
-// Window backend, program side: real time on a 70.086 Hz retrace schedule.
+// Window backend, program side: the recorder's clock, paced by real time.
 //
-// The program runs on its own thread. Each wait (a retrace wait, a delay, a
-// key wait) hands the retraces begun by then through the retrace sampler to
-// the frame ring, as the recorder's clock hands them to its outputs; a poll
-// is no wait, as on the recorder's clock. A retrace wait sleeps to the edge
-// of the status bit instead of spinning. The presenter shows what it is
-// handed at the monitor's own pace, so that pace never bends the program's.
-// Keys travel the other way through an inbox. Closing the window ends the
-// program at its next call into the PC.
+// The program runs on its own thread, on a clock of its own that moves as
+// the recorder's does: a wait ends at its end (a retrace wait at the edge, a
+// delay its length after it began), the work between two waits takes no time
+// on it, and a poll is no wait. The clock never runs ahead of real time: each
+// wait sleeps until real time reaches it, retrace by retrace, handing each
+// retrace through the retrace sampler to the frame ring as it begins. Woken
+// late or busy, the clock falls behind and catches up by sleeping less; the
+// run it makes stays the one the recorder makes for the same keys.
+//
+// Keys travel the other way through an inbox and reach the machine only in a
+// wait, each at its own moment of the program's clock, after the wait began
+// and by its end (a key that came while the program worked goes to its next
+// wait), as the recorder's clock hands over a key script. Every key handed
+// over is kept with its moment, and the time of day the run began seeds the
+// show's draws: the run can be saved as a key script. The presenter shows
+// what it is handed at the monitor's own pace, so that pace never bends the
+// program's. Closing the window ends the program at its next call into the
+// PC.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/frame_ring.h"
+#include "platform/key_script.h"
 #include "platform/pc.h"
 #include "platform/retrace.h"
 
@@ -29,6 +42,8 @@ struct SdlShared {
   bool quit = false;
   int quit_code = 0;     // the exit code quitting gives: 0 for a closed window, 128 + a signal
   bool program_done = false;
+  std::vector<ScriptedKey> keys_seen;  // each key handed to the machine, at its moment
+  int64_t program_ns = 0;              // the program's clock
   // The retraces handed over and not yet presented (with its own lock).
   FrameRing frames;
 };
@@ -37,28 +52,32 @@ class SdlBackend final : public Backend {
  public:
   SdlBackend(Machine& m, SdlShared& shared);
 
-  int64_t now_ns() override;
+  int64_t now_ns() override { return now_; }
   void advance_to(int64_t t_ns) override;
   void await_input() override;
   void poll_input() override;
-  // Real time passes between any two reads, so a repeated value is a wait.
-  bool status_unchanged_waits(int64_t last_ns, int64_t) override { return last_ns >= 0; }
 
  private:
   using Clock = std::chrono::steady_clock;
-  // Hands over the inbox; ends the program when the window closed. Needs mu.
-  bool deliver_locked();
-  // Hands over the display for every retrace begun at or before t and not
-  // handed over yet.
-  void hand_over_through(int64_t t_ns) { retraces_.hand_over(m_, t_ns, now_ns()); }
-  // Waits on the shared state until t or until pred holds. Needs the lock.
-  template <class Pred>
-  void wait_until(std::unique_lock<std::mutex>& lock, int64_t t_ns, Pred pred);
+  // Real time since the run began.
+  int64_t real_ns() const;
+  // The program's clock moves to t: the retraces begun before t show the
+  // machine as it stands.
+  void move_to(int64_t t_ns);
+  // The program waits now: the retraces begun by now show the machine as it
+  // stands.
+  void hand_over_waiting();
+  // Sleeps until real time reaches t, a key comes or the window closes;
+  // ends the program when it closed. The key taken from the inbox, if any.
+  std::optional<KeyEvent> wait_for(int64_t t_ns);
+  // A key reaches the machine at moment t.
+  void deliver(const KeyEvent& key, int64_t t_ns);
 
   Machine& m_;
   SdlShared& shared_;
   Clock::time_point start_;
   RetraceSampler retraces_;
+  int64_t now_ = 0;  // the program's clock
 };
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,14 +16,19 @@
 
 #include "host/console.h"
 #include "host/self.h"
+#include "host/whole_file.h"
+#include "platform/frame_hash.h"
 #include "platform/host_keys.h"
 #include "platform/run.h"
 #include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/presenter.h"
+#include "platform/sdl/run_keys.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/signals.h"
 #include "platform/sdl/video_driver.h"
+#include "platform/sdl/waker.h"
+#include "platform/sdl/x11.h"
 
 namespace pc {
 
@@ -59,13 +65,24 @@ int no_display(const char* why) {
 namespace {
 // The window thread's side of a run: frames in, keys out, the window's own keys.
 struct WindowSide {
-  WindowSide(Presenter& p, SdlShared& s) : presenter(p), shared(s) {}
+  WindowSide(Presenter& p, SdlShared& s, Waker& w) : presenter(p), shared(s), waker(w) {}
   Presenter& presenter;
   SdlShared& shared;
+  Waker& waker;
   KeyRepeatFilter keys;
   Frame shown, next;
   bool have_shown = false;
+  // The picture as last presented, and the screen and retrace it shows.
+  Image picture;
+  Screen presented;
+  int64_t presented_retrace = 0;
+  bool have_presented = false;
   bool stats = false;
+  int64_t day_start_ns = 0;   // the time of day the run began
+  bool ended_itself = false;  // the program ended without being told to (guarded by shared.mu)
+  // LOADER_WINDOW_FRAME_HASHES: a line "RETRACE HASH" for each picture
+  // presented, retraces counted from 0 as the recorder counts them.
+  std::string hashes_file, hashes;
   Uint64 stats_at = 0;
 
   // Takes every frame handed over, keeping the newest; true when its picture
@@ -97,10 +114,13 @@ struct WindowSide {
       const bool down = ev.type == SDL_KEYDOWN, fresh = down && !ev.key.repeat;
       const bool alt_enter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
       const bool ctrl_f5 = k.scancode == SDL_SCANCODE_F5 && (k.mod & KMOD_CTRL) != 0;
+      const bool ctrl_f6 = k.scancode == SDL_SCANCODE_F6 && (k.mod & KMOD_CTRL) != 0;
       if (alt_enter || k.scancode == SDL_SCANCODE_F11) {
         if (fresh) presenter.toggle_fullscreen();
       } else if (ctrl_f5) {
         if (fresh && have_shown) save_screenshot(render(shown.screen, last_retrace(shown)));
+      } else if (ctrl_f6) {
+        if (fresh) save_run();
       } else if (const auto key = pc_key_for(host_key(k)); key && keys.accept(k.scancode, down, ev.key.repeat != 0)) {
         if (!to_program) {
           if (down) *pressed = true;
@@ -112,10 +132,49 @@ struct WindowSide {
       }
     } else if (ev.type == SDL_WINDOWEVENT) {
       if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.clear();
-      return have_shown &&
-             (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
+      if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        presenter.refresh();
+        return have_shown;
+      }
     }
     return false;
+  }
+
+  // The run so far as a key script; a run the program did not end itself
+  // stops where the program's clock is now.
+  void save_run() {
+    std::vector<ScriptedKey> keys;
+    std::optional<int64_t> stop;
+    {
+      std::lock_guard lock(shared.mu);
+      keys = shared.keys_seen;
+      if (!ended_itself) stop = shared.program_ns;
+    }
+    save_run_keys(keys, day_start_ns, stop);
+  }
+
+  void write_hashes() {
+    if (hashes_file.empty()) return;
+    std::string why;
+    if (!write_whole_file(hashes_file, hashes, &why)) std::fprintf(stderr, "loader: %s\n", why.c_str());
+  }
+
+  // Draws what changed since the last present, and presents it.
+  void present() {
+    const int64_t retrace = last_retrace(shown);
+    const Area changed = have_presented ? changed_area(presented, presented_retrace, shown.screen, retrace)
+                                        : whole_picture(shown.screen.mode);
+    render_area(shown.screen, retrace, changed, &picture);
+    presenter.show(picture, changed);
+    presented = shown.screen;
+    presented_retrace = retrace;
+    if (!hashes_file.empty()) {
+      char line[48];
+      std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(shown.retrace - 1),
+                    static_cast<unsigned long long>(frame_hash(shown.screen)));
+      hashes += line;
+    }
+    have_presented = true;
   }
 
   // Waits for events and presents until done() holds.
@@ -123,18 +182,18 @@ struct WindowSide {
   void run(bool to_program, Done done) {
     bool pressed = false;
     for (;;) {
-      bool present = take_frames();
+      bool due = take_frames();
       {
         std::lock_guard lock(shared.mu);
         if (done(pressed)) return;
       }
       SDL_Event ev;
-      bool got = present ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, stats ? 1000 : -1);
+      bool got = due ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1);
       while (got) {
-        present = handle(ev, to_program, &pressed) || present;
+        due = handle(ev, to_program, &pressed) || due;
         got = SDL_PollEvent(&ev);
       }
-      if (present) presenter.show(render(shown.screen, last_retrace(shown)));
+      if (due) present();
       if (stats) report();
     }
   }
@@ -152,29 +211,32 @@ struct WindowSide {
 };
 }  // namespace
 
+namespace {
+// The end of a run whose X server went away, set while a run is on.
+std::function<void()> end_after_lost_display;
+void display_lost() { end_after_lost_display(); }
+}  // namespace
+
 int run_in_window(const std::function<void()>& program, const std::string& title) {
   SdlShared shared;
   // First, before any thread: SIGHUP, SIGINT and SIGTERM end the run as a
   // closed window does, with 128 + the signal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  std::atomic<Uint32> frame_event{0};
-  auto wake_window = [&frame_event] {
-    if (const Uint32 type = frame_event; type != 0) {
-      SDL_Event e{};
-      e.type = type;
-      SDL_PushEvent(&e);
-    }
+  std::atomic<Waker*> waker{nullptr};
+  auto wake_window = [&waker] {
+    if (Waker* w = waker) w->wake();
   };
-  std::optional<SignalWatch> signals;
-  signals.emplace([&](int sig) {
+  auto quit = [&](int code) {
     {
       std::lock_guard lock(shared.mu);
-      if (!shared.quit) shared.quit_code = 128 + sig;
+      if (!shared.quit) shared.quit_code = code;
       shared.quit = true;
       shared.wake.notify_all();
     }
     wake_window();
-  });
+  };
+  std::optional<SignalWatch> signals;
+  signals.emplace([&](int sig) { quit(128 + sig); });
   // Every way out, the normal end included: the signals are no longer
   // watched and SDL is shut down.
   auto end_run = [&](int code) {
@@ -199,6 +261,8 @@ int run_in_window(const std::function<void()>& program, const std::string& title
     return end_run(1);
   }
   SDL_ShowCursor(SDL_DISABLE);  // the PC had no pointer over its screen
+  Waker window_waker(presenter.window());
+  waker = &window_waker;
   std::optional<SdlAudio> audio;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     std::fprintf(stderr, "loader: no audio device (%s); going on without sound\n", SDL_GetError());
@@ -209,10 +273,16 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   m.program_file = own_program_file();
   m.day_start_ns = local_time_of_day_ns();
   m.console = console_to_stdout;
-  frame_event = SDL_RegisterEvents(1);
   shared.frames.on_new_picture = wake_window;
   SdlBackend backend(m, shared);
   m.backend = &backend;
+
+  WindowSide side(presenter, shared, window_waker);
+  const char* stats = std::getenv("LOADER_WINDOW_STATS");
+  side.stats = stats && *stats == '1';
+  side.day_start_ns = m.day_start_ns;
+  if (const char* file = std::getenv("LOADER_WINDOW_FRAME_HASHES")) side.hashes_file = file;
+  const char* save_run = std::getenv("LOADER_SAVE_RUN");
 
   int code = 0;
   std::thread worker([&] {
@@ -220,22 +290,43 @@ int run_in_window(const std::function<void()>& program, const std::string& title
     {
       std::lock_guard lock(shared.mu);
       shared.program_done = true;
+      side.ended_itself = !shared.quit;
     }
     wake_window();
   });
 
-  WindowSide side(presenter, shared);
-  const char* stats = std::getenv("LOADER_WINDOW_STATS");
-  side.stats = stats && *stats == '1';
+  // What is left of a run once the program has ended, whichever way.
+  auto finish = [&] {
+    if (worker.joinable()) worker.join();
+    if (shared.quit && shared.quit_code != 0) code = shared.quit_code;
+    if (side.stats) side.report(true);
+    audio.reset();
+    if (save_run && *save_run == '1') side.save_run();
+    side.write_hashes();
+  };
+  // The X server gone (met on this thread, the only one that talks to it):
+  // the program ends at its next call into the PC, as for a closed window,
+  // and the process leaves without another word to the server.
+  end_after_lost_display = [&] {
+    std::fprintf(stderr, "loader: the display went away (its X server ended or the connection broke); the run ends\n");
+    quit(kDisplayLost);
+    finish();
+    signals.reset();
+    std::fflush(nullptr);
+    _exit(code);
+  };
+  x_when_connection_lost(display_lost);
   side.run(true, [&](bool) { return shared.program_done; });
   worker.join();
   // Text written since the last mode set (a module that failed to load, say)
   // stays on screen until a key or a close, so it can be read.
   if (!shared.quit && m.text_since_mode) side.run(false, [&](bool pressed) { return pressed || shared.quit; });
-  if (shared.quit && shared.quit_code != 0) code = shared.quit_code;
-  if (side.stats) side.report(true);
-  audio.reset();
-  return end_run(code);
+  finish();
+  const int result = end_run(code);
+  x_when_connection_lost(nullptr);
+  end_after_lost_display = nullptr;
+  waker = nullptr;
+  return result;
 }
 
 }  // namespace pc

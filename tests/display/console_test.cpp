@@ -2,7 +2,7 @@
 // in mode 13h, characters into the cells in text modes, scrolling at the end.
 #include <gtest/gtest.h>
 
-#include "assets/fonts/cp437_fonts.h"
+#include "platform/character_rom.h"
 #include "platform/pc.h"
 #include "tests/support/run_dir.h"
 

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
-#include "assets/fonts/cp437_fonts.h"
+#include "platform/character_rom.h"
 #include "host/png_file.h"
 #include "host/whole_file.h"
 #include "platform/display.h"
@@ -124,6 +125,77 @@ TEST(Display, TheCursorBlinksOnItsScanLines) {
   EXPECT_EQ(pixel(pc::render(s, 0), x, y + 12), (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(pixel(pc::render(s, 8), x, y + 13), (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(pixel(pc::render(s, 0, false), x, y + 13), (std::array<uint8_t, 3>{0, 0, 0}));
+}
+
+// Only the changed area redrawn over the picture before gives the picture a
+// full drawing gives, step after step of changes made up at random: pixels
+// and colours in mode 13h; cells, blinking cells, the cursor's place, shape
+// and phase in both text modes; a change of mode.
+TEST(Display, RedrawingTheChangedAreaGivesTheWholePicture) {
+  std::mt19937 rng(5);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (const int mode : {0x13, 3, 259}) {
+    pc::Screen s = mode == 0x13 ? pc::Screen{} : text_screen(mode);
+    s.mode = mode;
+    if (mode == 0x13) std::copy(pc::standard_vga_palette().begin(), pc::standard_vga_palette().end(), s.dac.begin());
+    int64_t retrace = 0;
+    pc::Image shown = pc::render(s, retrace);
+    int nothing = 0, small = 0;
+    for (int step = 0; step < 600; ++step) {
+      pc::Screen next = s;
+      const int64_t next_retrace = retrace + pick(4);  // blink and cursor phases turn now and then
+      switch (pick(mode == 0x13 ? 4 : 6)) {
+        case 0: break;
+        case 1:  // a few pixels or cells
+          for (int i = pick(6); i >= 0; --i) {
+            if (mode == 0x13) next.vga[static_cast<size_t>(pick(pc::kVgaVisibleBytes))] = static_cast<uint8_t>(rng());
+            else next.text[static_cast<size_t>(pick(pc::kTextBufferBytes / 2)) & ~size_t{1}] = static_cast<uint8_t>(rng());
+          }
+          break;
+        case 2:  // a block, as a letter lands
+          for (int y = pick(180), h = pick(20), x = pick(300), w = pick(20), i = 0; i < h * w; ++i) {
+            if (mode == 0x13) next.vga[static_cast<size_t>((y + i / w) * 320 + x + i % w)] = static_cast<uint8_t>(rng());
+            else next.text[static_cast<size_t>(((y / 8 + i / w) % 25 * 80 + (x / 4 + i % w) % 80) * 2 + 1)] =
+                     static_cast<uint8_t>(rng());
+          }
+          break;
+        case 3:  // a colour
+          next.dac[static_cast<size_t>(pick(mode == 0x13 ? 768 : 48))] = static_cast<uint8_t>(pick(64));
+          break;
+        case 4:  // the cursor moves or changes its shape
+          next.cursor_col = pick(81);
+          next.cursor_row = pick(mode == 3 ? 26 : 51);
+          next.cursor_top = static_cast<uint8_t>(pick(16));
+          next.cursor_bottom = static_cast<uint8_t>(pick(16));
+          break;
+        case 5:  // a blinking cell
+          next.text[static_cast<size_t>(pick(2000)) * 2 + 1] |= 0x80;
+          break;
+      }
+      const pc::Area area = pc::changed_area(s, retrace, next, next_retrace);
+      if (pc::same_picture(s, retrace, next, next_retrace)) {
+        EXPECT_TRUE(area.empty()) << "step " << step;
+      }
+      nothing += area.empty();
+      small += !area.empty() && area.w * area.h < pc::native_width(mode) * pc::native_height(mode) / 4;
+      pc::render_area(next, next_retrace, area, &shown);
+      ASSERT_EQ(shown.rgb, pc::render(next, next_retrace).rgb) << "mode " << mode << ", step " << step;
+      s = next;
+      retrace = next_retrace;
+    }
+    EXPECT_GT(nothing, 20) << "mode " << mode;
+    EXPECT_GT(small, 100) << "mode " << mode;
+  }
+  // From one mode to another: the whole picture, at its new size.
+  pc::Image img = pc::render(text_screen(3), 0);
+  pc::Screen vga;
+  vga.mode = 0x13;
+  vga.vga[5] = 1;
+  vga.dac[3] = 40;
+  const pc::Area area = pc::changed_area(text_screen(3), 0, vga, 1);
+  EXPECT_EQ(area.w * 1000 + area.h, 320200);
+  pc::render_area(vga, 1, area, &img);
+  EXPECT_EQ(img.rgb, pc::render(vga, 1).rgb);
 }
 
 // A text screen stays one picture through the retraces same_picture_through

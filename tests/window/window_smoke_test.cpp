@@ -14,8 +14,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,6 +30,7 @@
 #include "host/png_file.h"
 #include "platform/display.h"
 #include "tests/support/command.h"
+#include "tests/support/frame_hashes.h"
 #include "tests/support/run_dir.h"
 #include "window_title.h"  // made by the board kit from board.toml
 
@@ -120,6 +124,14 @@ class WindowBuild : public ::testing::Test {
     if (testing_support::shell("command -v Xvfb").code != 0) GTEST_SKIP() << "Xvfb is not installed";
     XSetErrorHandler(ignore_x_errors);
     display_ = ":" + std::to_string(70 + getpid() % 500);
+    start_x();
+  }
+  void TearDown() override {
+    if (d_) XCloseDisplay(d_);
+  }
+
+  // The virtual X server, started anew, and the test's connection to it.
+  void start_x() {
     xvfb_ = std::make_unique<Process>(
         Command{.argv = {"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
                 .stderr_file = "/dev/null",
@@ -130,8 +142,14 @@ class WindowBuild : public ::testing::Test {
     }
     ASSERT_NE(d_, nullptr) << "Xvfb did not start on " << display_;
   }
-  void TearDown() override {
-    if (d_) XCloseDisplay(d_);
+  // Kills the X server under the window, as a crash or a lost session does;
+  // the test lets go of it first.
+  void kill_x() {
+    XCloseDisplay(d_);
+    d_ = nullptr;
+    xvfb_->signal(SIGKILL);
+    xvfb_->wait(10);
+    xvfb_.reset();
   }
 
   // Starts the program file, or with through_launcher its start command
@@ -145,7 +163,7 @@ class WindowBuild : public ::testing::Test {
               .stdout_file = dir_.file("stdout.txt"),
               .stderr_fd = 2};
     c.env.insert(c.env.end(), env.begin(), env.end());
-    if (through_launcher) {
+    if (through_launcher || keep_stderr_) {
       c.stderr_fd = -1;
       c.stderr_file = dir_.file("stderr.txt");
     }
@@ -255,6 +273,7 @@ class WindowBuild : public ::testing::Test {
     return loader_ ? loader_->wait(std::chrono::duration<double>(limit).count()) : -1;
   }
 
+  bool keep_stderr_ = false;  // the program's stderr to stderr.txt, not the test's
   testing_support::ScratchDir dir_;
   std::string display_;
   std::unique_ptr<Process> xvfb_, loader_;
@@ -388,6 +407,276 @@ TEST_F(WindowBuild, HangupInterruptAndTerminateEndTheRunAtOnceWith128PlusTheSign
     EXPECT_EQ(wait_for_exit(2000ms), 128 + sig) << "signal " << sig;
     EXPECT_FALSE(fs::exists(dir_.file("shit.mod"))) << "signal " << sig;
   }
+}
+
+// A virtual X server offers no direct rendering: the window is drawn by the
+// CPU without loading a GL driver (Mesa's would stay loaded with its threads).
+TEST_F(WindowBuild, WithoutAGpuNoGlDriverIsLoaded) {
+  start_loader();
+  press(XK_F10);  // the picture and the sound device come in too
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(running());
+  std::ifstream maps("/proc/" + std::to_string(loader_->pid) + "/maps");
+  std::set<std::string> gl;
+  for (std::string line; std::getline(maps, line);) {
+    const std::string file = line.substr(line.find_last_of(' ') + 1);
+    for (const char* driver : {"libGLX", "libGL.so", "libOpenGL", "libEGL_mesa", "libLLVM", "_dri.so", "libgallium"})
+      if (file.find(driver) != std::string::npos) gl.insert(file);
+  }
+  EXPECT_TRUE(gl.empty()) << "loaded: " << *gl.begin();
+  EXPECT_EQ(close_window(), 0);
+}
+
+// The largest difference between two pictures of the same scene in the mean
+// colour of any of 8x8 blocks, the second resized to the first: a cursor or
+// a resampled edge moves a block little, a picture drawn for another size
+// (cut, shifted, stretched) a lot.
+double block_difference(const pc::Image& a, const pc::Image& b_any) {
+  if (a.width == 0 || b_any.width == 0) return 255;
+  const pc::Image b = pc::scale_nearest(b_any, a.width, a.height);
+  double worst = 0;
+  for (int by = 0; by < 8; ++by)
+    for (int bx = 0; bx < 8; ++bx) {
+      double sum[2][3] = {};
+      for (int y = by * a.height / 8; y < (by + 1) * a.height / 8; ++y)
+        for (int x = bx * a.width / 8; x < (bx + 1) * a.width / 8; ++x)
+          for (int c = 0; c < 3; ++c) {
+            const size_t i = (static_cast<size_t>(y) * a.width + x) * 3 + c;
+            sum[0][c] += a.rgb[i];
+            sum[1][c] += b.rgb[i];
+          }
+      const double n = (a.width / 8.0) * (a.height / 8.0);
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(sum[0][c] - sum[1][c]) / n);
+    }
+  return worst;
+}
+
+// Full screen on and back, with and without a window manager: the window
+// takes the whole screen with the whole picture in it, and comes back to its
+// size with the picture drawn for it again.
+TEST_F(WindowBuild, FullScreenFillsTheScreenAndComesBackWithAndWithoutAWindowManager) {
+  const bool have_wm = testing_support::shell("command -v openbox").code == 0;
+  for (const bool wm : {false, true}) {
+    SCOPED_TRACE(wm ? "under openbox" : "without a window manager");
+    if (wm && !have_wm) {
+      std::printf("openbox is not installed: full screen is checked without a window manager only\n");
+      continue;
+    }
+    std::unique_ptr<Process> manager;
+    if (wm) {
+      manager = std::make_unique<Process>(Command{.argv = {"openbox"},
+                                                  .env = {"DISPLAY=" + display_, "HOME=" + dir_.path.string()},
+                                                  .stdout_file = "/dev/null",
+                                                  .stderr_file = "/dev/null"});
+      const Atom check = XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False);
+      bool up = false;
+      for (int i = 0; i < 400 && !up; ++i) {
+        std::this_thread::sleep_for(25ms);
+        Atom type;
+        int format;
+        unsigned long count = 0, left;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d_, DefaultRootWindow(d_), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left,
+                           &data);
+        up = count == 1;
+        if (data) XFree(data);
+      }
+      ASSERT_TRUE(up) << "openbox did not start";
+    }
+    start_loader();
+    const int screen_w = DisplayWidth(d_, DefaultScreen(d_)), screen_h = DisplayHeight(d_, DefaultScreen(d_));
+    const auto size = [&] {
+      XWindowAttributes a{};
+      XGetWindowAttributes(d_, w_, &a);
+      return std::pair{a.width, a.height};
+    };
+    const auto windowed = size();
+    const pc::Image before = grab();
+    // Waits for the size, then for the picture to be drawn for it.
+    const auto settles = [&](std::pair<int, int> want, const char* what) {
+      bool sized = false;
+      for (int i = 0; i < 400 && !sized; ++i) {
+        sized = size() == want;
+        if (!sized) std::this_thread::sleep_for(25ms);
+      }
+      EXPECT_TRUE(sized) << what << ": the window is " << size().first << "x" << size().second << ", not "
+                         << want.first << "x" << want.second;
+      double diff = 255;
+      for (int i = 0; i < 200 && diff > 12; ++i) {
+        diff = block_difference(before, grab());
+        if (diff > 12) std::this_thread::sleep_for(25ms);
+      }
+      EXPECT_LE(diff, 12) << what << ": the picture is not the whole screen drawn for the window's size";
+    };
+    press(XK_F11);
+    settles({screen_w, screen_h}, "full screen");
+    press(XK_F11);
+    settles(windowed, "back from full screen");
+    // Alt+Enter does the same.
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    const KeyCode alt = XKeysymToKeycode(d_, XK_Alt_L), enter = XKeysymToKeycode(d_, XK_Return);
+    for (int i = 0; i < 2; ++i) {
+      XTestFakeKeyEvent(d_, alt, True, 0);
+      XTestFakeKeyEvent(d_, enter, True, 0);
+      XTestFakeKeyEvent(d_, enter, False, 20);
+      XTestFakeKeyEvent(d_, alt, False, 0);
+      XSync(d_, False);
+      settles(i == 0 ? std::pair{screen_w, screen_h} : windowed, i == 0 ? "Alt+Enter" : "Alt+Enter again");
+    }
+    EXPECT_EQ(close_window(), 0);
+    manager.reset();
+  }
+}
+
+// The X server killed under the window in each scene: the run ends as a
+// closed window ends it (the program stops at its next call, the sound with
+// it, the temporary module file goes), with exit code 3 and one line, never
+// with Xlib's own exit or a crash.
+TEST_F(WindowBuild, ALostDisplayEndsTheRunInOrderInEveryScene) {
+  const fs::path module = dir_.file("apocalyp.669");
+  fs::copy_file(fs::path(LOADER_PROGRAM_FILE).parent_path() / "apocalyp.669", module);
+  keep_stderr_ = true;
+  const auto until = [](auto condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    return condition();
+  };
+  const auto speaks = [&] {
+    press(XK_F10);
+    ASSERT_TRUE(until([&] { return fs::exists(dir_.file("shit.mod")); }, 10000ms)) << "the speech never began";
+  };
+  const auto show = [&] {
+    speaks();
+    ASSERT_TRUE(until([&] { return !fs::exists(dir_.file("shit.mod")); }, 20000ms)) << "the speech never ended";
+    ASSERT_TRUE(until([&] { return shows_picture(); }, 5000ms));
+    std::this_thread::sleep_for(1500ms);  // letters in flight
+  };
+  const struct {
+    const char* scene;
+    std::function<void()> reach;
+  } scenes[] = {
+      {"the setup form", [] {}},
+      {"the face speaks", speaks},
+      {"the show", show},
+      {"the end screen",
+       [&] {
+         show();
+         hold(XK_Escape, 3000ms);
+         ASSERT_TRUE(until([&] { return !shows_picture(); }, 5000ms)) << "the end screen never came";
+       }},
+      {"a failed module's line",
+       [&] {
+         fs::remove(module);
+         press(XK_F10);
+         ASSERT_TRUE(until(
+             [&] {
+               std::ifstream in(dir_.file("stdout.txt"));
+               const std::string out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+               return out.find("File format error") != std::string::npos;
+             },
+             15000ms));
+       }},
+  };
+  for (const auto& s : scenes) {
+    SCOPED_TRACE(s.scene);
+    if (!d_) start_x();
+    start_loader();
+    s.reach();
+    if (HasFatalFailure()) return;
+    kill_x();
+    EXPECT_EQ(wait_for_exit(10000ms), 3);
+    EXPECT_FALSE(fs::exists(dir_.file("shit.mod")));
+    std::ifstream in(dir_.file("stderr.txt"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "no line" : lines.back());
+    EXPECT_NE(lines[0].find("loader: the display went away"), std::string::npos) << lines[0];
+  }
+}
+
+// The WAV's sound data: what follows its "data" chunk header.
+std::vector<uint8_t> wav_data(const std::string& path) {
+  const std::vector<uint8_t> b = testing_support::read_file(path);
+  for (size_t i = 12; i + 8 <= b.size();) {
+    const uint32_t size = b[i + 4] | b[i + 5] << 8 | b[i + 6] << 16 | uint32_t{b[i + 7]} << 24;
+    if (std::memcmp(&b[i], "data", 4) == 0) return {b.begin() + static_cast<long>(i + 8), b.end()};
+    i += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// A run in the window driven by xdotool, saved with Ctrl+F6 during the show
+// and at its end (LOADER_SAVE_RUN=1): the recorder makes each saved run
+// again, hash for hash with every picture the window presented, up to the
+// save; the run saved midway sounds as the whole run does up to there.
+TEST_F(WindowBuild, ASavedRunIsMadeAgainByTheRecorderHashForHash) {
+  if (testing_support::shell("command -v xdotool").code != 0) GTEST_SKIP() << "xdotool is not installed";
+  fs::copy_file(fs::path(LOADER_PROGRAM_FILE).parent_path() / "apocalyp.669", dir_.file("apocalyp.669"));
+  keep_stderr_ = true;
+  const std::string window_hashes = dir_.file("window.hashes");
+  start_loader(false, {LOADER_PROGRAM_FILE}, {"LOADER_SAVE_RUN=1", "LOADER_WINDOW_FRAME_HASHES=" + window_hashes});
+  const auto xdotool = [&](const std::string& args) {
+    const auto r = testing_support::shell("DISPLAY=" + display_ + " xdotool windowfocus --sync " + std::to_string(w_) +
+                                          " " + args);
+    EXPECT_EQ(r.code, 0) << args << ": " << r.out;
+  };
+  const auto until = [](auto condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    return condition();
+  };
+  xdotool("key Right");  // the form's other sound device
+  std::this_thread::sleep_for(300ms);
+  xdotool("key F10");
+  ASSERT_TRUE(until([&] { return fs::exists(dir_.file("shit.mod")); }, 10000ms)) << "the speech never began";
+  ASSERT_TRUE(until([&] { return !fs::exists(dir_.file("shit.mod")); }, 20000ms)) << "the speech never ended";
+  std::this_thread::sleep_for(2500ms);  // letters in flight
+  xdotool("key ctrl+F6");
+  const std::string first = fs::canonical(dir_.path).string() + "/loader-run-001.keys";
+  ASSERT_TRUE(until([&] { return fs::exists(first); }, 5000ms)) << "Ctrl+F6 saved nothing";
+  std::this_thread::sleep_for(1000ms);
+  xdotool("keydown Escape sleep 3 keyup Escape");
+  ASSERT_TRUE(until([&] { return !shows_picture(); }, 8000ms)) << "the end screen never came";
+  std::this_thread::sleep_for(500ms);
+  xdotool("key Return");
+  ASSERT_EQ(wait_for_exit(10000ms), 0);
+  const std::string last = fs::canonical(dir_.path).string() + "/loader-run-002.keys";
+  ASSERT_TRUE(fs::exists(last)) << "nothing saved at the end";
+  std::ifstream err_in(dir_.file("stderr.txt"));
+  const std::string err{std::istreambuf_iterator<char>(err_in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(err.find("loader: the run's keys saved as " + first + "\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("loader: the run's keys saved as " + last + "\n"), std::string::npos) << err;
+
+  const auto window = testing_support::read_frame_hashes(window_hashes);
+  ASSERT_GT(window.size(), 100u);
+  const struct {
+    std::string keys;
+    int code;  // the midway save stops where it was made
+  } saved[] = {{first, 124}, {last, 0}};
+  std::vector<std::vector<uint8_t>> sounds;
+  for (const auto& run : saved) {
+    SCOPED_TRACE(run.keys);
+    testing_support::ScratchDir rec;
+    fs::copy_file(dir_.file("apocalyp.669"), rec.file("apocalyp.669"));
+    const auto r = testing_support::run({.argv = {LOADER_RECORD, "--program", LOADER_PROGRAM_FILE, "--dir",
+                                                  rec.path.string(), "--keys-file", run.keys, "--frame-hashes",
+                                                  rec.file("hashes"), "--wav", rec.file("sound.wav")}});
+    ASSERT_EQ(r.code, run.code) << r.err;
+    const auto recorded = testing_support::read_frame_hashes(rec.file("hashes"));
+    const int64_t end = recorded.rbegin()->first;  // the display the run left
+    int64_t compared = 0;
+    for (const auto& [retrace, hash] : window) {
+      if (retrace >= end) break;
+      ASSERT_EQ(hash, testing_support::hash_at(recorded, retrace)) << "retrace " << retrace;
+      ++compared;
+    }
+    EXPECT_GT(compared, 50);
+    sounds.push_back(wav_data(rec.file("sound.wav")));
+  }
+  ASSERT_FALSE(sounds[0].empty());
+  ASSERT_LT(sounds[0].size(), sounds[1].size());
+  EXPECT_TRUE(std::equal(sounds[0].begin(), sounds[0].end(), sounds[1].begin()))
+      << "the run saved midway does not sound as the whole run";
 }
 
 // Without the main module the run ends with a line on the picture; the

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
   app.add_option("--dir", o.dir, "current folder of the run (default: a private folder with the main module "
                                  "from beside this tool, or the installed one)");
   app.add_option("--keys", o.keys, "key script: KEY@SECONDS[+HOLD],... e.g. F10@1,ESC@40+3,ENTER@45");
+  app.add_option("--keys-file", o.keys_file,
+                 "key script from a file, one item a line: a run the window saved (loader-run-NNN.keys) "
+                 "with its clock, replayed as it went");
   app.add_option("--shot", shots, "SECONDS:FILE.png, what the screen shows at that time (repeatable)");
   app.add_option("--wav", o.wav, "the sound, as 16-bit PCM WAV at the output's rate and channel count (- for stdout)");
   app.add_option("--frames", o.frames, "folder for a 640x480 PNG of every retrace (70.086 a second), for video");
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "loader-record: %s\n", e.what());
     return 2;
   }
+  o.max_seconds_given = app.count("--max-seconds") > 0;
   for (const auto& s : shots) {
     loader::Shot shot;
     std::string error;

@@ -23,11 +23,11 @@
 #include "host/whole_file.h"
 #include "main/program.h"
 #include "platform/display.h"
+#include "platform/frame_hash.h"
 #include "platform/headless/headless.h"
 #include "platform/retrace.h"
 #include "platform/run.h"
 #include "platform/run_folder.h"
-#include "tools/record/frame_hash.h"
 #include "tools/record/frames.h"
 #include "tools/record/signals.h"
 #include "tools/record/trace.h"
@@ -85,6 +85,7 @@ void say(const std::string& line) { std::fprintf(stderr, "loader-record: %s\n", 
 
 struct Plan {
   std::vector<pc::ScriptedKey> keys;
+  std::optional<int64_t> day_start_ns;  // the time of day the run began, when the script says
   int64_t end_ns = 0;
   std::string program;
   video::VideoSettings video;
@@ -147,9 +148,13 @@ bool outputs_apart(const RecordOptions& o, std::string* error) {
 
 bool check_options(const RecordOptions& o, Plan* plan) {
   std::string error;
-  auto keys = pc::parse_key_script(o.keys, &error);
+  if (!o.keys.empty() && !o.keys_file.empty()) {
+    say("give --keys or --keys-file, not both");
+    return false;
+  }
+  auto keys = o.keys_file.empty() ? pc::parse_run_script(o.keys, &error) : pc::read_run_script(o.keys_file, &error);
   if (!keys) {
-    say(error);
+    say(o.keys_file.empty() ? error : "--keys-file " + error);
     return false;
   }
   if (!(o.max_seconds > 0) || o.max_seconds > 1e6) {
@@ -168,8 +173,11 @@ bool check_options(const RecordOptions& o, Plan* plan) {
     say(error);
     return false;
   }
-  plan->keys = std::move(*keys);
-  plan->end_ns = static_cast<int64_t>(o.max_seconds * pc::kNsPerSecond);
+  plan->keys = std::move(keys->keys);
+  plan->day_start_ns = keys->day_start_ns;
+  // A saved run ends where it was saved, unless told otherwise.
+  plan->end_ns = keys->stop_ns && !o.max_seconds_given ? *keys->stop_ns
+                                                       : static_cast<int64_t>(o.max_seconds * pc::kNsPerSecond);
   std::error_code ec;
   const std::string program = o.program.empty() ? pc::find_intro_files(pc::own_folder()).program_file : o.program;
   plan->program = std::filesystem::absolute(program, ec).string();
@@ -249,7 +257,7 @@ class FrameHashes final : public pc::DisplayOutput {
 
  private:
   void add(int64_t n, const pc::Screen& screen) {
-    const uint64_t h = frame_hash(screen);
+    const uint64_t h = pc::frame_hash(screen);
     if (n != 0 && h == last_) return;
     char line[48];
     std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(n), static_cast<unsigned long long>(h));
@@ -489,6 +497,7 @@ int record(const RecordOptions& o) {
   pc::Machine m;
   m.program_file = plan.program;
   m.current_dir = folder.path();
+  if (plan.day_start_ns) m.day_start_ns = *plan.day_start_ns;
   pc::Headless clock(m, plan.keys, plan.end_ns);
   m.backend = &clock;
   recording.attach(m, clock);

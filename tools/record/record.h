@@ -17,6 +17,7 @@ struct RecordOptions {
   std::string program;   // the program file whose tail is read
   std::string dir;       // the run's current directory; empty: a private one
   std::string keys;      // KEY@SECONDS[+HOLD],...
+  std::string keys_file;  // the same from a file: a run the window saved, say
   std::vector<Shot> shots;
   std::string wav;       // empty: no sound file; "-": standard output
   std::string trace;     // empty: no trace file; "-": standard output
@@ -27,6 +28,7 @@ struct RecordOptions {
   std::string video_size = "1440x1080";
   std::string video_fps;     // frames a second; empty: the machine's retrace rate
   double max_seconds = 600;
+  bool max_seconds_given = false;  // else a key script's stop= ends the run
   bool progress = false;  // a progress line on stderr
 };
 

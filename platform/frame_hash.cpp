@@ -1,4 +1,4 @@
-#include "tools/record/frame_hash.h"
+#include "platform/frame_hash.h"
 
 #include <xxhash.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -7,18 +7,18 @@
 #include <xxh_x86dispatch.h>
 #endif
 
-namespace loader {
+namespace pc {
 
-uint64_t frame_hash(const pc::Screen& s) {
+uint64_t frame_hash(const Screen& s) {
   XXH3_state_t* st = XXH3_createState();
   XXH3_64bits_reset(st);
   const int32_t head[] = {s.mode, s.cursor_col, s.cursor_row, s.cursor_top, s.cursor_bottom};
   XXH3_64bits_update(st, head, sizeof head);
   XXH3_64bits_update(st, s.dac.data(), s.dac.size());
-  if (s.mode == pc::kModeVga) {
+  if (s.mode == kModeVga) {
     XXH3_64bits_update(st, s.vga.data(), s.vga.size());
   } else {
-    const size_t cells = s.mode == pc::kModeText50 ? 80 * 50 : 80 * 25;
+    const size_t cells = s.mode == kModeText50 ? 80 * 50 : 80 * 25;
     XXH3_64bits_update(st, s.text.data(), cells * 2);
   }
   const uint64_t h = XXH3_64bits_digest(st);
@@ -26,4 +26,4 @@ uint64_t frame_hash(const pc::Screen& s) {
   return h;
 }
 
-}  // namespace loader
+}  // namespace pc

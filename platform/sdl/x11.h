@@ -1,0 +1,25 @@
+// Window backend: what the window asks the X server itself, through the Xlib
+// connection SDL opened for the window. Each call answers false (or -1) when
+// the window is not on X11.
+#pragma once
+
+#include <SDL.h>
+
+namespace pc {
+
+// Whether the window's X server offers the extension.
+bool x_server_has(SDL_Window* window, const char* extension);
+
+// Whether a window manager runs that puts windows in full screen when asked
+// (_NET_WM_STATE_FULLSCREEN); without one, a request for it goes unanswered.
+bool x_window_manager_fullscreens(SDL_Window* window);
+
+// The descriptor of the window's connection to its X server; -1 off X11.
+int x_connection_fd(SDL_Window* window);
+
+// Calls lost, on the thread that found it, when the connection to the X
+// server breaks (the server ended, the network went); lost must not return.
+// nullptr gives the case back to Xlib, which ends the process.
+void x_when_connection_lost(void (*lost)());
+
+}  // namespace pc

@@ -1,0 +1,148 @@
+// The presenter without a display (SDL's dummy video driver): pictures that
+// change a little at a time, presented by their changed areas alone, leave
+// the window holding what a full drawing gives, at every size the window can
+// have, whole multiples of the picture and not, letterboxed, full screen;
+// drawn by the CPU into the window's memory and by SDL's software renderer.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/sdl/presenter.h"
+
+namespace {
+
+// Screens made up at random from a start: pixels and blocks in mode 13h,
+// cells and the cursor in text; now and then the colours or the mode.
+struct Changes {
+  std::mt19937 rng{11};
+  pc::Screen s;
+  int64_t retrace = 0;
+
+  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  void set_mode(int mode) {
+    s = pc::Screen{};
+    s.mode = mode;
+    if (mode == pc::kModeVga) std::copy_n(pc::standard_vga_palette().begin(), 768, s.dac.begin());
+    else std::copy_n(pc::standard_text_palette().begin(), 48, s.dac.begin());
+    for (size_t i = 0; i < s.vga.size(); ++i) s.vga[i] = static_cast<uint8_t>(i * 7 / 320);
+    for (int i = 0; i < pc::kTextBufferBytes; i += 2) {
+      s.text[i] = static_cast<uint8_t>('A' + i % 26);
+      s.text[i + 1] = static_cast<uint8_t>(i % 127);
+    }
+  }
+  void step() {
+    retrace += pick(3);
+    switch (pick(12)) {
+      case 0:
+        s.dac[static_cast<size_t>(pick(48))] = static_cast<uint8_t>(pick(64));
+        break;
+      case 1:
+        s.cursor_col = pick(80);
+        s.cursor_row = pick(25);
+        break;
+      case 2:
+        if (pick(4) == 0) set_mode(s.mode == pc::kModeVga ? pc::kModeText25 : pc::kModeVga);
+        break;
+      default:
+        for (int y = pick(190), x = pick(310), h = 1 + pick(10), w = 1 + pick(10), i = 0; i < h * w; ++i) {
+          if (s.mode == pc::kModeVga) s.vga[static_cast<size_t>((y + i / w) * 320 + x + i % w)] = static_cast<uint8_t>(rng());
+          else s.text[static_cast<size_t>(((y / 8 + i / w) % 25 * 80 + (x / 4 + i % w)) * 2)] = static_cast<uint8_t>(rng());
+        }
+    }
+  }
+};
+
+class PresenterTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    // true: drawn by the CPU into the window's memory; false: SDL's software renderer.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (GetParam()) {
+      unsetenv("SDL_RENDER_DRIVER");
+      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    } else {
+      setenv("SDL_RENDER_DRIVER", "software", 1);
+    }
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  }
+  void TearDown() override { SDL_Quit(); }
+};
+
+TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
+  const struct {
+    int w, h;
+  } sizes[] = {{960, 720}, {640, 480}, {1280, 960}, {1440, 1080}, {720, 400}, {1000, 700},
+               {1024, 600}, {333, 251}, {1920, 1080}, {0, 0} /* full screen */};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.w ? std::to_string(size.w) + "x" + std::to_string(size.h) : "full screen");
+    pc::Presenter partial, whole;
+    std::string error;
+    ASSERT_TRUE(partial.open("partial", &error)) << error;
+    ASSERT_TRUE(whole.open("whole", &error)) << error;
+    for (pc::Presenter* p : {&partial, &whole}) {
+      if (size.w) SDL_SetWindowSize(p->window(), size.w, size.h);
+      else p->toggle_fullscreen();
+    }
+    Changes c;
+    c.set_mode(pc::kModeVga);
+    pc::Image picture;
+    pc::Screen before = c.s;
+    int64_t before_retrace = 0;
+    pc::render_area(c.s, 0, pc::whole_picture(c.s.mode), &picture);
+    partial.show(picture, pc::whole_picture(c.s.mode));
+    int drawn_small = 0;
+    for (int i = 0; i < 120; ++i) {
+      c.step();
+      const pc::Area area = pc::changed_area(before, before_retrace, c.s, c.retrace);
+      pc::render_area(c.s, c.retrace, area, &picture);
+      partial.show(picture, area);
+      drawn_small += !area.empty() && area.w < picture.width / 2;
+      before = c.s;
+      before_retrace = c.retrace;
+      if (i % 20 != 19) continue;
+      whole.refresh();
+      whole.show(pc::render(c.s, c.retrace), pc::whole_picture(c.s.mode));
+      const pc::Image a = partial.read_back(), b = whole.read_back();
+      ASSERT_GT(a.width, 0);
+      ASSERT_EQ(a.width * 10000 + a.height, b.width * 10000 + b.height);
+      ASSERT_EQ(a.rgb, b.rgb) << "after step " << i;
+    }
+    EXPECT_GT(drawn_small, 60);
+  }
+}
+
+// Drawn by the CPU, a full drawing is the picture scaled to the nearest
+// pixel into the largest 4:3 box, the rest black.
+TEST_P(PresenterTest, AWholeDrawingIsTheNearestPixelPictureLetterboxed) {
+  if (!GetParam()) GTEST_SKIP() << "SDL's software renderer scales by its own rounding";
+  pc::Presenter p;
+  std::string error;
+  ASSERT_TRUE(p.open("whole", &error)) << error;
+  SDL_SetWindowSize(p.window(), 1000, 700);
+  Changes c;
+  c.set_mode(pc::kModeVga);
+  const pc::Image picture = pc::render(c.s, 0);
+  p.show(picture, pc::whole_picture(c.s.mode));
+  const pc::Image got = p.read_back();
+  ASSERT_EQ(got.width * 10000 + got.height, 1000 * 10000 + 700);
+  const int dw = 700 * 4 / 3, dx = (1000 - dw) / 2;  // 933 wide, bars of 33 and 34
+  const pc::Image scaled = pc::scale_nearest(picture, dw, 700);
+  for (int y = 0; y < 700; ++y)
+    for (int x = 0; x < 1000; ++x) {
+      const uint8_t* g = &got.rgb[(static_cast<size_t>(y) * 1000 + x) * 3];
+      const bool inside = x >= dx && x < dx + dw;
+      const uint8_t* want = inside ? &scaled.rgb[(static_cast<size_t>(y) * dw + x - dx) * 3] : nullptr;
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(g[k], want ? want[k] : 0) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, PresenterTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "ByTheCpu" : "BySdlsSoftwareRenderer"; });
+
+}  // namespace
