@@ -10,7 +10,7 @@
 // Needs the built page (scripts/build-web.sh) and the native recorder
 // (build/dist/loader-record). LOADER_WEB_SCREENSHOT=FILE also saves a
 // screenshot of the page during the show (chromium).
-import { test, describe, before, after } from "node:test";
+import { test as nodeTest, describe, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { readFileSync, mkdirSync, existsSync } from "node:fs";
@@ -107,11 +107,26 @@ async function siteWithout(work, omitted) {
   return { ...site, dir, close: async () => { await site.close(); await rm(dir, { recursive: true, force: true }); } };
 }
 
+// Runs fn on every case at once; waits for all of them, so that a failing
+// case does not leave the others running into the next test, then throws
+// the first failure.
+async function everyCase(cases, fn) {
+  const failed = (await Promise.allSettled(cases.map(fn))).find((r) => r.status === "rejected");
+  if (failed) throw failed.reason;
+}
+
 // The page's tests in one browser ("chromium" or "firefox").
 export function pageTests(browserName) {
   const chromiumOnly = browserName === "chromium" ? false : "needs chromium's DevTools protocol";
   const work = path.join(root, "build/web-test", browserName);
   let site, browser;
+  // The pages the running test opened, closed after it whether it passed or not.
+  const opened = new Set();
+  async function newPage(context = browser.browser) {
+    const page = await context.newPage();
+    opened.add(page);
+    return page;
+  }
 
   // Runs the recorder with the key script and a shot of every capture's retrace.
   async function recorderShots(keys, captures, name, extra = []) {
@@ -126,7 +141,7 @@ export function pageTests(browserName) {
 
   // A page of the intro; collects console errors and uncaught exceptions.
   async function openPage(url, { viewport = { width: 960, height: 800 }, beforeLoad } = {}) {
-    const page = await browser.browser.newPage();
+    const page = await newPage();
     if (viewport) await page.setViewport(viewport);
     const errors = [];
     page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
@@ -135,6 +150,12 @@ export function pageTests(browserName) {
     await page.goto(url.includes("://") ? url : site.url + "index.html" + url, { waitUntil: "load" });
     return { page, errors };
   }
+
+  // Each test has a time limit (a generous one: no test takes a minute): one
+  // that hangs fails, and its pages, the browser and the servers are still
+  // closed after it.
+  const test = (name, options, fn) =>
+    fn ? nodeTest(name, { timeout: 300000, ...options }, fn) : nodeTest(name, { timeout: 300000 }, options);
 
   describe(`the page in ${browserName}`, () => {
     before(async () => {
@@ -145,9 +166,16 @@ export function pageTests(browserName) {
       // No sound device here: Firefox plays into its stand-in output.
       browser = await launch(browserName, { "media.cubeb.force_mock_context": true });
     });
+    afterEach(async () => {
+      await Promise.allSettled([...opened].filter((page) => !page.isClosed()).map((page) => page.close()));
+      opened.clear();
+    });
     after(async () => {
-      await browser?.close();
-      await site?.close();
+      try {
+        await browser?.close();
+      } finally {
+        await site?.close();
+      }
     });
 
     test("a whole run from the address's key script: form, face, show with sound, end screen", async (t) => {
@@ -290,7 +318,7 @@ export function pageTests(browserName) {
         },
       ];
       try {
-        await Promise.all(cases.map(async (c) => {
+        await everyCase(cases, async (c) => {
           const partial = await siteWithout(work, [c.omit]);
           try {
             const { page } = await openPage(partial.url + "index.html#keys=" + c.keys);
@@ -317,7 +345,7 @@ export function pageTests(browserName) {
           } finally {
             await partial.close();
           }
-        }));
+        });
       } finally {
         await rm(empty, { recursive: true, force: true });
       }
@@ -379,7 +407,7 @@ export function pageTests(browserName) {
         { what: "starts after 1.5 s", startsMs: 1500 },
         { what: "never starts", startsMs: Infinity },
       ];
-      await Promise.all(cases.map(async (c) => {
+      await everyCase(cases, async (c) => {
         const { page, errors } = await openPage("#keys=F10@0.5", {
           // A context that tells it is suspended until then, and counts the
           // seconds of sound the page schedules on it.
@@ -422,7 +450,7 @@ export function pageTests(browserName) {
         }
         assert.deepEqual(errors, [], c.what);
         await page.close();
-      }));
+      });
     });
 
     test("a narrow screen shows every column of the text screens, in device pixels", async () => {
@@ -574,41 +602,44 @@ export function pageTests(browserName) {
 
     test("on a slow network the start screen comes with the program; the files follow, and the program waits for them", { skip: chromiumOnly }, async (t) => {
       const own = await serve(siteDir); // an origin without a service worker, whose copies would come at once
-      const { page, errors } = await openPage(own.url + "index.html#keys=F10@0.5", {
-        beforeLoad: (p) => p.emulateNetworkConditions(PredefinedNetworkConditions["Slow 3G"]),
-      });
-      await waitFor(page, () => window.loaderPage.frames > 0, null, 60000, "the start screen");
-      const atStart = await page.evaluate(() => ({
-        status: document.getElementById("status").textContent,
-        arrived: performance.getEntriesByType("resource").filter((e) => e.responseEnd > 0).map((e) => e.name.split("/").pop()),
-      }));
-      assert.ok(!atStart.arrived.includes("loader") && !atStart.arrived.includes("apocalyp.669"),
-        `the start screen is up before the files it does not need (arrived: ${atStart.arrived.join(", ")})`);
-      await waitFor(page, () => /The intro waits for its files: loader \(/.test(document.getElementById("status").textContent), null, 10000,
-        "the line that the intro waits for the program file");
-      await eventSeen(page, "create shit.mod", 60000);
-      const seen = await page.evaluate(() => ({
-        f10: window.loaderPage.events.find((e) => e.event.startsWith("key 0x44 down")).t,
-        speech: window.loaderPage.events.find((e) => e.event.startsWith("create shit.mod")).t,
-        wasm: performance.getEntriesByName(new URL("intro.wasm", location).href)[0].responseEnd,
-        first: window.loaderPage.firstFrameMs,
-      }));
-      // The recorder: 0.926 s from F10 to the speech. The wait for the file is held out of the program's time.
-      const gap = seen.speech - seen.f10;
-      assert.ok(Math.abs(gap - 0.926) < 0.3, `the program's time stood still while it waited (${gap.toFixed(3)} s from F10 to the speech)`);
-      await eventSeen(page, "irqmask 0x7A", 60000);
-      assert.deepEqual(await notes(page), []);
-      assert.deepEqual(errors, []);
-      t.diagnostic(`intro.wasm in at ${seen.wasm.toFixed(0)} ms, the start screen at ${seen.first.toFixed(0)} ms`);
-      await page.close();
-      await own.close();
+      try {
+        const { page, errors } = await openPage(own.url + "index.html#keys=F10@0.5", {
+          beforeLoad: (p) => p.emulateNetworkConditions(PredefinedNetworkConditions["Slow 3G"]),
+        });
+        await waitFor(page, () => window.loaderPage.frames > 0, null, 60000, "the start screen");
+        const atStart = await page.evaluate(() => ({
+          status: document.getElementById("status").textContent,
+          arrived: performance.getEntriesByType("resource").filter((e) => e.responseEnd > 0).map((e) => e.name.split("/").pop()),
+        }));
+        assert.ok(!atStart.arrived.includes("loader") && !atStart.arrived.includes("apocalyp.669"),
+          `the start screen is up before the files it does not need (arrived: ${atStart.arrived.join(", ")})`);
+        await waitFor(page, () => /The intro waits for its files: loader \(/.test(document.getElementById("status").textContent), null, 10000,
+          "the line that the intro waits for the program file");
+        await eventSeen(page, "create shit.mod", 60000);
+        const seen = await page.evaluate(() => ({
+          f10: window.loaderPage.events.find((e) => e.event.startsWith("key 0x44 down")).t,
+          speech: window.loaderPage.events.find((e) => e.event.startsWith("create shit.mod")).t,
+          wasm: performance.getEntriesByName(new URL("intro.wasm", location).href)[0].responseEnd,
+          first: window.loaderPage.firstFrameMs,
+        }));
+        // The recorder: 0.926 s from F10 to the speech. The wait for the file is held out of the program's time.
+        const gap = seen.speech - seen.f10;
+        assert.ok(Math.abs(gap - 0.926) < 0.3, `the program's time stood still while it waited (${gap.toFixed(3)} s from F10 to the speech)`);
+        await eventSeen(page, "irqmask 0x7A", 60000);
+        assert.deepEqual(await notes(page), []);
+        assert.deepEqual(errors, []);
+        t.diagnostic(`intro.wasm in at ${seen.wasm.toFixed(0)} ms, the start screen at ${seen.first.toFixed(0)} ms`);
+        await page.close();
+      } finally {
+        await own.close();
+      }
     });
 
     test("installable, and once visited it runs with the network off", { skip: chromiumOnly }, async () => {
       const own = await serve(siteDir); // an origin of its own, for its service worker
       const context = browser.browser.defaultBrowserContext();
       try {
-        const page = await context.newPage();
+        const page = await newPage(context);
         await page.setViewport({ width: 960, height: 800 });
         await page.goto(own.url + "index.html", { waitUntil: "load" });
         await waitFor(page, () => window.loaderPage.offlineReady, null, 20000, "the page kept for offline use");
@@ -624,7 +655,7 @@ export function pageTests(browserName) {
         await page.close();
 
         await own.close(); // the network is off
-        const offline = await context.newPage();
+        const offline = await newPage(context);
         await offline.setOfflineMode(true);
         await offline.setViewport({ width: 960, height: 800 });
         await offline.goto(own.url + "index.html#keys=F10@0.5", { waitUntil: "load" });
