@@ -272,18 +272,18 @@
   // (Module._page_save_run, between two of its steps or after its end). The
   // page cannot see the download folder to number its files, as the window
   // does: the name tells when the run was saved.
-  let savedScript = null;
+  let savedScript = null, savingAt = null;
+  const two = (n) => String(n).padStart(2, "0");
+  const day = (d) => `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
   function saveRun() {
     savedScript = null;
+    savingAt = new Date();
     Module._page_save_run();
     if (savedScript === null) return;
-    const d = new Date();
-    const two = (n) => String(n).padStart(2, "0");
-    const name = `loader-run-${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
-      `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.keys`;
+    const d = savingAt;
     const link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([savedScript], { type: "text/plain" }));
-    link.download = name;
+    link.download = `loader-run-${day(d)}-${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.keys`;
     document.body.append(link);
     link.click();
     link.remove();
@@ -419,6 +419,7 @@
 
     runBegun() { saveRunButton.hidden = false; },
     runScript(text) { savedScript = text; },
+    savingTime() { return `${day(savingAt)} ${two(savingAt.getHours())}:${two(savingAt.getMinutes())}`; },
 
     audioOpen(rate, channels) {
       stopAudio();

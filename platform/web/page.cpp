@@ -3,7 +3,6 @@
 
 #include <emscripten.h>
 
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -73,12 +72,9 @@ int run_in_page(const std::function<void()>& program) {
 }  // namespace pc
 
 extern "C" EMSCRIPTEN_KEEPALIVE void page_save_run() {
-  const std::time_t now = std::time(nullptr);
-  char date[32] = "";
-  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&now));
   pc::page::run_script(pc::format_run_script(
       pc::run_so_far(),
-      {"The keys of a run of the intro in a web page, saved " + std::string(date) + ", on the program's clock;",
+      {"The keys of a run of the intro in a web page, saved " + pc::page::saving_time() + ", on the program's clock;",
        "clock= is the time of day the run began. The same run again, as a recording:",
        "  loader-record --keys-file THIS-FILE --wav run.wav"}));
 }

@@ -45,6 +45,13 @@ EM_ASYNC_JS(int, js_await_file, (const char* name, int n), {
 });
 EM_JS(int, js_audio_starting, (), { return Module.page.audioStarting() ? 1 : 0; });
 EM_JS(void, js_run_script, (const char* s, int n), { Module.page.runScript(UTF8ToString(s, n)); });
+EM_JS(char*, js_saving_time, (), {
+  const s = Module.page.savingTime();
+  const n = lengthBytesUTF8(s) + 1;
+  const p = _malloc(n);
+  stringToUTF8(s, p, n);
+  return p;
+});
 EM_JS(void, js_run_begun, (), { Module.page.runBegun(); });
 EM_JS(int, js_keeps_frame_hashes, (), { return Module.page.frameHashes ? 1 : 0; });
 EM_JS(void, js_frame_hash_line, (const char* s, int n), { Module.page.frameHashes.push(UTF8ToString(s, n)); });
@@ -94,6 +101,7 @@ bool await_file(std::string_view name) { return js_await_file(name.data(), stati
 bool audio_starting() { return js_audio_starting() != 0; }
 
 void run_script(std::string_view text) { js_run_script(text.data(), static_cast<int>(text.size())); }
+std::string saving_time() { return take_c_string(js_saving_time()); }
 void run_begun() { js_run_begun(); }
 bool keeps_frame_hashes() { return js_keeps_frame_hashes() != 0; }
 void frame_hash_line(std::string_view line) { js_frame_hash_line(line.data(), static_cast<int>(line.size())); }

@@ -56,8 +56,10 @@ bool await_file(std::string_view name);
 bool audio_starting();
 
 // The run's key script, for the page to save: the page asks for it with
-// page_save_run() (page.h) and gets it here.
+// page_save_run() (page.h) and gets it here; saving_time() is the local time
+// of that save, "YYYY-MM-DD HH:MM".
 void run_script(std::string_view text);
+std::string saving_time();
 // The run has begun: from now on the page can save it.
 void run_begun();
 // Whether the page keeps the frame hashes of its pictures (for its tests),
