@@ -67,6 +67,7 @@ hashes_x() { multiple "$shown" "$(median_seconds "$1" --dir "$work/run" --keys "
 frames_x() {
   runs_before=$runs
   runs=$frame_runs
+  # shellcheck disable=SC2016  # run later, with $work as it is then
   prep='rm -rf "$work/frames"'   # each run writes into an empty folder
   t=$(median_seconds "$1" --dir "$work/run" --keys "$keys" --frames "$work/frames")
   prep=

@@ -15,7 +15,7 @@ frames_seconds=30
 start=$(date +%s.%N)
 "$rec" --dir "$work" --keys $keys --max-seconds $frames_seconds --frames "$work/frames" >/dev/null 2>&1 || true
 end=$(date +%s.%N)
-awk -v s="$frames_seconds" -v a="$start" -v b="$end" -v n="$(ls "$work/frames" | wc -l)" \
+awk -v s="$frames_seconds" -v a="$start" -v b="$end" -v n="$(find "$work/frames" -type f | wc -l)" \
     'BEGIN { printf "frames: %d s shown, %d frames in %.2f s: %.1fx real time\n", s, n, b - a, s / (b - a) }'
 rm -rf "$work/frames"
 

@@ -23,8 +23,8 @@ XPID=""; LPID=""; WORK=$(mktemp -d -t window-bench.XXXXXX)
 cleanup() { [ -n "$LPID" ] && kill "$LPID" 2>/dev/null; [ -n "$XPID" ] && kill "$XPID" 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"; }
 trap cleanup EXIT
 for n in $(seq "$FIRST" "$LAST"); do
-  { [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; } && continue
-  Xvfb :$n -screen 0 1280x960x24 -nolisten tcp >/dev/null 2>&1 & XPID=$!; export DISPLAY=:$n
+  { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
+  Xvfb ":$n" -screen 0 1280x960x24 -nolisten tcp >/dev/null 2>&1 & XPID=$!; export DISPLAY=:$n
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break 2; sleep 0.1; done
   kill "$XPID" 2>/dev/null; wait "$XPID" 2>/dev/null; XPID=""
 done

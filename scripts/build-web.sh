@@ -42,6 +42,7 @@ cmake --build "$web" -j "$LOADER_JOBS"
 
 # Pre-compressed copies beside the files a browser fetches, for servers that
 # send them as they are (scripts/run-web.sh does): gzip, and brotli.
+# shellcheck disable=SC3013  # -nt: in dash and bash alike, and in POSIX.1-2024
 for f in "$native"/web/*; do
   case $f in *.gz|*.br|*.png|*/embedded.js) continue ;; esac
   [ "$f.gz" -nt "$f" ] || gzip -9 -n -k -f "$f"

@@ -35,7 +35,8 @@ cat "$data/picture.raw" "$data/speech.mod" >"$extra/payload/tail_only"
 { head -c 777 /dev/zero; cat "$data/picture.raw" "$data/speech.mod"; } >"$extra/payload/program"
 
 export ASAN_OPTIONS="detect_leaks=1"
-export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
+LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 for t in $targets; do

@@ -32,14 +32,19 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 away=$(mktemp -d)
 trap 'rm -rf "$away"' EXIT
 root=$(cd "$root" && pwd)
-recorder=$(ls "$root"/usr/bin/*-record "$root"/usr/bin/loader-record 2>/dev/null | head -n 1)
+# The sample's package has loader-record, a board's NAME-loader-record.
+recorder=""
+for f in "$root"/usr/bin/*-record; do
+    [ -x "$f" ] && { recorder=$f; break; }
+done
+[ -n "$recorder" ] || { echo "ci-package: no recorder in the package" >&2; exit 1; }
 echo "ci-package: $recorder from $away"
 (cd "$away" && "$recorder" --keys F10@1,ESC@20+3,ENTER@25 --trace trace.txt --max-seconds 40)
 if grep -q "File format error" "$away/trace.txt"; then
     echo "ci-package: the installed recorder did not find its module" >&2
     exit 1
 fi
-[ -z "$(ls -A "$away" | grep -v '^trace.txt$')" ] || { echo "ci-package: files left in $away" >&2; exit 1; }
+[ -z "$(find "$away" -mindepth 1 ! -path "$away/trace.txt")" ] || { echo "ci-package: files left in $away" >&2; exit 1; }
 
 echo "ci-package: the menu entry's command under Xvfb"
 if [ ! -x build/tests/window/window_tests ]; then

@@ -1,7 +1,7 @@
 # shellcheck shell=sh
 # Shared by the scripts of this tree; each sources it:
 #   . "$(dirname "$0")/lib.sh"
-# It sets LOADER_JOBS and offers loader_install.
+# It sets LOADER_JOBS and offers loader_install and quoted.
 
 # LOADER_JOBS: how many jobs the builds and the test runs take at once; by
 # default as many as this process has processors. JOBS is its older name,
@@ -33,4 +33,16 @@ loader_install() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
     # shellcheck disable=SC2086
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+}
+
+# quoted WORD: WORD as the shell reads it back, for a command printed for the
+# user to copy: as it is when plain, else in single quotes.
+quoted() {
+    case $1 in
+        '' | *[!A-Za-z0-9_./+,:@%=-]*)
+            # The dot keeps line breaks at the end from $(...), which drops them.
+            quoted_word=$(printf '%s.' "$1" | sed "s/'/'\\\\''/g")
+            printf "'%s'" "${quoted_word%.}" ;;
+        *) printf '%s' "$1" ;;
+    esac
 }

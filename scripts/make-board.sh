@@ -1,16 +1,19 @@
 #!/bin/sh
 # Builds the intro for the board folder DIR: checks every file of the board
 # first (all problems at once), then builds a run folder
-# build/boards/NAME/dist/ (NAME: the folder's name) holding loader, its
+# build/boards/FOLDER/dist/ (FOLDER: DIR's name, each character other than
+# letters, digits, . _ and - made _) holding loader, its start command
+# NAME-loader (NAME: DIR's name by the rule of cmake/board_name.cmake), its
 # module, loader-record and loader-screen, and records three preview shots
 # into it (preview-form.png, preview-show.png, preview-end.png).
 #
 # Usage: scripts/make-board.sh [--deb] DIR
-# LOADER_BOARD_BUILD=FOLDER builds in FOLDER instead of build/boards/NAME.
-# --deb: then also the board's Debian package, named after the board
-# (NAME-loader), into build/boards/NAME/deb/.
+# LOADER_BOARD_BUILD=BUILD builds in BUILD instead of build/boards/FOLDER.
+# --deb: then also the board's Debian package, named as its start command
+# (NAME-loader), into build/boards/FOLDER/deb/.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
 deb=0
 if [ "${1:-}" = --deb ]; then
     deb=1
@@ -20,13 +23,6 @@ if [ $# -ne 1 ]; then
     echo "usage: scripts/make-board.sh [--deb] DIR" >&2
     exit 2
 fi
-# A word the shell reads back as it is: quoted unless it is plain.
-quoted() {
-    case $1 in
-        '' | *[!A-Za-z0-9_./+,:@%=-]*) printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")" ;;
-        *) printf '%s' "$1" ;;
-    esac
-}
 [ -d "$1" ] || { echo "make-board: $(quoted "$1") is not a folder" >&2; exit 1; }
 dir=$(cd -- "$1" && pwd)
 # The build folder is named after the board's folder, with only the
@@ -45,7 +41,6 @@ for path in "$root" "$build"; do
             exit 1 ;;
     esac
 done
-. "$root/scripts/lib.sh"
 jobs=$LOADER_JOBS
 [ "$jobs" -gt 8 ] && jobs=8
 # The Debian packages the build needs, installed when missing.
@@ -74,11 +69,12 @@ cp "$build/tools/screen/loader-screen" "$dist/loader-screen"
     >/dev/null
 echo "make-board: $dist holds:"
 ls -- "$dist"
-# The start command beside the program (named after the board, NAME-loader,
-# the one just built) runs it in its run folder from wherever it is started.
-# shellcheck disable=SC2012  # the names are slugs, such as rustbelt-loader
-start=$(ls -t -- "$dist"/*-loader 2>/dev/null | head -n 1)
-if [ -n "$start" ] && [ -x "$start" ]; then
+# The start command beside the program runs it in its run folder from
+# wherever it is started. The build names it by the rule of
+# cmake/board_name.cmake ("Rust Belt", built in Rust_Belt, gives
+# rust-belt-loader).
+start=$dist/$(cmake -DBOARD="$build/board-link/$name" -P "$root/cmake/board_name.cmake")
+if [ -x "$start" ]; then
     echo "Run it with: $(quoted "$start")"
 else
     echo "Run it with: cd $(quoted "$dist") && ./loader"

@@ -3,17 +3,11 @@
 # edit its files, then build it with scripts/make-board.sh DIR.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib.sh"
 if [ $# -ne 1 ]; then
     echo "usage: scripts/new-board.sh DIR" >&2
     exit 2
 fi
-# A word the shell reads back as it is: quoted unless it is plain.
-quoted() {
-    case $1 in
-        '' | *[!A-Za-z0-9_./+,:@%=-]*) printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")" ;;
-        *) printf '%s' "$1" ;;
-    esac
-}
 dir=$1
 if [ -e "$dir" ] && [ -n "$(ls -A -- "$dir" 2>/dev/null)" ]; then
     echo "new-board: $(quoted "$dir") exists and is not empty; give a new folder" >&2

@@ -23,7 +23,11 @@ if [ "$(cat "$log.rc")" != 0 ]; then
     exit 1
 fi
 rm -f "$log.rc"
-launcher=$(ls build/dist/*-loader | head -n 1)
-launcher=$(pwd)/$launcher
+# The start command, named after the board (nightfall-loader for the sample).
+launcher=""
+for f in build/dist/*-loader; do
+    [ -x "$f" ] && { launcher=$(pwd)/$f; break; }
+done
+[ -n "$launcher" ] || { echo "run-intro: no start command in build/dist" >&2; exit 1; }
 cd "$here"
 exec "$launcher"

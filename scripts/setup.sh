@@ -2,7 +2,7 @@
 # Installs what the build needs (Debian packages) and builds into build/
 # (the preset release). Idempotent: installs only what is missing, rebuilds
 # only what changed. More packages on request:
-#   LOADER_TEST_PACKAGES=1   what the tests use (X server, X test client, players)
+#   LOADER_TEST_PACKAGES=1   what the tests use (X server, X test client, players, shellcheck)
 #   LOADER_FUZZ_PACKAGES=1   clang 14 and its fuzzer runtime (scripts/ci-fuzz.sh)
 #   LOADER_WEB_PACKAGES=1    emscripten and the browser test (scripts/build-web.sh, ci-web.sh)
 #   LOADER_PACKAGE_PACKAGES=1  the Debian package's build and checks (build-deb.sh, ci-package.sh)
@@ -17,7 +17,7 @@ PACKAGES="$PACKAGES libtomlplusplus-dev scdoc"
 # loader-record --video: FFmpeg's libraries.
 PACKAGES="$PACKAGES libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
-    PACKAGES="$PACKAGES xvfb xauth libxtst-dev openbox xdotool openmpt123 ansilove dpkg-dev"
+    PACKAGES="$PACKAGES xvfb xauth libxtst-dev openbox xdotool openmpt123 ansilove dpkg-dev shellcheck"
     # ffprobe and ffmpeg look at the recorder's video files.
     PACKAGES="$PACKAGES ffmpeg"
 fi

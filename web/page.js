@@ -17,6 +17,7 @@
   const soundHint = byId("sound-hint");
   const fullScreenButton = byId("full-screen");
   const fullScreenHint = byId("full-screen-hint");
+  const saveRunButton = byId("save-run");
 
   // Opened as a file, the browser may fetch nothing beside the page: the
   // program and its files then come from embedded.js, written by the build.
@@ -265,6 +266,34 @@
     layout();
   });
 
+  // ---- the run saved as a key script -------------------------------------------
+
+  // The program hands its run's key script over (page.runScript) when asked
+  // (Module._page_save_run, between two of its steps or after its end). The
+  // page cannot see the download folder to number its files, as the window
+  // does: the name tells when the run was saved.
+  let savedScript = null, savingAt = null;
+  const two = (n) => String(n).padStart(2, "0");
+  const day = (d) => `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
+  function saveRun() {
+    savedScript = null;
+    savingAt = new Date();
+    Module._page_save_run();
+    if (savedScript === null) return;
+    const d = savingAt;
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([savedScript], { type: "text/plain" }));
+    link.download = `loader-run-${day(d)}-${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.keys`;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+  saveRunButton.addEventListener("click", () => {
+    saveRun();
+    canvas.focus();
+  });
+
   // ---- the picture's size ---------------------------------------------------------
 
   // The picture at 4:3, as a VGA monitor shows it, as large as the frame
@@ -363,6 +392,10 @@
     // where the context's clock fell behind the program's.
     audioFrames: { played: 0, dropped: 0, skipped: 0 },
     offlineReady: false,
+    // For the page's tests: with window.loaderKeepFrameHashes set before the
+    // page loads, a line "RETRACE HASH" for each picture drawn, as
+    // loader-record --frame-hashes writes them.
+    frameHashes: window.loaderKeepFrameHashes ? [] : null,
 
     retraceBegun(retraces) { page.clockRetraces = retraces; },
 
@@ -383,6 +416,10 @@
     },
 
     takeKey() { return keys.shift() || null; },
+
+    runBegun() { saveRunButton.hidden = false; },
+    runScript(text) { savedScript = text; },
+    savingTime() { return `${day(savingAt)} ${two(savingAt.getHours())}:${two(savingAt.getMinutes())}`; },
 
     audioOpen(rate, channels) {
       stopAudio();

@@ -61,7 +61,11 @@ rm -rf "$tree"
   echo "libxmp-source: Debian's source package libxmp $version could not be fetched" >&2
   exit 1
 }
-dsc=$(ls "$apt_dir"/download/libxmp_*.dsc | head -n 1)
+dsc=""
+for f in "$apt_dir"/download/libxmp_*.dsc; do
+  [ -f "$f" ] && { dsc=$f; break; }
+done
+[ -n "$dsc" ] || { echo "libxmp-source: no libxmp_*.dsc among what apt fetched" >&2; exit 1; }
 dpkg-source --no-check -x "$dsc" "$tree.part" >&2
 rm -rf "$tree"
 mv "$tree.part" "$tree"

@@ -11,7 +11,7 @@ if(NOT EXISTS "${LOADER_NATIVE_BUILD}/host-tools.cmake")
                       "(scripts/build-web.sh makes one)")
 endif()
 include(${LOADER_NATIVE_BUILD}/host-tools.cmake)
-load_cache(${LOADER_NATIVE_BUILD} READ_WITH_PREFIX host_ LOADER_BOARD)
+load_cache(${LOADER_NATIVE_BUILD} READ_WITH_PREFIX host_ LOADER_BOARD XXHASH_INCLUDEDIR)
 set(LOADER_HOST_BOARD ${host_LOADER_BOARD})
 # The native build configured anew (another board, say): so is the page.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LOADER_NATIVE_BUILD}/CMakeCache.txt)
@@ -20,6 +20,17 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LOADER_NATIVE_B
 set(LOADER_DIST_DIR ${LOADER_WEB_OUT})
 
 include(${CMAKE_CURRENT_LIST_DIR}/libxmp.cmake)
+
+# xxHash for the frame fingerprint: Debian's header, the one the native build
+# found, with the library's code compiled in (XXH_INLINE_ALL). The header is
+# copied alone into the build, so no other system header reaches the page.
+if(NOT EXISTS "${host_XXHASH_INCLUDEDIR}/xxhash.h")
+  message(FATAL_ERROR "no xxhash.h in the native build's libxxhash (${host_XXHASH_INCLUDEDIR}): install libxxhash-dev")
+endif()
+configure_file(${host_XXHASH_INCLUDEDIR}/xxhash.h ${CMAKE_BINARY_DIR}/xxhash/xxhash.h COPYONLY)
+add_library(PkgConfig::XXHASH INTERFACE IMPORTED)
+target_include_directories(PkgConfig::XXHASH INTERFACE ${CMAKE_BINARY_DIR}/xxhash)
+target_compile_definitions(PkgConfig::XXHASH INTERFACE XXH_INLINE_ALL)
 
 # The program's end unwinds to the runner as a C++ exception; emscripten
 # catches exceptions only when compiled and linked with -fexceptions.

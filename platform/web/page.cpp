@@ -1,6 +1,9 @@
 // The page runner.
 #include "platform/web/page.h"
 
+#include <emscripten.h>
+
+#include <optional>
 #include <string>
 
 #include "platform/key_script.h"
@@ -11,6 +14,20 @@
 namespace pc {
 
 namespace {
+// The run in the page, to be saved at any time: while the program runs, as
+// its backend has it; once it has ended, as it ended.
+struct PageRun {
+  const PageBackend* backend = nullptr;
+  int64_t day_start_ns = 0;
+  std::optional<RunScript> ended;
+};
+PageRun the_run;
+
+RunScript run_so_far() {
+  if (the_run.ended || !the_run.backend) return the_run.ended.value_or(RunScript{});
+  return RunScript{the_run.backend->keys_taken(), the_run.day_start_ns, the_run.backend->clock().now_ns()};
+}
+
 std::vector<ScriptedKey> address_key_script() {
   const std::string script = page::key_script();
   if (script.empty()) return {};
@@ -36,14 +53,28 @@ int run_in_page(const std::function<void()>& program) {
 
   PageBackend backend(m, address_key_script());
   m.backend = &backend;
+  if (page::keeps_frame_hashes()) backend.keep_frame_hashes();
+  the_run = PageRun{&backend, m.day_start_ns, std::nullopt};
+  page::run_begun();
   m.trace = [&backend](std::string_view event) { page::trace_event(event, backend.now_ns()); };
   PageAudio audio(backend.clock());
   backend.set_audio(&audio);
 
   const int code = run_program(m, program);
+  // The program ended the run itself: no stop.
+  the_run.ended = RunScript{backend.keys_taken(), m.day_start_ns, std::nullopt};
+  the_run.backend = nullptr;
   backend.show_final_display();
   page::finished(code);
   return code;
 }
 
 }  // namespace pc
+
+extern "C" EMSCRIPTEN_KEEPALIVE void page_save_run() {
+  pc::page::run_script(pc::format_run_script(
+      pc::run_so_far(),
+      {"The keys of a run of the intro in a web page, saved " + pc::page::saving_time() + ", on the program's clock;",
+       "clock= is the time of day the run began. The same run again, as a recording:",
+       "  loader-record --keys-file THIS-FILE --wav run.wav"}));
+}

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "platform/frame_hash.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/page_host.h"
 
@@ -93,7 +95,7 @@ bool PageBackend::step_to(int64_t t_ns, WaitEnds ends) {
     page::retrace_begun(begun);
   }
   const bool got_script = deliver_script();
-  const bool got_page = deliver_page_keys();
+  const bool got_page = now > wait_from_ && deliver_page_keys();
   const bool got = got_script || got_page;
   const bool wait_ends = ends == WaitEnds::kHere || (ends == WaitEnds::kOnInput && got);
   retraces_.hand_over(m_, wait_ends ? now - 1 : now, now);
@@ -104,7 +106,7 @@ bool PageBackend::step_to(int64_t t_ns, WaitEnds ends) {
 bool PageBackend::deliver_script() {
   bool any = false;
   while (next_key_ < script_.size() && script_[next_key_].t_ns <= clock_.now_ns()) {
-    key_event(m_, script_[next_key_].event);
+    take(script_[next_key_].event);
     ++next_key_;
     any = true;
   }
@@ -118,10 +120,15 @@ bool PageBackend::deliver_page_keys() {
     const auto host = host_key_for_dom(e.code, e.key, e.mods);
     const auto key = host ? pc_key_for(*host) : std::nullopt;
     if (!key || !held_.accept(host->usage, e.down, e.repeat)) continue;
-    key_event(m_, KeyEvent{key->scan, e.down, e.down ? key->bios : uint16_t{0}});
+    take(KeyEvent{key->scan, e.down, e.down ? key->bios : uint16_t{0}});
     any = true;
   }
   return any;
+}
+
+void PageBackend::take(const KeyEvent& key) {
+  key_event(m_, key);
+  taken_.push_back({clock_.now_ns(), key});
 }
 
 void PageBackend::Canvas::frame(const Frame& f, bool joins) {
@@ -131,6 +138,13 @@ void PageBackend::Canvas::frame(const Frame& f, bool joins) {
   // WebAssembly's memory is little-endian: the words are the canvas's bytes.
   to_pixel_words(img, kRgbaLittleEndian, pixels_.data());
   page::present(reinterpret_cast<const uint8_t*>(pixels_.data()), img.width, img.height, last_retrace(f));
+  if (hashes) {
+    // Retraces counted from 0, as the recorder's --frame-hashes counts them.
+    char line[48];
+    std::snprintf(line, sizeof line, "%lld %016llx", static_cast<long long>(f.retrace - 1),
+                  static_cast<unsigned long long>(frame_hash(f.screen)));
+    page::frame_hash_line(line);
+  }
   drawn = true;
 }
 
@@ -140,22 +154,21 @@ void PageBackend::Canvas::ended(const Frame& f, int64_t) { frame(f, false); }
 void PageBackend::show_final_display() { retraces_.end(m_, clock_.now_ns()); }
 
 void PageBackend::advance_to(int64_t t_ns) {
+  wait_from_ = clock_.now_ns();
   while (clock_.now_ns() < t_ns) {
     const int64_t stop = next_stop(t_ns);
     step_to(stop, stop >= t_ns ? WaitEnds::kHere : WaitEnds::kLater);
   }
-  deliver_page_keys();
 }
 
 void PageBackend::await_input() {
-  if (deliver_script() || deliver_page_keys()) return;
+  wait_from_ = clock_.now_ns();
+  if (deliver_script()) return;
   for (;;)
     if (step_to(next_stop(next_retrace_start(clock_.now_ns())), WaitEnds::kOnInput)) return;
 }
 
-void PageBackend::poll_input() {
-  deliver_script();
-  deliver_page_keys();
-}
+// A poll is no wait: only the script's keys due by now, as on the recorder's clock.
+void PageBackend::poll_input() { deliver_script(); }
 
 }  // namespace pc

@@ -7,6 +7,12 @@
 // retraces begun through the retrace sampler to the canvas, and mixes the
 // sound the new time covers for Web Audio. The display's refresh rate plays
 // no part.
+//
+// Keys of the page (the keyboard's, the touch strip's) reach the machine only
+// in a wait, at the first step after the wait began, as the recorder's clock
+// hands over a key script; a poll is no wait. Every key handed over, the
+// address's script's too, is kept with its moment: with the time of day the
+// run began, that is the run as a key script, which the recorder makes again.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +70,11 @@ class PageBackend final : public Backend {
 
   const PageClock& clock() const { return clock_; }
   void set_audio(PageAudio* audio) { audio_ = audio; }
+  // Each key handed to the machine so far, at its moment, in time order.
+  const std::vector<ScriptedKey>& keys_taken() const { return taken_; }
+  // Frame hashes (frame_hash.h) of the pictures drawn, to compare the run
+  // with its recording: a line "RETRACE HASH" to the page for each.
+  void keep_frame_hashes() { canvas_.hashes = true; }
 
  private:
   int64_t browser_ns() const;
@@ -78,6 +89,8 @@ class PageBackend final : public Backend {
   void hold_while_sound_starts();
   bool deliver_script();
   bool deliver_page_keys();
+  // A key reaches the machine now, and is kept.
+  void take(const KeyEvent& key);
   int64_t next_stop(int64_t t_ns) const;
 
   // The canvas: each new picture the sampler hands is drawn into it.
@@ -86,6 +99,7 @@ class PageBackend final : public Backend {
     void frame(const Frame& f, bool joins) override;
     void ended(const Frame& f, int64_t t) override;
     bool drawn = false;  // since the browser last had a turn
+    bool hashes = false;  // each picture's frame hash goes to the page
 
    private:
     std::vector<uint32_t> pixels_;
@@ -95,6 +109,8 @@ class PageBackend final : public Backend {
   PageClock clock_;
   std::vector<ScriptedKey> script_;
   size_t next_key_ = 0;
+  std::vector<ScriptedKey> taken_;
+  int64_t wait_from_ = 0;  // the program time at which the current wait began
   KeyRepeatFilter held_;  // one make a press: the browser's auto-repeat stays out
   double origin_ms_;
   PageAudio* audio_ = nullptr;

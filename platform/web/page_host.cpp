@@ -44,6 +44,17 @@ EM_ASYNC_JS(int, js_await_file, (const char* name, int n), {
   return (await Module.page.fileSettled(UTF8ToString(name, n))) ? 1 : 0;
 });
 EM_JS(int, js_audio_starting, (), { return Module.page.audioStarting() ? 1 : 0; });
+EM_JS(void, js_run_script, (const char* s, int n), { Module.page.runScript(UTF8ToString(s, n)); });
+EM_JS(char*, js_saving_time, (), {
+  const s = Module.page.savingTime();
+  const n = lengthBytesUTF8(s) + 1;
+  const p = _malloc(n);
+  stringToUTF8(s, p, n);
+  return p;
+});
+EM_JS(void, js_run_begun, (), { Module.page.runBegun(); });
+EM_JS(int, js_keeps_frame_hashes, (), { return Module.page.frameHashes ? 1 : 0; });
+EM_JS(void, js_frame_hash_line, (const char* s, int n), { Module.page.frameHashes.push(UTF8ToString(s, n)); });
 EM_JS(void, js_console_line, (const char* s, int n), { Module.page.consoleLine(UTF8ToString(s, n)); });
 EM_JS(void, js_trace_event, (const char* s, int n, double t_s), { Module.page.traceEvent(UTF8ToString(s, n), t_s); });
 EM_JS(void, js_note, (const char* s, int n), { Module.page.note(UTF8ToString(s, n)); });
@@ -88,6 +99,12 @@ int64_t local_time_of_day_ns() { return static_cast<int64_t>(std::llround(js_loc
 void use_file_system(const std::string& dir) { js_use_file_system(dir.c_str()); }
 bool await_file(std::string_view name) { return js_await_file(name.data(), static_cast<int>(name.size())) != 0; }
 bool audio_starting() { return js_audio_starting() != 0; }
+
+void run_script(std::string_view text) { js_run_script(text.data(), static_cast<int>(text.size())); }
+std::string saving_time() { return take_c_string(js_saving_time()); }
+void run_begun() { js_run_begun(); }
+bool keeps_frame_hashes() { return js_keeps_frame_hashes() != 0; }
+void frame_hash_line(std::string_view line) { js_frame_hash_line(line.data(), static_cast<int>(line.size())); }
 
 void console_line(std::string_view line) { js_console_line(line.data(), static_cast<int>(line.size())); }
 void trace_event(std::string_view event, int64_t t_ns) {

@@ -55,6 +55,18 @@ bool await_file(std::string_view name);
 // started yet (after the page's first gesture, for a few seconds at most).
 bool audio_starting();
 
+// The run's key script, for the page to save: the page asks for it with
+// page_save_run() (page.h) and gets it here; saving_time() is the local time
+// of that save, "YYYY-MM-DD HH:MM".
+void run_script(std::string_view text);
+std::string saving_time();
+// The run has begun: from now on the page can save it.
+void run_begun();
+// Whether the page keeps the frame hashes of its pictures (for its tests),
+// and one line of them.
+bool keeps_frame_hashes();
+void frame_hash_line(std::string_view line);
+
 // The program's console output, a trace event, a line the page keeps in
 // view (something it could not use), and the end of the run.
 void console_line(std::string_view line);

@@ -130,6 +130,29 @@ TEST_F(DebianPackaging, AnyBoardFolderNamesItsPackageAsTheBuildNamesItsCommand) 
   }
 }
 
+// The package's build hands CMake the board's path as one word wherever the
+// tree lies: in a folder with spaces, quotes or a $ in its name.
+TEST_F(DebianPackaging, TheBuildGivesCMakeTheBoardsPathWholeWhereverTheTreeLies) {
+  if (!have("make")) GTEST_SKIP() << "make is not installed";
+  const fs::path board = work_.path / "Rust Belt";
+  fs::create_directories(board);
+  write(board / "board.toml", "name = \"X\"\n");
+  for (const std::string out : {"a folder/with  spaces", "a \"quoted\" `one` $HOME"}) {
+    SCOPED_TRACE(out);
+    const fs::path src = prepare(board, work_.path / out);
+    // The configure step as make hands it to the shell, with dh_auto_configure
+    // printing the words it is given.
+    const auto dry = testing_support::run({.argv = {"make", "-s", "-n", "-f", "debian/rules", "override_dh_auto_configure"},
+                                           .dir = src.string()});
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    const auto words = testing_support::run(
+        {.argv = {"/bin/sh", "-c", "dh_auto_configure() { printf '%s\\n' \"$@\"; }\n" + dry.out}, .dir = src.string()});
+    ASSERT_EQ(words.code, 0) << words.err;
+    EXPECT_NE(words.out.find("\n-DLOADER_BOARD=" + (src / "boards/rust-belt").string() + "\n"), std::string::npos)
+        << dry.out << words.out;
+  }
+}
+
 // Every name the kit accepts: the one-line description carries it, under 80
 // characters, and nothing of it becomes a field, a line or a variable of dpkg.
 TEST_F(DebianPackaging, AnyNameTheKitAcceptsGivesAValidControlFile) {

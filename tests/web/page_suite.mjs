@@ -4,16 +4,18 @@
 // key script in its address, or by keys and taps; its canvas is compared
 // with the recorder's shots of the same retraces (the recorder runs the same
 // program on a virtual clock), so the page must show what the program shows,
-// cell for cell. What only chromium's protocol can do (a phone's touch
-// screen, a slow network, the network off, the install check) runs there.
+// cell for cell. A run the page saves is made again by the recorder, and
+// every picture the page drew has the recording's frame hash. What only
+// chromium's protocol can do (a phone's touch screen, a slow network, the
+// network off, the install check) runs there.
 //
 // Needs the built page (scripts/build-web.sh) and the native recorder
 // (build/dist/loader-record). LOADER_WEB_SCREENSHOT=FILE also saves a
 // screenshot of the page during the show (chromium).
-import { test, describe, before, after } from "node:test";
+import { test as nodeTest, describe, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { readFileSync, mkdirSync, existsSync } from "node:fs";
+import { readFileSync, mkdirSync, existsSync, readdirSync, statSync } from "node:fs";
 import { mkdtemp, readdir, rm, symlink, copyFile } from "node:fs/promises";
 import { promisify } from "node:util";
 import path from "node:path";
@@ -84,6 +86,25 @@ function pixelsDiffering(a, b) {
   return n;
 }
 
+// The page's frame hashes (a line "RETRACE HASH" for each picture it drew)
+// against a recording's (loader-record --frame-hashes: a line for each
+// retrace whose display changed, the last one for the display the run left):
+// every picture drawn before the recording's last line has the hash the
+// recording has at its retrace. Returns how many were compared.
+function compareFrameHashes(drawn, recordedFile, what) {
+  const recorded = readFileSync(recordedFile, "utf8").trim().split("\n").map((l) => l.split(" "));
+  const end = Number(recorded.at(-1)[0]);
+  let compared = 0, next = 0, hash = "";
+  for (const line of drawn) {
+    const [retrace, h] = line.split(" ");
+    if (Number(retrace) >= end) break;
+    while (next < recorded.length && Number(recorded[next][0]) <= Number(retrace)) hash = recorded[next++][1];
+    assert.equal(h, hash, `${what}: the picture of retrace ${retrace} is the recording's`);
+    compared++;
+  }
+  return compared;
+}
+
 async function audioLevel(page) {
   return page.evaluate(() => {
     const a = window.loaderPage.audio;
@@ -107,60 +128,143 @@ async function siteWithout(work, omitted) {
   return { ...site, dir, close: async () => { await site.close(); await rm(dir, { recursive: true, force: true }); } };
 }
 
+// Runs fn on every case at once; waits for all of them, so that a failing
+// case does not leave the others running into the next test, then throws
+// the first failure.
+async function everyCase(cases, fn) {
+  const failed = (await Promise.allSettled(cases.map(fn))).find((r) => r.status === "rejected");
+  if (failed) throw failed.reason;
+}
+
 // The page's tests in one browser ("chromium" or "firefox").
 export function pageTests(browserName) {
   const chromiumOnly = browserName === "chromium" ? false : "needs chromium's DevTools protocol";
   const work = path.join(root, "build/web-test", browserName);
-  let site, browser;
+  let site, browser, savingContext;
+  const downloads = path.join(work, "downloads");
+  // The pages the running test opened, closed after it whether it passed or not.
+  const opened = new Set();
+  async function newPage(context = browser.browser) {
+    const page = await context.newPage();
+    opened.add(page);
+    return page;
+  }
 
-  // Runs the recorder with the key script and a shot of every capture's retrace.
-  async function recorderShots(keys, captures, name, extra = []) {
-    const args = ["--keys", keys, "--max-seconds", "60", ...extra];
+  // Runs the recorder with these arguments and a shot of every capture's
+  // retrace: its exit code and the shots.
+  async function record(args, captures, name) {
     const files = captures.map((c, i) => path.join(work, `${name}-${i}-${c.retraces}.png`));
     captures.forEach((c, i) => args.push("--shot", `${c.seconds ?? retraceSeconds(c.retraces)}:${files[i]}`));
-    await promisify(execFile)(recorder, args).catch((e) => {
-      if (e.code !== 124) throw e; // the run may still be on the end screen at the limit
+    const code = await promisify(execFile)(recorder, args).then(() => 0, (e) => {
+      if (typeof e.code !== "number") throw e;
+      assert.ok(e.code === 124, `the recorder failed (exit ${e.code}): ${e.stderr}`);
+      return e.code;
     });
-    return files.map((f) => PNG.sync.read(readFileSync(f)));
+    return { code, shots: files.map((f) => PNG.sync.read(readFileSync(f))) };
+  }
+
+  // The recorder's run of the key script, with shots (the run may still be on
+  // the end screen at its limit).
+  async function recorderShots(keys, captures, name, extra = []) {
+    return (await record(["--keys", keys, "--max-seconds", "60", ...extra], captures, name)).shots;
+  }
+
+  // The recorder's run of a saved key file, with shots and its frame hashes:
+  // its exit code (0, or 124 for a run saved while it went on), the shots and
+  // the hashes' file.
+  async function replay(keysFile, captures, name) {
+    const hashes = path.join(work, `${name}.hashes`);
+    const { code, shots } = await record(["--keys-file", keysFile, "--frame-hashes", hashes], captures, name);
+    return { code, shots, hashes };
+  }
+
+  // The page's button that saves the run: the file the browser downloads
+  // (into the folder of the context the page was opened in), and its text.
+  async function saveRun(page, how = "click") {
+    const before = new Set(readdirSync(downloads));
+    if (how === "tap") await page.tap("#save-run");
+    else await page.click("#save-run");
+    // Chromium writes beside the name first (.crdownload); Firefox holds the
+    // name with an empty file while it writes the .part beside it.
+    const done = () => {
+      const now = readdirSync(downloads);
+      const name = now.find((f) => !before.has(f) && f.endsWith(".keys"));
+      const writing = now.some((f) => f.endsWith(".part") || f.endsWith(".crdownload"));
+      return name && !writing && statSync(path.join(downloads, name)).size > 0 ? name : null;
+    };
+    let name = null;
+    for (let i = 0; i < 100 && !name; i++) {
+      await sleep(50);
+      name = done();
+    }
+    assert.ok(name, "the button downloads a key file");
+    const file = path.join(downloads, name);
+    return { name, file, text: readFileSync(file, "utf8") };
   }
 
   // A page of the intro; collects console errors and uncaught exceptions.
-  async function openPage(url, { viewport = { width: 960, height: 800 }, beforeLoad } = {}) {
-    const page = await browser.browser.newPage();
+  // keepHashes: the page keeps its pictures' frame hashes
+  // (window.loaderPage.frameHashes); saving: opened where downloads go to
+  // the downloads folder.
+  async function openPage(url, { viewport = { width: 960, height: 800 }, beforeLoad, keepHashes, saving } = {}) {
+    const page = await newPage(saving ? savingContext : browser.browser);
     if (viewport) await page.setViewport(viewport);
     const errors = [];
     page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
     page.on("pageerror", (e) => errors.push(String(e)));
+    if (keepHashes) await page.evaluateOnNewDocument(() => { window.loaderKeepFrameHashes = true; });
     if (beforeLoad) await beforeLoad(page);
     await page.goto(url.includes("://") ? url : site.url + "index.html" + url, { waitUntil: "load" });
     return { page, errors };
   }
+
+  // Each test has a time limit (a generous one: no test takes a minute): one
+  // that hangs fails, and its pages, the browser and the servers are still
+  // closed after it.
+  const test = (name, options, fn) =>
+    fn ? nodeTest(name, { timeout: 300000, ...options }, fn) : nodeTest(name, { timeout: 300000 }, options);
 
   describe(`the page in ${browserName}`, () => {
     before(async () => {
       for (const f of [path.join(siteDir, "index.html"), path.join(siteDir, "intro.wasm"), recorder])
         assert.ok(existsSync(f), `${f} is missing: run scripts/build-web.sh`);
       mkdirSync(work, { recursive: true });
+      await rm(downloads, { recursive: true, force: true });
+      mkdirSync(downloads, { recursive: true });
       site = await serve(siteDir);
       // No sound device here: Firefox plays into its stand-in output.
       browser = await launch(browserName, { "media.cubeb.force_mock_context": true });
+      savingContext = await browser.browser.createBrowserContext({ downloadBehavior: { policy: "allow", downloadPath: downloads } });
+    });
+    afterEach(async () => {
+      await Promise.allSettled([...opened].filter((page) => !page.isClosed()).map((page) => page.close()));
+      opened.clear();
     });
     after(async () => {
-      await browser?.close();
-      await site?.close();
+      try {
+        await savingContext?.close();
+        await browser?.close();
+      } finally {
+        await site?.close();
+      }
     });
 
-    test("a whole run from the address's key script: form, face, show with sound, end screen", async (t) => {
-      const keys = "F10@2,ESC@24+3";
-      const { page, errors } = await openPage(`#keys=${keys}`);
+    test("a whole run from the address's key script and keys typed in the form, saved midway and at its end and made again by the recorder", async (t) => {
+      const keys = "F10@3,ESC@24+3";
+      const { page, errors } = await openPage(`#keys=${keys}`, { keepHashes: true, saving: true });
 
       // The start screen and form, before F10 (half a second in: the form is up).
       await waitFor(page, () => window.loaderPage.retraces >= 36, null, 10000, "the start screen");
       assert.equal(await page.$eval("#sound-hint", (e) => e.hidden), false, "the sound line shows before a gesture");
+      assert.equal(await page.$eval("#save-run", (e) => e.hidden), false, "the run can be saved once it has begun");
       const form = await capture(page);
       assert.equal(form.w, 720, "the form is in 80x25 text");
       await page.mouse.click(480, 300); // the gesture that lets sound start; not a key
       assert.equal(await page.$eval("#sound-hint", (e) => e.hidden), true, "the sound line goes on the first click");
+      // The processor's field, its next choice (the sound's rate).
+      await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("ArrowRight");
+      await eventSeen(page, "key 0xCD up", 2000);
 
       // The face fades in and speaks.
       await eventSeen(page, "create shit.mod", 10000);
@@ -189,13 +293,43 @@ export function pageTests(browserName) {
       if (process.env.LOADER_WEB_SCREENSHOT && browserName === "chromium")
         await page.screenshot({ path: process.env.LOADER_WEB_SCREENSHOT });
 
-      // ESC held between passes ends the show on the end screen.
+      // Saved while ESC is held; ESC held between passes ends the show on the end screen.
+      await eventSeen(page, "key 0x01 down", 20000);
+      const midway = await saveRun(page);
       await eventSeen(page, "mode 259", 20000);
       await sleep(500);
       const end = await capture(page);
+      const endMode = (await events(page)).filter((e) => e.startsWith("mode ")).at(-1);
       const sound = await page.evaluate(() => window.loaderPage.audioFrames);
+      // A key ends the run; it can still be saved, whole.
+      await page.keyboard.press("Enter");
+      await waitFor(page, () => window.loaderPage.exitCode === 0, null, 5000, "the end after a key");
+      assert.equal(await page.$eval("#save-run", (e) => e.hidden), false, "the run can be saved after its end");
+      const whole = await saveRun(page);
+      const drawn = await page.evaluate(() => window.loaderPage.frameHashes);
 
-      const shots = await recorderShots(keys, [form, ...face, end], "run");
+      // What the page saved: the window's format, the keys as the machine took them.
+      const named = /^loader-run-\d{4}-\d\d-\d\d-\d{6}\.keys$/;
+      assert.match(midway.name, named);
+      assert.match(whole.name, named);
+      const items = (text) => text.split("\n").filter((l) => l && !l.startsWith("#"));
+      const [clock, ...pressed] = items(whole.text);
+      assert.match(clock, /^clock=\d\d:\d\d:\d\d\.\d{9}$/, "the time of day the run began");
+      assert.deepEqual(pressed.map((i) => i.split("@")[0]), ["DOWN", "RIGHT", "F10", "ESC", "ENTER"], whole.text);
+      assert.ok(pressed.includes("F10@3+0.05") && pressed.some((i) => i.startsWith("ESC@24+")), `the address's keys at their times: ${whole.text}`);
+      assert.equal(items(midway.text)[0], clock, "both saves tell the same start");
+      assert.match(items(midway.text).at(-1), /^stop=\d+(\.\d+)?$/, "the run saved midway tells where it was saved");
+      assert.match(items(midway.text).at(-2), /^ESC@24\+/, "ESC, still down, is held to the stop");
+
+      // The recorder makes each saved run again, picture for picture.
+      const made = await replay(whole.file, [form, ...face, end], "run");
+      assert.equal(made.code, 0, "the whole run ends by itself");
+      const compared = compareFrameHashes(drawn, made.hashes, "the whole run");
+      assert.ok(compared > 500, `the page's pictures compared (${compared})`);
+      const half = await replay(midway.file, [], "run-midway");
+      assert.equal(half.code, 124, "the run saved midway ends at its stop");
+      assert.ok(compareFrameHashes(drawn, half.hashes, "the run saved midway") > 400);
+      const shots = made.shots;
       assert.deepEqual(differingCells(form, shots[0], 9, 16), [], "the form equals the recorder's start screen");
       face.forEach((c, i) => {
         // The fade-in may still show the form: compare text by cells, the picture by pixels.
@@ -204,7 +338,7 @@ export function pageTests(browserName) {
       });
       const mouths = new Set(face.filter((c) => c.w === 320).map((c) => c.rgb.toString("base64")));
       assert.ok(mouths.size >= 3, `the mouth moves (${mouths.size} different face pictures)`);
-      assert.equal((await events(page)).filter((e) => e.startsWith("mode ")).at(-1), "mode 259", "the end screen is in 80x50 text");
+      assert.equal(endMode, "mode 259", "the end screen is in 80x50 text");
       assert.deepEqual(differingCells(end, shots.at(-1), 9, 8), [], "the end screen equals the recorder's, cell for cell");
 
       const lastFace = face.at(-1);
@@ -220,7 +354,7 @@ export function pageTests(browserName) {
       assert.deepEqual(errors, [], "no error in the page's console");
       t.diagnostic(`form at retrace ${form.retraces}, ${face.length} face pictures (${mouths.size} different), ` +
         `${lettered.length} of ${show.length} show pictures with letters, sound peak ${Math.max(loudest, speaking.peak).toFixed(3)}, ` +
-        `${rateHz.toFixed(2)} retraces a second`);
+        `${rateHz.toFixed(2)} retraces a second, ${compared} pictures as the saved run's recording`);
       await page.close();
     });
 
@@ -290,7 +424,7 @@ export function pageTests(browserName) {
         },
       ];
       try {
-        await Promise.all(cases.map(async (c) => {
+        await everyCase(cases, async (c) => {
           const partial = await siteWithout(work, [c.omit]);
           try {
             const { page } = await openPage(partial.url + "index.html#keys=" + c.keys);
@@ -317,7 +451,7 @@ export function pageTests(browserName) {
           } finally {
             await partial.close();
           }
-        }));
+        });
       } finally {
         await rm(empty, { recursive: true, force: true });
       }
@@ -379,7 +513,7 @@ export function pageTests(browserName) {
         { what: "starts after 1.5 s", startsMs: 1500 },
         { what: "never starts", startsMs: Infinity },
       ];
-      await Promise.all(cases.map(async (c) => {
+      await everyCase(cases, async (c) => {
         const { page, errors } = await openPage("#keys=F10@0.5", {
           // A context that tells it is suspended until then, and counts the
           // seconds of sound the page schedules on it.
@@ -422,7 +556,7 @@ export function pageTests(browserName) {
         }
         assert.deepEqual(errors, [], c.what);
         await page.close();
-      }));
+      });
     });
 
     test("a narrow screen shows every column of the text screens, in device pixels", async () => {
@@ -520,9 +654,9 @@ export function pageTests(browserName) {
       }
     });
 
-    test("a phone: the key strip under the picture, and the whole intro by taps", { skip: chromiumOnly }, async () => {
+    test("a phone: the key strip under the picture, and the whole intro by taps, saved and made again by the recorder", { skip: chromiumOnly }, async (t) => {
       const viewport = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-      const { page, errors } = await openPage("", { viewport });
+      const { page, errors } = await openPage("", { viewport, keepHashes: true, saving: true });
       await waitFor(page, () => window.loaderPage.retraces >= 36, null, 10000, "the start screen");
       const layout = await page.evaluate(() => {
         const box = (e) => { const r = e.getBoundingClientRect(); return { l: r.left, t: r.top, r: r.right, b: r.bottom }; };
@@ -559,14 +693,17 @@ export function pageTests(browserName) {
       await page.tap(key("KeyA")); // any key
       await waitFor(page, () => window.loaderPage.exitCode === 0, null, 5000, "the end after any key");
 
-      // The same keys at the same times in the recorder give the same end screen.
-      const times = await page.evaluate(() => Object.fromEntries(window.loaderPage.events
-        .filter((e) => /^key 0x(50|4D|44|01|D0|CD|C4|81) /.test(e.event)).map((e) => [e.event.slice(4, 8), e.t])));
-      const press = (name, down, up) => `${name}@${times[down].toFixed(9)}+${(times[up] - times[down]).toFixed(9)}`;
-      const script = [press("DOWN", "0x50", "0xD0"), press("RIGHT", "0x4D", "0xCD"), press("F10", "0x44", "0xC4"),
-        press("ESC", "0x01", "0x81")].join(",");
-      const [shot] = await recorderShots(script, [end], "taps");
-      assert.deepEqual(differingCells(end, shot, 9, 8), [], "the end screen equals the recorder's, cell for cell");
+      // The run saved by a tap: the recorder makes it again, picture for picture.
+      const saved = await saveRun(page, "tap");
+      const drawn = await page.evaluate(() => window.loaderPage.frameHashes);
+      const keys = saved.text.split("\n").filter((l) => /^[^#].*@/.test(l)).map((l) => l.split("@")[0]);
+      assert.deepEqual(keys, ["DOWN", "RIGHT", "F10", "ESC", "a"], saved.text);
+      const made = await replay(saved.file, [end], "taps");
+      assert.equal(made.code, 0, "the run ends by itself");
+      const compared = compareFrameHashes(drawn, made.hashes, "the run by taps");
+      assert.ok(compared > 100, `the page's pictures compared (${compared})`);
+      t.diagnostic(`${compared} pictures as the saved run's recording`);
+      assert.deepEqual(differingCells(end, made.shots[0], 9, 8), [], "the end screen equals the recorder's, cell for cell");
       assert.equal(sound.state, "running", "a tap starts the sound");
       assert.deepEqual(errors, [], "no error in the page's console");
       await page.close();
@@ -574,41 +711,44 @@ export function pageTests(browserName) {
 
     test("on a slow network the start screen comes with the program; the files follow, and the program waits for them", { skip: chromiumOnly }, async (t) => {
       const own = await serve(siteDir); // an origin without a service worker, whose copies would come at once
-      const { page, errors } = await openPage(own.url + "index.html#keys=F10@0.5", {
-        beforeLoad: (p) => p.emulateNetworkConditions(PredefinedNetworkConditions["Slow 3G"]),
-      });
-      await waitFor(page, () => window.loaderPage.frames > 0, null, 60000, "the start screen");
-      const atStart = await page.evaluate(() => ({
-        status: document.getElementById("status").textContent,
-        arrived: performance.getEntriesByType("resource").filter((e) => e.responseEnd > 0).map((e) => e.name.split("/").pop()),
-      }));
-      assert.ok(!atStart.arrived.includes("loader") && !atStart.arrived.includes("apocalyp.669"),
-        `the start screen is up before the files it does not need (arrived: ${atStart.arrived.join(", ")})`);
-      await waitFor(page, () => /The intro waits for its files: loader \(/.test(document.getElementById("status").textContent), null, 10000,
-        "the line that the intro waits for the program file");
-      await eventSeen(page, "create shit.mod", 60000);
-      const seen = await page.evaluate(() => ({
-        f10: window.loaderPage.events.find((e) => e.event.startsWith("key 0x44 down")).t,
-        speech: window.loaderPage.events.find((e) => e.event.startsWith("create shit.mod")).t,
-        wasm: performance.getEntriesByName(new URL("intro.wasm", location).href)[0].responseEnd,
-        first: window.loaderPage.firstFrameMs,
-      }));
-      // The recorder: 0.926 s from F10 to the speech. The wait for the file is held out of the program's time.
-      const gap = seen.speech - seen.f10;
-      assert.ok(Math.abs(gap - 0.926) < 0.3, `the program's time stood still while it waited (${gap.toFixed(3)} s from F10 to the speech)`);
-      await eventSeen(page, "irqmask 0x7A", 60000);
-      assert.deepEqual(await notes(page), []);
-      assert.deepEqual(errors, []);
-      t.diagnostic(`intro.wasm in at ${seen.wasm.toFixed(0)} ms, the start screen at ${seen.first.toFixed(0)} ms`);
-      await page.close();
-      await own.close();
+      try {
+        const { page, errors } = await openPage(own.url + "index.html#keys=F10@0.5", {
+          beforeLoad: (p) => p.emulateNetworkConditions(PredefinedNetworkConditions["Slow 3G"]),
+        });
+        await waitFor(page, () => window.loaderPage.frames > 0, null, 60000, "the start screen");
+        const atStart = await page.evaluate(() => ({
+          status: document.getElementById("status").textContent,
+          arrived: performance.getEntriesByType("resource").filter((e) => e.responseEnd > 0).map((e) => e.name.split("/").pop()),
+        }));
+        assert.ok(!atStart.arrived.includes("loader") && !atStart.arrived.includes("apocalyp.669"),
+          `the start screen is up before the files it does not need (arrived: ${atStart.arrived.join(", ")})`);
+        await waitFor(page, () => /The intro waits for its files: loader \(/.test(document.getElementById("status").textContent), null, 10000,
+          "the line that the intro waits for the program file");
+        await eventSeen(page, "create shit.mod", 60000);
+        const seen = await page.evaluate(() => ({
+          f10: window.loaderPage.events.find((e) => e.event.startsWith("key 0x44 down")).t,
+          speech: window.loaderPage.events.find((e) => e.event.startsWith("create shit.mod")).t,
+          wasm: performance.getEntriesByName(new URL("intro.wasm", location).href)[0].responseEnd,
+          first: window.loaderPage.firstFrameMs,
+        }));
+        // The recorder: 0.926 s from F10 to the speech. The wait for the file is held out of the program's time.
+        const gap = seen.speech - seen.f10;
+        assert.ok(Math.abs(gap - 0.926) < 0.3, `the program's time stood still while it waited (${gap.toFixed(3)} s from F10 to the speech)`);
+        await eventSeen(page, "irqmask 0x7A", 60000);
+        assert.deepEqual(await notes(page), []);
+        assert.deepEqual(errors, []);
+        t.diagnostic(`intro.wasm in at ${seen.wasm.toFixed(0)} ms, the start screen at ${seen.first.toFixed(0)} ms`);
+        await page.close();
+      } finally {
+        await own.close();
+      }
     });
 
     test("installable, and once visited it runs with the network off", { skip: chromiumOnly }, async () => {
       const own = await serve(siteDir); // an origin of its own, for its service worker
       const context = browser.browser.defaultBrowserContext();
       try {
-        const page = await context.newPage();
+        const page = await newPage(context);
         await page.setViewport({ width: 960, height: 800 });
         await page.goto(own.url + "index.html", { waitUntil: "load" });
         await waitFor(page, () => window.loaderPage.offlineReady, null, 20000, "the page kept for offline use");
@@ -624,7 +764,7 @@ export function pageTests(browserName) {
         await page.close();
 
         await own.close(); // the network is off
-        const offline = await context.newPage();
+        const offline = await newPage(context);
         await offline.setOfflineMode(true);
         await offline.setViewport({ width: 960, height: 800 });
         await offline.goto(own.url + "index.html#keys=F10@0.5", { waitUntil: "load" });

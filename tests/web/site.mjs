@@ -1,7 +1,7 @@
 // Helpers of the browser test: a static server for the built page, and
 // Debian's chromium or firefox-esr, headless, with a fresh profile.
-import { mkdtemp, rm } from "node:fs/promises";
-import { existsSync } from "node:fs";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { existsSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import puppeteer, { PredefinedNetworkConditions } from "puppeteer-core";
@@ -27,25 +27,62 @@ export function browserPath(name) {
 
 // The browser, headless, on a fresh profile: chromium over its DevTools
 // protocol (the sandbox off only when running as root, where chromium
-// refuses it), Firefox over WebDriver BiDi.
+// refuses it), Firefox over WebDriver BiDi. The profile goes with the
+// browser: at close(), when the launch fails, and when this process ends
+// without close() (a failed run, Ctrl+C), when puppeteer kills the browser.
 export async function launch(name = "chromium", firefoxPrefs = {}) {
   const profile = await mkdtemp(path.join(tmpdir(), `loader-web-${name}-`));
   let browser;
-  if (name === "firefox") {
-    browser = await puppeteer.launch({ browser: "firefox", executablePath: browserPath(name), headless: true, userDataDir: profile,
-      extraPrefsFirefox: firefoxPrefs });
-  } else {
-    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", `--user-data-dir=${profile}`];
-    if (process.getuid?.() === 0) args.push("--no-sandbox");
-    browser = await puppeteer.launch({ executablePath: browserPath(name), headless: true, args, pipe: true });
+  try {
+    // The browser's own temporary files (chromium's lock socket, ...) go in
+    // the profile too: a killed browser leaves them.
+    await mkdir(path.join(profile, "tmp"));
+    const env = { ...process.env, TMPDIR: path.join(profile, "tmp") };
+    if (name === "firefox") {
+      browser = await puppeteer.launch({ browser: "firefox", executablePath: browserPath(name), headless: true, userDataDir: profile,
+        extraPrefsFirefox: firefoxPrefs, env });
+    } else {
+      const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", `--user-data-dir=${profile}`];
+      if (process.getuid?.() === 0) args.push("--no-sandbox");
+      browser = await puppeteer.launch({ executablePath: browserPath(name), headless: true, args, pipe: true, env });
+    }
+  } catch (err) {
+    await rm(profile, { recursive: true, force: true, maxRetries: 5 });
+    throw err;
   }
+  // After puppeteer's own hook, which kills the browser.
+  const removeProfile = () => {
+    try {
+      rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+    } catch (err) {
+      console.error(`cannot remove the browser's profile ${profile}: ${err.message}`);
+    }
+  };
+  process.on("exit", removeProfile);
   return {
     name,
     browser,
+    profile,
+    // The browser ends even when it does not answer (its process group
+    // killed after 10 s), and its profile goes in any case.
     close: async () => {
-      await browser.close();
-      await rm(profile, { recursive: true, force: true });
+      let timer;
+      try {
+        await Promise.race([browser.close(),
+          new Promise((_, fail) => { timer = setTimeout(fail, 10000, new Error(`${name} did not close`)); })]);
+      } catch {
+        const pid = browser.process()?.pid;
+        try {
+          if (pid) process.kill(-pid, "SIGKILL");
+        } catch {
+          // Gone already.
+        }
+      } finally {
+        clearTimeout(timer);
+        process.off("exit", removeProfile);
+        await rm(profile, { recursive: true, force: true, maxRetries: 5 });
+      }
     },
   };
 }
