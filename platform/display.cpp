@@ -23,10 +23,9 @@ TextLayout text_layout(int mode) {
 }
 
 // The palette of n DAC entries, scaled to eight bits.
-std::vector<uint8_t> dac_palette(const std::array<uint8_t, 768>& dac, int n) {
-  std::vector<uint8_t> p(static_cast<size_t>(n) * 3);
-  for (size_t i = 0; i < p.size(); ++i) p[i] = dac_to_8bit(dac[i]);
-  return p;
+void dac_palette(const std::array<uint8_t, 768>& dac, int n, std::vector<uint8_t>* p) {
+  p->resize(static_cast<size_t>(n) * 3);
+  for (size_t i = 0; i < p->size(); ++i) (*p)[i] = dac_to_8bit(dac[i]);
 }
 
 // n mod period, for any sign of n.
@@ -38,7 +37,7 @@ int phase(int64_t n, int period) {
 // Mode 13h: each pixel is its DAC entry.
 void render_vga(const Screen& s, IndexedImage* img) {
   img->index.assign(s.vga.begin(), s.vga.begin() + kVgaVisibleBytes);
-  img->palette = dac_palette(s.dac, 256);
+  dac_palette(s.dac, 256, &img->palette);
 }
 
 // Row bits of one glyph line, the leftmost pixel in bit cell_w - 1. In 9-dot
@@ -101,7 +100,7 @@ void draw_cells(const Screen& s, int64_t retrace_count, bool show_cursor, const 
 void render_text(const Screen& s, int64_t retrace_count, bool show_cursor, IndexedImage* img) {
   const TextLayout t = text_layout(s.mode);
   img->index.resize(static_cast<size_t>(img->width) * img->height);
-  img->palette = dac_palette(s.dac, 16);
+  dac_palette(s.dac, 16, &img->palette);
   uint8_t* index = img->index.data();
   draw_cells(s, retrace_count, show_cursor, Cells{0, t.cols - 1, 0, t.rows - 1}, static_cast<size_t>(img->width),
              [index](size_t p, uint8_t colour) { index[p] = colour; });
@@ -230,75 +229,133 @@ Image render(const Screen& s, int64_t retrace_count, bool show_cursor) {
 
 Area whole_picture(int mode) { return Area{0, 0, native_width(mode), native_height(mode)}; }
 
-Area changed_area(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b) {
-  const Area whole = whole_picture(b.mode);
-  if (a.mode != b.mode) return whole;
-  int x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
-  const auto add = [&](int left, int top, int width, int height) {
-    x0 = std::min(x0, left);
-    y0 = std::min(y0, top);
-    x1 = std::max(x1, left + width - 1);
-    y1 = std::max(y1, top + height - 1);
-  };
-  if (b.mode == kModeVga) {
-    if (a.dac != b.dac) return whole;
-    for (int y = 0; y < 200; ++y) {
-      const uint8_t* ra = &a.vga[static_cast<size_t>(y) * 320];
-      const uint8_t* rb = &b.vga[static_cast<size_t>(y) * 320];
-      if (std::memcmp(ra, rb, 320) == 0) continue;
-      int first = 0, last = 319;
-      while (ra[first] == rb[first]) ++first;
-      while (ra[last] == rb[last]) --last;
-      add(first, y, last - first + 1, 1);
-    }
-  } else {
-    const TextLayout t = text_layout(b.mode);
-    if (!std::equal(a.dac.begin(), a.dac.begin() + 48, b.dac.begin())) return whole;
-    const bool blink_turned = phase(retrace_a, 32) / 16 != phase(retrace_b, 32) / 16;
-    for (int row = 0; row < t.rows; ++row)
-      for (int col = 0; col < t.cols; ++col) {
-        const size_t cell = (static_cast<size_t>(row) * t.cols + col) * 2;
-        const bool differs = a.text[cell] != b.text[cell] || a.text[cell + 1] != b.text[cell + 1];
-        if (differs || (blink_turned && (b.text[cell + 1] & 0x80))) add(col * t.cell_w, row * t.cell_h, t.cell_w, t.cell_h);
+namespace {
+
+// Runs of changed pixels closer than this are drawn as one: drawing the few
+// pixels between costs less than another rectangle.
+constexpr int kJoinGap = 8;
+
+// Mode 13h, the same colours: the runs of pixels whose index changed.
+void changed_pixels(const Screen& a, const Screen& b, std::vector<Area>* out) {
+  for (int y = 0; y < 200; ++y) {
+    const uint8_t* ra = &a.vga[static_cast<size_t>(y) * 320];
+    const uint8_t* rb = &b.vga[static_cast<size_t>(y) * 320];
+    if (std::memcmp(ra, rb, 320) == 0) continue;
+    int run_start = -1, run_end = -1;  // the run being gathered, its last pixel
+    for (int x = 0; x < 320;) {
+      // Eight pixels at a time past what stayed.
+      if (x % 8 == 0 && x + 8 <= 320 && std::memcmp(ra + x, rb + x, 8) == 0) {
+        x += 8;
+        continue;
       }
-    const bool shows_a = cursor_shows(a, t, retrace_a), shows_b = cursor_shows(b, t, retrace_b);
-    const bool moved = a.cursor_col != b.cursor_col || a.cursor_row != b.cursor_row ||
-                       a.cursor_top != b.cursor_top || a.cursor_bottom != b.cursor_bottom;
-    if (moved || shows_a != shows_b) {
-      if (shows_a) add(a.cursor_col * t.cell_w, a.cursor_row * t.cell_h, t.cell_w, t.cell_h);
-      if (shows_b) add(b.cursor_col * t.cell_w, b.cursor_row * t.cell_h, t.cell_w, t.cell_h);
+      if (ra[x] != rb[x]) {
+        if (run_start >= 0 && x - run_end > kJoinGap) {
+          out->push_back(Area{run_start, y, run_end - run_start + 1, 1});
+          run_start = -1;
+        }
+        if (run_start < 0) run_start = x;
+        run_end = x;
+      }
+      ++x;
     }
+    out->push_back(Area{run_start, y, run_end - run_start + 1, 1});
   }
-  if (x1 < 0) return Area{};
-  return Area{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-void render_area(const Screen& s, int64_t retrace_count, const Area& area, Image* img, bool show_cursor) {
+// Mode 13h with other colours: in each row, from the first to the last pixel
+// whose index or colour changed (in a fade or a wipe nearly all of them).
+void changed_colours(const Screen& a, const Screen& b, std::vector<Area>* out) {
+  std::array<uint32_t, 256> ca{}, cb{};
+  for (int i = 0; i < 256; ++i) {
+    ca[i] = uint32_t{a.dac[i * 3]} << 16 | uint32_t{a.dac[i * 3 + 1]} << 8 | a.dac[i * 3 + 2];
+    cb[i] = uint32_t{b.dac[i * 3]} << 16 | uint32_t{b.dac[i * 3 + 1]} << 8 | b.dac[i * 3 + 2];
+  }
+  for (int y = 0; y < 200; ++y) {
+    const uint8_t* ra = &a.vga[static_cast<size_t>(y) * 320];
+    const uint8_t* rb = &b.vga[static_cast<size_t>(y) * 320];
+    const auto same = [&](int x) { return ra[x] == rb[x] && ca[ra[x]] == cb[rb[x]]; };
+    int first = 0, last = 319;
+    while (first < 320 && same(first)) ++first;
+    if (first == 320) continue;
+    while (same(last)) --last;
+    out->push_back(Area{first, y, last - first + 1, 1});
+  }
+}
+
+void changed_cells(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b, std::vector<Area>* out) {
+  const TextLayout t = text_layout(b.mode);
+  const bool blink_turned = phase(retrace_a, 32) / 16 != phase(retrace_b, 32) / 16;
+  const bool shows_a = cursor_shows(a, t, retrace_a), shows_b = cursor_shows(b, t, retrace_b);
+  const bool moved = a.cursor_col != b.cursor_col || a.cursor_row != b.cursor_row ||
+                     a.cursor_top != b.cursor_top || a.cursor_bottom != b.cursor_bottom;
+  const bool cursor_changed = moved || shows_a != shows_b;
+  for (int row = 0; row < t.rows; ++row) {
+    int first = t.cols, last = -1;
+    const auto add = [&](int col) {
+      first = std::min(first, col);
+      last = std::max(last, col);
+    };
+    for (int col = 0; col < t.cols; ++col) {
+      const size_t cell = (static_cast<size_t>(row) * t.cols + col) * 2;
+      const bool differs = a.text[cell] != b.text[cell] || a.text[cell + 1] != b.text[cell + 1];
+      if (differs || (blink_turned && (b.text[cell + 1] & 0x80))) add(col);
+    }
+    if (cursor_changed) {
+      if (shows_a && a.cursor_row == row) add(a.cursor_col);
+      if (shows_b && b.cursor_row == row) add(b.cursor_col);
+    }
+    if (last >= 0) out->push_back(Area{first * t.cell_w, row * t.cell_h, (last - first + 1) * t.cell_w, t.cell_h});
+  }
+}
+
+}  // namespace
+
+void changed_areas(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b, std::vector<Area>* out) {
+  out->clear();
+  if (a.mode != b.mode) {
+    out->push_back(whole_picture(b.mode));
+  } else if (b.mode == kModeVga) {
+    if (a.dac == b.dac) changed_pixels(a, b, out);
+    else changed_colours(a, b, out);
+  } else if (!std::equal(a.dac.begin(), a.dac.begin() + 48, b.dac.begin())) {
+    out->push_back(whole_picture(b.mode));
+  } else {
+    changed_cells(a, retrace_a, b, retrace_b, out);
+  }
+}
+
+void render_areas(const Screen& s, int64_t retrace_count, const std::vector<Area>& areas, IndexedImage* img,
+                  bool show_cursor) {
   const int w = native_width(s.mode), h = native_height(s.mode);
-  Area a = area;
-  if (img->width != w || img->height != h || img->rgb.size() != static_cast<size_t>(w) * h * 3) {
+  const Area whole = whole_picture(s.mode);
+  const Area* first = areas.data();
+  size_t count = areas.size();
+  if (img->width != w || img->height != h || img->index.size() != static_cast<size_t>(w) * h) {
     img->width = w;
     img->height = h;
-    img->rgb.assign(static_cast<size_t>(w) * h * 3, 0);
-    a = whole_picture(s.mode);
+    img->index.assign(static_cast<size_t>(w) * h, 0);
+    first = &whole;
+    count = 1;
   }
-  a.w = std::min(a.x + a.w, w) - std::max(a.x, 0);
-  a.h = std::min(a.y + a.h, h) - std::max(a.y, 0);
-  a.x = std::max(a.x, 0);
-  a.y = std::max(a.y, 0);
-  if (a.w <= 0 || a.h <= 0) return;
-  uint8_t* rgb = img->rgb.data();
-  if (s.mode == kModeVga) {
-    const std::vector<uint8_t> palette = dac_palette(s.dac, 256);
-    for (int y = a.y; y < a.y + a.h; ++y) {
-      const size_t from = static_cast<size_t>(y) * 320 + a.x;
-      for (size_t i = from; i < from + static_cast<size_t>(a.w); ++i) std::memcpy(rgb + i * 3, &palette[s.vga[i] * 3], 3);
+  dac_palette(s.dac, s.mode == kModeVga ? 256 : 16, &img->palette);
+  uint8_t* index = img->index.data();
+  for (size_t i = 0; i < count; ++i) {
+    Area a = first[i];
+    a.w = std::min(a.x + a.w, w) - std::max(a.x, 0);
+    a.h = std::min(a.y + a.h, h) - std::max(a.y, 0);
+    a.x = std::max(a.x, 0);
+    a.y = std::max(a.y, 0);
+    if (a.w <= 0 || a.h <= 0) continue;
+    if (s.mode == kModeVga) {
+      for (int y = a.y; y < a.y + a.h; ++y) {
+        const size_t from = static_cast<size_t>(y) * 320 + a.x;
+        std::memcpy(index + from, &s.vga[from], static_cast<size_t>(a.w));
+      }
+      continue;
     }
-    return;
+    draw_cells(s, retrace_count, show_cursor, cells_of(text_layout(s.mode), a), static_cast<size_t>(w),
+               [index](size_t p, uint8_t colour) { index[p] = colour; });
   }
-  const std::vector<uint8_t> palette = dac_palette(s.dac, 16);
-  draw_cells(s, retrace_count, show_cursor, cells_of(text_layout(s.mode), a), static_cast<size_t>(w),
-             [rgb, &palette](size_t p, uint8_t colour) { std::memcpy(rgb + p * 3, &palette[colour * 3], 3); });
 }
 
 }  // namespace pc

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "host/image.h"
 #include "platform/pc.h"
@@ -74,16 +75,22 @@ struct Area {
 };
 Area whole_picture(int mode);
 
-// Where the picture of b at retrace_b differs from that of a at retrace_a:
-// the box around every changed pixel of mode 13h, around every changed cell
-// of a text mode (a cell that blinks, when the blink turns; the cursor's
-// cells, when it moves or blinks), the whole picture when the colours or the
-// mode changed; empty when nothing did.
-Area changed_area(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b);
+// Where the picture of b at retrace_b differs from that of a at retrace_a,
+// as rectangles that cover every pixel whose colour or palette index changed
+// (so an indexed picture drawn again in them is the whole drawing), in rows
+// from the top: in mode 13h the runs of changed pixels in each row (runs a
+// few pixels apart joined) and, when colours changed, each row from its
+// first to its last changed pixel; in text modes each row of cells from its
+// first to its last changed cell (a cell that blinks, when the blink turns;
+// the cursor's cells, when it moves or blinks); the whole picture when the
+// mode or the text colours changed; none when nothing did.
+void changed_areas(const Screen& a, int64_t retrace_a, const Screen& b, int64_t retrace_b, std::vector<Area>* out);
 
-// Draws that area of the picture (render's) into img; an img of another size
-// is made anew at the native size and drawn whole.
-void render_area(const Screen& s, int64_t retrace_count, const Area& area, Image* img, bool show_cursor = true);
+// Draws those areas of the picture (render_indexed's) into img and gives img
+// the screen's colours; an img of another size is made anew at the native
+// size and drawn whole.
+void render_areas(const Screen& s, int64_t retrace_count, const std::vector<Area>& areas, IndexedImage* img,
+                  bool show_cursor = true);
 
 // The picture resized to width x height, each pixel taken from the nearest
 // source pixel (sharp edges, no new colours).

@@ -5,29 +5,34 @@
 
 namespace pc {
 
+FrameRing::FrameRing() {
+  for (int i = 0; i < kSize; ++i) ring_.push_back(std::make_unique<Frame>());
+}
+
 void FrameRing::frame(const Frame& f, bool joins) {
   {
     std::lock_guard lock(mu_);
     counts_.handed += f.retraces;
     counts_.late += f.late;
     if (joins && count_ > 0) {
-      Frame& newest = ring_[static_cast<size_t>((first_ + count_ - 1) % kSize)];
+      Frame& newest = *ring_[static_cast<size_t>((first_ + count_ - 1) % kSize)];
       newest.retraces += f.retraces;
       newest.late += f.late;
       return;
     }
     if (count_ == kSize) {
-      counts_.dropped += ring_[static_cast<size_t>(first_)].retraces;
+      counts_.dropped += ring_[static_cast<size_t>(first_)]->retraces;
       first_ = (first_ + 1) % kSize;
       --count_;
     }
-    ring_[static_cast<size_t>((first_ + count_) % kSize)] = f;
+    *ring_[static_cast<size_t>((first_ + count_) % kSize)] = f;
     ++count_;
   }
   if (!joins && on_new_picture) on_new_picture();
 }
 
-bool FrameRing::take(Frame* out) {
+bool FrameRing::take(std::unique_ptr<Frame>* out) {
+  if (!*out) *out = std::make_unique<Frame>();
   std::lock_guard lock(mu_);
   if (count_ == 0) return false;
   std::swap(*out, ring_[static_cast<size_t>(first_)]);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -31,14 +32,17 @@ class FrameRing final : public DisplayOutput {
   // the oldest goes and its retraces count as dropped.
   void frame(const Frame& f, bool joins) override;
 
-  // Takes the oldest frame; false when there is none.
-  bool take(Frame* out);
+  FrameRing();
+  // Takes the oldest frame into out, which hands its own frame (made when
+  // there is none) to the ring in exchange: a frame is copied once, on the
+  // way in. False when there is none.
+  bool take(std::unique_ptr<Frame>* out);
   Counts counts() const;
   int size() const;
 
  private:
   mutable std::mutex mu_;
-  std::vector<Frame> ring_ = std::vector<Frame>(kSize);
+  std::vector<std::unique_ptr<Frame>> ring_;
   int first_ = 0, count_ = 0;
   Counts counts_;
 };

@@ -36,11 +36,14 @@ void RetraceSampler::hand_over(const Machine& m, int64_t through, int64_t now) {
   std::swap(next_, last_);
   have_last_ = true;
   handed_ = due;
-  // Retraces that began a frame or more before now are late.
-  const int64_t late_through = retraces_by(now - kFrameNs);
   Frame& f = *last_;
   while (first <= due) {
     const int64_t last = std::min(due, same_picture_through(f.screen, first));
+    // A new picture reaches the outputs now; one that continues the picture
+    // before came when that did. Retraces begun a frame or more before their
+    // picture came are late.
+    if (!joins) picture_came_ = now;
+    const int64_t late_through = retraces_by(picture_came_ - kFrameNs);
     f.retrace = first;
     f.retraces = last - first + 1;
     f.late = std::clamp<int64_t>(late_through - first + 1, 0, f.retraces);
@@ -48,6 +51,13 @@ void RetraceSampler::hand_over(const Machine& m, int64_t through, int64_t now) {
     first = last + 1;
     joins = false;  // a new blink or cursor phase
   }
+}
+
+int64_t RetraceSampler::next_picture_start() const {
+  if (!have_last_) return kNever;
+  const int64_t through = same_picture_through(last_->screen, handed_);
+  // Retrace count n begins at (n - 1) frames.
+  return through == kNoEnd ? kNever : through * kFrameNs;
 }
 
 void RetraceSampler::end(const Machine& m, int64_t t) {

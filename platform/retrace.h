@@ -25,7 +25,12 @@ struct Frame {
   Screen screen;
   int64_t retrace = 0;   // the count of retraces begun at the first of them
   int64_t retraces = 1;  // how many retraces in a row it stood for
-  int64_t late = 0;      // of them, how many were handed over a frame or more after they began
+  // Of them, how many were late: their picture reached the outputs a frame or
+  // more after they began, so a monitor showed an older one at them. A
+  // retrace that continues the picture before it is late only if that
+  // picture itself came a frame or more after it began: a run of still
+  // retraces handed over together, long after they began, is not late.
+  int64_t late = 0;
 };
 
 // The count of retraces begun at the last retrace a frame stood for.
@@ -65,13 +70,19 @@ class RetraceSampler {
 
   // The program waits at time now with the machine's display as it stands:
   // every retrace begun at or before `through` and not handed over yet shows
-  // it. Retraces handed over a frame or more after they began count as late.
+  // it. Late retraces (see Frame) are counted against now, the time a new
+  // picture reaches the outputs.
   void hand_over(const Machine& m, int64_t through, int64_t now);
   // The program ended at time t: the display stands from then on.
   void end(const Machine& m, int64_t t);
 
   // Retraces handed over so far (the count of the last one).
   int64_t handed() const { return handed_; }
+  // While the machine's display stays as it was at the last hand-over: the
+  // start of the first retrace not handed over yet that would show another
+  // picture than the last one handed (a new blink or cursor phase in text
+  // modes), kNever when none would (mode 13h, or nothing handed yet).
+  int64_t next_picture_start() const;
 
  private:
   bool time_wanted(int64_t through) const;
@@ -82,6 +93,7 @@ class RetraceSampler {
   std::unique_ptr<Frame> next_;  // the display being looked at
   std::unique_ptr<Frame> last_;  // the frame handed last
   bool have_last_ = false;
+  int64_t picture_came_ = 0;     // when last_'s picture first reached the outputs
 };
 
 }  // namespace pc

@@ -113,7 +113,7 @@ void Presenter::toggle_fullscreen() {
   SDL_RaiseWindow(window_);
 }
 
-void Presenter::show(const Image& img, const Area& changed) {
+void Presenter::show(const IndexedImage& img, const std::vector<Area>& changed) {
   if (changed.empty() && !whole_) return;
   if (renderer_) show_with_renderer(img, changed);
   else show_on_surface(img, changed);
@@ -121,77 +121,114 @@ void Presenter::show(const Image& img, const Area& changed) {
   ++presents_;
 }
 
-void Presenter::show_on_surface(const Image& img, Area changed) {
+namespace {
+
+// The rectangles that go to the window system gather the changed areas of
+// this many source rows, so a letter's scattered pixels take a few requests.
+constexpr int kBandRows = 8;
+
+// The first output pixel whose nearest source pixel (the one scale_nearest
+// takes: output x shows source x * src_size / out_size) is src or after.
+int first_out(int src, int out_size, int src_size) {
+  return static_cast<int>((int64_t{src} * out_size + src_size - 1) / src_size);
+}
+
+Area bounding_box(const std::vector<Area>& areas) {
+  if (areas.empty()) return Area{};
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  for (const Area& a : areas) {
+    x0 = std::min(x0, a.x);
+    y0 = std::min(y0, a.y);
+    x1 = std::max(x1, a.x + a.w);
+    y1 = std::max(y1, a.y + a.h);
+  }
+  return Area{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void Presenter::show_on_surface(const IndexedImage& img, const std::vector<Area>& changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made anew by SDL when the window's size changed
   if (!surface) return;
   const SDL_Rect dst = letterbox(surface->w, surface->h);
   const bool everything = whole_ || surface->w != surface_w_ || surface->h != surface_h_ ||
                           img.width != native_w_ || img.height != native_h_;
+  const Area whole{0, 0, img.width, img.height};
+  const Area* areas = changed.data();
+  size_t count = changed.size();
   if (everything) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    changed = Area{0, 0, img.width, img.height};
+    areas = &whole;
+    count = 1;
     surface_w_ = surface->w;
     surface_h_ = surface->h;
     native_w_ = img.width;
     native_h_ = img.height;
-    from_x_.resize(static_cast<size_t>(std::max(dst.w, 0)));
-    for (int x = 0; x < dst.w; ++x) from_x_[x] = static_cast<int>(int64_t{x} * img.width / dst.w);
+    // Where each source column and row begins in the output (one past the
+    // last for the end), so each source pixel is looked up once and written
+    // to the output pixels that show it.
+    out_x_.resize(static_cast<size_t>(img.width) + 1);
+    out_y_.resize(static_cast<size_t>(img.height) + 1);
+    for (int x = 0; x <= img.width; ++x) out_x_[x] = first_out(x, dst.w, img.width);
+    for (int y = 0; y <= img.height; ++y) out_y_[y] = first_out(y, dst.h, img.height);
   }
   if (SDL_LockSurface(surface) != 0) return;
-  // The output pixels whose nearest source pixel lies in the changed area
-  // (the one scale_nearest takes: output x shows source x * w / dw).
-  const auto first_out = [](int src, int out_size, int src_size) {
-    return static_cast<int>((int64_t{src} * out_size + src_size - 1) / src_size);
-  };
-  const int x0 = first_out(changed.x, dst.w, img.width), x1 = first_out(changed.x + changed.w, dst.w, img.width);
-  const int y0 = first_out(changed.y, dst.h, img.height), y1 = first_out(changed.y + changed.h, dst.h, img.height);
   const SDL_PixelFormat* f = surface->format;
-  // The window's pixel words, made once per source pixel of the area (as
-  // SDL_MapRGB makes them for formats without a palette).
-  const bool words = f->BytesPerPixel == 4 && !f->palette;
-  const auto word = [f](const uint8_t* rgb) {
-    return uint32_t{rgb[0]} >> f->Rloss << f->Rshift | uint32_t{rgb[1]} >> f->Gloss << f->Gshift |
-           uint32_t{rgb[2]} >> f->Bloss << f->Bshift | f->Amask;
-  };
-  row_words_.resize(static_cast<size_t>(img.width));
-  auto* base = static_cast<uint8_t*>(surface->pixels);
-  int made_from = -1;  // the source row of the output row made last
-  for (int y = y0; y < y1; ++y) {
-    const int sy = static_cast<int>(int64_t{y} * img.height / dst.h);
-    uint8_t* row = base + static_cast<size_t>(dst.y + y) * surface->pitch + static_cast<size_t>(dst.x + x0) * f->BytesPerPixel;
-    const size_t bytes = static_cast<size_t>(x1 - x0) * f->BytesPerPixel;
-    if (sy == made_from) {  // a repeated source row: copy the row made from it
-      std::memcpy(row, row - surface->pitch, bytes);
+  // The window's pixel word of each colour, made once per present.
+  words_.resize(img.palette.size() / 3);
+  for (size_t c = 0; c < words_.size(); ++c)
+    words_[c] = SDL_MapRGB(f, img.palette[c * 3], img.palette[c * 3 + 1], img.palette[c * 3 + 2]);
+  const int bytes_per_pixel = f->BytesPerPixel;
+  auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(dst.y) * surface->pitch +
+               static_cast<size_t>(dst.x) * bytes_per_pixel;
+  rects_.clear();
+  int band = -1;  // the band of source rows the last rectangle gathers
+  for (size_t i = 0; i < count; ++i) {
+    const Area& a = areas[i];
+    // The output pixels whose nearest source pixel lies in the area.
+    const int x0 = out_x_[a.x], x1 = out_x_[a.x + a.w];
+    const int y0 = out_y_[a.y], y1 = out_y_[a.y + a.h];
+    if (x1 <= x0 || y1 <= y0) continue;
+    const size_t bytes = static_cast<size_t>(x1 - x0) * bytes_per_pixel;
+    for (int sy = a.y; sy < a.y + a.h; ++sy) {
+      const int first = out_y_[sy], end = out_y_[sy + 1];
+      if (first == end) continue;  // a source row no output row shows
+      uint8_t* row = base + static_cast<size_t>(first) * surface->pitch + static_cast<size_t>(x0) * bytes_per_pixel;
+      const uint8_t* in = &img.index[static_cast<size_t>(sy) * img.width];
+      if (bytes_per_pixel == 4) {
+        auto* out = reinterpret_cast<uint32_t*>(row);
+        for (int sx = a.x; sx < a.x + a.w; ++sx) {
+          const uint32_t w = words_[in[sx]];
+          for (int n = out_x_[sx + 1] - out_x_[sx]; n > 0; --n) *out++ = w;
+        }
+      } else {
+        uint8_t* out = row;
+        for (int sx = a.x; sx < a.x + a.w; ++sx)
+          for (int n = out_x_[sx + 1] - out_x_[sx]; n > 0; --n, out += bytes_per_pixel)
+            std::memcpy(out, &words_[in[sx]], bytes_per_pixel);  // little-endian: the low bytes
+      }
+      // The other output rows showing this source row: copies of the first.
+      for (int y = first + 1; y < end; ++y) std::memcpy(row + static_cast<size_t>(y - first) * surface->pitch, row, bytes);
+    }
+    const SDL_Rect r{dst.x + x0, dst.y + y0, x1 - x0, y1 - y0};
+    if (a.y / kBandRows != band || rects_.empty()) {
+      rects_.push_back(r);
+      band = a.y / kBandRows;
       continue;
     }
-    made_from = sy;
-    const uint8_t* in = &img.rgb[static_cast<size_t>(sy) * img.width * 3];
-    if (words) {
-      for (int sx = changed.x; sx < changed.x + changed.w; ++sx) row_words_[sx] = word(in + sx * 3);
-      auto* out = reinterpret_cast<uint32_t*>(row);
-      for (int x = x0; x < x1; ++x) *out++ = row_words_[from_x_[x]];
-    } else {
-      for (int x = x0; x < x1; ++x, row += f->BytesPerPixel) {
-        const uint8_t* p = in + from_x_[x] * 3;
-        const Uint32 w = SDL_MapRGB(f, p[0], p[1], p[2]);
-        std::memcpy(row, &w, f->BytesPerPixel);  // little-endian: the low bytes
-      }
-    }
+    SDL_Rect& gathered = rects_.back();
+    SDL_UnionRect(&gathered, &r, &gathered);
   }
   SDL_UnlockSurface(surface);
-  if (everything) {
-    SDL_UpdateWindowSurface(window_);
-  } else {
-    const SDL_Rect rect{dst.x + x0, dst.y + y0, x1 - x0, y1 - y0};
-    if (rect.w > 0 && rect.h > 0) SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
-  }
+  if (everything) SDL_UpdateWindowSurface(window_);
+  else if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
-void Presenter::show_with_renderer(const Image& img, const Area& changed) {
+void Presenter::show_with_renderer(const IndexedImage& img, const std::vector<Area>& changed) {
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const SDL_Rect dst = letterbox(out_w, out_h);
-  Area area = changed;
+  Area area = bounding_box(changed);
   if (img.width != native_w_ || img.height != native_h_ || !native_) {
     if (native_) SDL_DestroyTexture(native_);
     native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
@@ -203,13 +240,16 @@ void Presenter::show_with_renderer(const Image& img, const Area& changed) {
     area = Area{0, 0, img.width, img.height};
   }
   if (whole_) area = Area{0, 0, img.width, img.height};
-  // Four bytes a pixel, the window's own format, in the changed area only:
+  // Four bytes a pixel, the texture's own format, in the changed area only:
   // the scaling blit then only copies.
   if (!area.empty()) {
+    words_.resize(img.palette.size() / 3);
+    for (size_t c = 0; c < words_.size(); ++c)
+      words_[c] = uint32_t{img.palette[c * 3]} << 16 | uint32_t{img.palette[c * 3 + 1]} << 8 | img.palette[c * 3 + 2];
     for (int y = area.y; y < area.y + area.h; ++y) {
-      const uint8_t* in = &img.rgb[(static_cast<size_t>(y) * img.width + area.x) * 3];
+      const uint8_t* in = &img.index[static_cast<size_t>(y) * img.width + area.x];
       uint32_t* out = &pixels_[static_cast<size_t>(y) * img.width + area.x];
-      for (int x = 0; x < area.w; ++x, in += 3) out[x] = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+      for (int x = 0; x < area.w; ++x) out[x] = words_[in[x]];
     }
     const SDL_Rect rect{area.x, area.y, area.w, area.h};
     SDL_UpdateTexture(native_, &rect, &pixels_[static_cast<size_t>(area.y) * img.width + area.x], img.width * 4);

@@ -4,8 +4,10 @@
 // drawn again. With a GPU the picture's texture is updated in the changed
 // area and enlarged by a whole factor without filtering, smoothed only in
 // the last step. Without one (decided before GL is loaded, see
-// renderer_choice.h) the changed area alone is scaled to the nearest pixel
-// into the window's own memory and sent to the window system.
+// renderer_choice.h) the changed areas alone are scaled to the nearest pixel
+// into the window's own memory, each pixel's word looked up from the
+// picture's palette, and the bands of rows holding them are sent to the
+// window system.
 #pragma once
 
 #include <SDL.h>
@@ -31,11 +33,11 @@ class Presenter {
   // Full screen on and off: the window manager's, or without one the window
   // made as large as its screen.
   void toggle_fullscreen();
-  // Presents img, which differs from the picture presented last only in
-  // `changed` (the whole picture is drawn when its size changed, the window's
-  // did, or after refresh()). Nothing changed and nothing to refresh: no
-  // present.
-  void show(const Image& img, const Area& changed);
+  // Presents img, which differs from the picture presented last only in the
+  // `changed` areas (the whole picture is drawn when its size changed, the
+  // window's did, or after refresh()). Nothing changed and nothing to
+  // refresh: no present.
+  void show(const IndexedImage& img, const std::vector<Area>& changed);
   // The next show draws everything (the window was exposed or resized).
   void refresh() { whole_ = true; }
   int64_t presents() const { return presents_; }
@@ -45,8 +47,8 @@ class Presenter {
   Image read_back() const;
 
  private:
-  void show_on_surface(const Image& img, Area changed);
-  void show_with_renderer(const Image& img, const Area& changed);
+  void show_on_surface(const IndexedImage& img, const std::vector<Area>& changed);
+  void show_with_renderer(const IndexedImage& img, const std::vector<Area>& changed);
   // The whole-factor enlargement for the output's size; false when the
   // renderer cannot draw into a texture.
   bool enlarge();
@@ -63,8 +65,9 @@ class Presenter {
   SDL_Rect windowed_{};               // where the window was before that
   int64_t presents_ = 0;
   std::vector<uint32_t> pixels_;      // the picture as the texture takes it
-  std::vector<int> from_x_;           // per output column, its source column
-  std::vector<uint32_t> row_words_;   // a source row as the window's pixel words
+  std::vector<int> out_x_, out_y_;    // per source column and row, the first output one showing it
+  std::vector<uint32_t> words_;       // per palette colour, the window's pixel word
+  std::vector<SDL_Rect> rects_;       // what goes to the window system
 };
 
 }  // namespace pc

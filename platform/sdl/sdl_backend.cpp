@@ -19,12 +19,14 @@ void SdlBackend::move_to(int64_t t_ns) {
   now_ = t_ns;
   std::lock_guard lock(shared_.mu);
   shared_.program_ns = now_;
+  shared_.irq_mask = m_.irq_mask;
 }
 
 std::optional<KeyEvent> SdlBackend::wait_for(int64_t t_ns) {
   std::unique_lock lock(shared_.mu);
-  shared_.wake.wait_until(lock, start_ + std::chrono::nanoseconds(t_ns),
-                          [&] { return shared_.quit || !shared_.inbox.empty(); });
+  const auto woken = [&] { return shared_.quit || !shared_.inbox.empty(); };
+  if (t_ns == kNever) shared_.wake.wait(lock, woken);
+  else shared_.wake.wait_until(lock, start_ + std::chrono::nanoseconds(t_ns), woken);
   if (shared_.quit) throw Exit{shared_.quit_code};
   if (shared_.inbox.empty()) return std::nullopt;
   const KeyEvent key = shared_.inbox.front();
@@ -41,12 +43,22 @@ void SdlBackend::deliver(const KeyEvent& key, int64_t t_ns) {
 
 void SdlBackend::hand_over_waiting() { retraces_.hand_over(m_, now_, real_ns()); }
 
+int64_t SdlBackend::next_hand_over(bool display_handed) const {
+  const int64_t next = next_retrace_start(now_);
+  return display_handed ? std::max(next, retraces_.next_picture_start()) : next;
+}
+
 void SdlBackend::advance_to(int64_t t_ns) {
-  // Retrace by retrace, so each reaches the presenter as it begins: one that
-  // begins while the program waits shows what it waits with.
+  // Retrace by retrace, so each new picture reaches the presenter as its
+  // retrace begins: one that begins while the program waits shows what it
+  // waits with. Once a retrace of this wait is handed over, the ones after
+  // it show the same picture until a new blink or cursor phase (nothing the
+  // program does can change the display while it waits, and a key only sets
+  // the keyboard's latch and queue), so the program sleeps through them.
+  const int64_t handed = retraces_.handed();
   if (now_ < t_ns) hand_over_waiting();
   while (now_ < t_ns) {
-    const int64_t step = std::min(t_ns, next_retrace_start(now_));
+    const int64_t step = std::min(t_ns, next_hand_over(retraces_.handed() > handed));
     if (const auto key = wait_for(step)) {
       // Its moment: when it came, but within this wait and after its start.
       deliver(*key, std::clamp(real_ns(), now_ + 1, step));
@@ -59,9 +71,10 @@ void SdlBackend::advance_to(int64_t t_ns) {
 }
 
 void SdlBackend::await_input() {
+  const int64_t handed = retraces_.handed();
   hand_over_waiting();
   for (;;) {
-    const int64_t step = next_retrace_start(now_);
+    const int64_t step = next_hand_over(retraces_.handed() > handed);
     if (const auto key = wait_for(step)) {
       deliver(*key, std::max(real_ns(), now_ + 1));
       return;

@@ -4,10 +4,13 @@
 // the recorder's does: a wait ends at its end (a retrace wait at the edge, a
 // delay its length after it began), the work between two waits takes no time
 // on it, and a poll is no wait. The clock never runs ahead of real time: each
-// wait sleeps until real time reaches it, retrace by retrace, handing each
-// retrace through the retrace sampler to the frame ring as it begins. Woken
-// late or busy, the clock falls behind and catches up by sleeping less; the
-// run it makes stays the one the recorder makes for the same keys.
+// wait sleeps until real time reaches it, handing each retrace that shows a
+// new picture through the retrace sampler to the frame ring as it begins;
+// retraces that go on showing the picture handed over (a still display in a
+// delay or a key wait, until the next blink or cursor phase) are slept
+// through and handed over together, joined to it. Woken late or busy, the
+// clock falls behind and catches up by sleeping less; the run it makes stays
+// the one the recorder makes for the same keys.
 //
 // Keys travel the other way through an inbox and reach the machine only in a
 // wait, each at its own moment of the program's clock, after the wait began
@@ -44,6 +47,7 @@ struct SdlShared {
   bool program_done = false;
   std::vector<ScriptedKey> keys_seen;  // each key handed to the machine, at its moment
   int64_t program_ns = 0;              // the program's clock
+  uint8_t irq_mask = 0;                // the interrupt mask as the program last waited with it
   // The retraces handed over and not yet presented (with its own lock).
   FrameRing frames;
 };
@@ -67,8 +71,13 @@ class SdlBackend final : public Backend {
   // The program waits now: the retraces begun by now show the machine as it
   // stands.
   void hand_over_waiting();
-  // Sleeps until real time reaches t, a key comes or the window closes;
-  // ends the program when it closed. The key taken from the inbox, if any.
+  // When the waiting program next wakes to hand a retrace over: the next
+  // retrace's start, or, once a retrace of this wait shows the display as it
+  // stands (display_handed), the first that shows another picture.
+  int64_t next_hand_over(bool display_handed) const;
+  // Sleeps until real time reaches t (kNever: no limit), a key comes or the
+  // window closes; ends the program when it closed. The key taken from the
+  // inbox, if any.
   std::optional<KeyEvent> wait_for(int64_t t_ns);
   // A key reaches the machine at moment t.
   void deliver(const KeyEvent& key, int64_t t_ns);

@@ -26,6 +26,7 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/signals.h"
+#include "platform/sdl/title_hint.h"
 #include "platform/sdl/video_driver.h"
 #include "platform/sdl/waker.h"
 #include "platform/sdl/x11.h"
@@ -70,13 +71,15 @@ struct WindowSide {
   SdlShared& shared;
   Waker& waker;
   KeyRepeatFilter keys;
-  Frame shown, next;
-  bool have_shown = false;
-  // The picture as last presented, and the screen and retrace it shows.
-  Image picture;
-  Screen presented;
-  int64_t presented_retrace = 0;
-  bool have_presented = false;
+  // The newest frame taken (valid with have_newest) and the one presented
+  // last (valid with have_presented); frames change hands by pointer.
+  std::unique_ptr<Frame> newest = std::make_unique<Frame>(), presented = std::make_unique<Frame>(), next;
+  bool have_newest = false, have_presented = false;
+  // The picture as last presented, and the areas that changed since.
+  IndexedImage picture;
+  std::vector<Area> changed;
+  std::string board_title, title;  // the board's title, and the window's as last set
+  uint8_t titled_mask = 0;          // the interrupt mask the title was last made for
   bool stats = false;
   int64_t day_start_ns = 0;   // the time of day the run began
   bool ended_itself = false;  // the program ended without being told to (guarded by shared.mu)
@@ -85,17 +88,21 @@ struct WindowSide {
   std::string hashes_file, hashes;
   Uint64 stats_at = 0;
 
+  bool have_shown() const { return have_newest || have_presented; }
+  // What the window shows or is about to.
+  const Frame& shown() const { return have_newest ? *newest : *presented; }
+
   // Takes every frame handed over, keeping the newest; true when its picture
   // differs from the one on screen.
   bool take_frames() {
-    bool changed = false;
+    bool changed_picture = false;
     while (shared.frames.take(&next)) {
-      changed = changed || !have_shown ||
-                !same_picture(next.screen, last_retrace(next), shown.screen, last_retrace(shown));
-      std::swap(shown, next);
-      have_shown = true;
+      changed_picture = changed_picture || !have_shown() ||
+                        !same_picture(next->screen, last_retrace(*next), shown().screen, last_retrace(shown()));
+      std::swap(newest, next);
+      have_newest = true;
     }
-    return changed;
+    return changed_picture;
   }
 
   void quit() {
@@ -118,7 +125,7 @@ struct WindowSide {
       if (alt_enter || k.scancode == SDL_SCANCODE_F11) {
         if (fresh) presenter.toggle_fullscreen();
       } else if (ctrl_f5) {
-        if (fresh && have_shown) save_screenshot(render(shown.screen, last_retrace(shown)));
+        if (fresh && have_shown()) save_screenshot(render(shown().screen, last_retrace(shown())));
       } else if (ctrl_f6) {
         if (fresh) save_run();
       } else if (const auto key = pc_key_for(host_key(k)); key && keys.accept(k.scancode, down, ev.key.repeat != 0)) {
@@ -134,7 +141,7 @@ struct WindowSide {
       if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.clear();
       if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         presenter.refresh();
-        return have_shown;
+        return have_shown();
       }
     }
     return false;
@@ -161,20 +168,28 @@ struct WindowSide {
 
   // Draws what changed since the last present, and presents it.
   void present() {
-    const int64_t retrace = last_retrace(shown);
-    const Area changed = have_presented ? changed_area(presented, presented_retrace, shown.screen, retrace)
-                                        : whole_picture(shown.screen.mode);
-    render_area(shown.screen, retrace, changed, &picture);
-    presenter.show(picture, changed);
-    presented = shown.screen;
-    presented_retrace = retrace;
-    if (!hashes_file.empty()) {
-      char line[48];
-      std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(shown.retrace - 1),
-                    static_cast<unsigned long long>(frame_hash(shown.screen)));
-      hashes += line;
+    if (have_newest) {
+      const Frame& f = *newest;
+      const int64_t retrace = last_retrace(f);
+      if (have_presented) {
+        changed_areas(presented->screen, last_retrace(*presented), f.screen, retrace, &changed);
+      } else {
+        changed.assign(1, whole_picture(f.screen.mode));
+      }
+      render_areas(f.screen, retrace, changed, &picture);
+      if (!hashes_file.empty()) {
+        char line[48];
+        std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(f.retrace - 1),
+                      static_cast<unsigned long long>(frame_hash(f.screen)));
+        hashes += line;
+      }
+      std::swap(presented, newest);
+      have_newest = false;
+      have_presented = true;
+    } else {
+      changed.clear();  // drawn again whole, as refresh() asked
     }
-    have_presented = true;
+    presenter.show(picture, changed);
   }
 
   // Waits for events and presents until done() holds.
@@ -183,9 +198,18 @@ struct WindowSide {
     bool pressed = false;
     for (;;) {
       bool due = take_frames();
+      uint8_t irq_mask = 0;
       {
         std::lock_guard lock(shared.mu);
         if (done(pressed)) return;
+        irq_mask = shared.irq_mask;
+      }
+      if (irq_mask != titled_mask) {
+        titled_mask = irq_mask;
+        if (std::string t = window_title(board_title, irq_mask); t != title) {
+          title = std::move(t);
+          SDL_SetWindowTitle(presenter.window(), title.c_str());
+        }
       }
       SDL_Event ev;
       bool got = due ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1);
@@ -281,6 +305,7 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   const char* stats = std::getenv("LOADER_WINDOW_STATS");
   side.stats = stats && *stats == '1';
   side.day_start_ns = m.day_start_ns;
+  side.board_title = side.title = title;
   if (const char* file = std::getenv("LOADER_WINDOW_FRAME_HASHES")) side.hashes_file = file;
   const char* save_run = std::getenv("LOADER_SAVE_RUN");
 

@@ -127,24 +127,30 @@ TEST(Display, TheCursorBlinksOnItsScanLines) {
   EXPECT_EQ(pixel(pc::render(s, 0, false), x, y + 13), (std::array<uint8_t, 3>{0, 0, 0}));
 }
 
-// Only the changed area redrawn over the picture before gives the picture a
+// Only the changed areas redrawn over the picture before give the picture a
 // full drawing gives, step after step of changes made up at random: pixels
-// and colours in mode 13h; cells, blinking cells, the cursor's place, shape
-// and phase in both text modes; a change of mode.
-TEST(Display, RedrawingTheChangedAreaGivesTheWholePicture) {
+// here and there (a letter's, scattered), blocks and colours in mode 13h, a
+// fade's step of every colour; cells, blinking cells, the cursor's place,
+// shape and phase in both text modes; a change of mode.
+TEST(Display, RedrawingTheChangedAreasGivesTheWholePicture) {
   std::mt19937 rng(5);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<pc::Area> areas;
   for (const int mode : {0x13, 3, 259}) {
     pc::Screen s = mode == 0x13 ? pc::Screen{} : text_screen(mode);
     s.mode = mode;
-    if (mode == 0x13) std::copy(pc::standard_vga_palette().begin(), pc::standard_vga_palette().end(), s.dac.begin());
+    if (mode == 0x13) {
+      std::copy(pc::standard_vga_palette().begin(), pc::standard_vga_palette().end(), s.dac.begin());
+      for (size_t i = 0; i < s.vga.size(); ++i) s.vga[i] = static_cast<uint8_t>(i % 320 / 20 + i / 320 / 25 * 16);
+    }
     int64_t retrace = 0;
-    pc::Image shown = pc::render(s, retrace);
+    pc::IndexedImage shown = pc::render_indexed(s, retrace);
+    const int whole = pc::native_width(mode) * pc::native_height(mode);
     int nothing = 0, small = 0;
     for (int step = 0; step < 600; ++step) {
       pc::Screen next = s;
       const int64_t next_retrace = retrace + pick(4);  // blink and cursor phases turn now and then
-      switch (pick(mode == 0x13 ? 4 : 6)) {
+      switch (pick(6)) {
         case 0: break;
         case 1:  // a few pixels or cells
           for (int i = pick(6); i >= 0; --i) {
@@ -159,27 +165,43 @@ TEST(Display, RedrawingTheChangedAreaGivesTheWholePicture) {
                      static_cast<uint8_t>(rng());
           }
           break;
-        case 3:  // a colour
+        case 3:  // a colour, and now and then a few pixels with it
           next.dac[static_cast<size_t>(pick(mode == 0x13 ? 768 : 48))] = static_cast<uint8_t>(pick(64));
+          if (mode == 0x13 && pick(2) == 0) next.vga[static_cast<size_t>(pick(pc::kVgaVisibleBytes))] ^= 1;
           break;
-        case 4:  // the cursor moves or changes its shape
-          next.cursor_col = pick(81);
-          next.cursor_row = pick(mode == 3 ? 26 : 51);
-          next.cursor_top = static_cast<uint8_t>(pick(16));
-          next.cursor_bottom = static_cast<uint8_t>(pick(16));
+        case 4:
+          if (mode == 0x13) {  // a letter's pixels all over the picture, some on the same colour as before
+            for (int i = 0; i < 570; ++i) next.vga[static_cast<size_t>(pick(pc::kVgaVisibleBytes))] = static_cast<uint8_t>(pick(8));
+          } else {  // the cursor moves or changes its shape
+            next.cursor_col = pick(81);
+            next.cursor_row = pick(mode == 3 ? 26 : 51);
+            next.cursor_top = static_cast<uint8_t>(pick(16));
+            next.cursor_bottom = static_cast<uint8_t>(pick(16));
+          }
           break;
-        case 5:  // a blinking cell
-          next.text[static_cast<size_t>(pick(2000)) * 2 + 1] |= 0x80;
+        case 5:
+          if (mode == 0x13) {  // a fade's step: every component one nearer black
+            for (uint8_t& c : next.dac) c = c > 0 ? static_cast<uint8_t>(c - 1) : 0;
+          } else {  // a blinking cell
+            next.text[static_cast<size_t>(pick(2000)) * 2 + 1] |= 0x80;
+          }
           break;
       }
-      const pc::Area area = pc::changed_area(s, retrace, next, next_retrace);
+      pc::changed_areas(s, retrace, next, next_retrace, &areas);
       if (pc::same_picture(s, retrace, next, next_retrace)) {
-        EXPECT_TRUE(area.empty()) << "step " << step;
+        EXPECT_TRUE(areas.empty()) << "step " << step;
       }
-      nothing += area.empty();
-      small += !area.empty() && area.w * area.h < pc::native_width(mode) * pc::native_height(mode) / 4;
-      pc::render_area(next, next_retrace, area, &shown);
-      ASSERT_EQ(shown.rgb, pc::render(next, next_retrace).rgb) << "mode " << mode << ", step " << step;
+      int drawn = 0;
+      for (const pc::Area& a : areas) {
+        ASSERT_FALSE(a.empty()) << "step " << step;
+        drawn += a.w * a.h;
+      }
+      nothing += areas.empty();
+      small += !areas.empty() && drawn < whole / 4;
+      pc::render_areas(next, next_retrace, areas, &shown);
+      const pc::IndexedImage want = pc::render_indexed(next, next_retrace);
+      ASSERT_EQ(pc::to_rgb(shown).rgb, pc::to_rgb(want).rgb) << "mode " << mode << ", step " << step;
+      ASSERT_EQ(shown.palette, want.palette) << "mode " << mode << ", step " << step;
       s = next;
       retrace = next_retrace;
     }
@@ -187,15 +209,44 @@ TEST(Display, RedrawingTheChangedAreaGivesTheWholePicture) {
     EXPECT_GT(small, 100) << "mode " << mode;
   }
   // From one mode to another: the whole picture, at its new size.
-  pc::Image img = pc::render(text_screen(3), 0);
+  pc::IndexedImage img = pc::render_indexed(text_screen(3), 0);
   pc::Screen vga;
   vga.mode = 0x13;
   vga.vga[5] = 1;
   vga.dac[3] = 40;
-  const pc::Area area = pc::changed_area(text_screen(3), 0, vga, 1);
-  EXPECT_EQ(area.w * 1000 + area.h, 320200);
-  pc::render_area(vga, 1, area, &img);
-  EXPECT_EQ(img.rgb, pc::render(vga, 1).rgb);
+  pc::changed_areas(text_screen(3), 0, vga, 1, &areas);
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(areas[0].w * 1000 + areas[0].h, 320200);
+  pc::render_areas(vga, 1, areas, &img);
+  EXPECT_EQ(img.index, pc::render_indexed(vga, 1).index);
+}
+
+// The areas of a letter's scattered pixels are its pixels, not the box
+// around them: runs within a row, those a few pixels apart joined; a colour
+// change redraws only the rows with a pixel of that colour, each from its
+// first such pixel to its last.
+TEST(Display, ChangedAreasAreTheChangedPixelsNotTheirBox) {
+  pc::Screen a;
+  a.mode = 0x13;
+  pc::Screen b = a;
+  for (const int x : {3, 7, 10, 40, 41, 300}) b.vga[static_cast<size_t>(20 * 320 + x)] = 9;  // gaps of 3, 2, 29, 0, 258
+  b.vga[199 * 320 + 319] = 9;
+  std::vector<pc::Area> areas;
+  pc::changed_areas(a, 0, b, 0, &areas);
+  const auto as_tuples = [&] {
+    std::vector<std::array<int, 4>> out;
+    for (const pc::Area& r : areas) out.push_back({r.x, r.y, r.w, r.h});
+    return out;
+  };
+  EXPECT_EQ(as_tuples(), (std::vector<std::array<int, 4>>{{3, 20, 8, 1}, {40, 20, 2, 1}, {300, 20, 1, 1}, {319, 199, 1, 1}}));
+
+  pc::Screen c = b;
+  c.dac[9 * 3] = 30;  // the colour of b's new pixels
+  pc::changed_areas(b, 0, c, 0, &areas);
+  EXPECT_EQ(as_tuples(), (std::vector<std::array<int, 4>>{{3, 20, 298, 1}, {319, 199, 1, 1}}));
+  c.dac[0] = 1;  // and the colour of the rest: every row
+  pc::changed_areas(b, 0, c, 0, &areas);
+  EXPECT_EQ(areas.size(), 200u);
 }
 
 // A text screen stays one picture through the retraces same_picture_through

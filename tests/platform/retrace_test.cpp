@@ -95,6 +95,22 @@ const Case kCases[] = {
       {1, kFrameNs - 1, 4 * kFrameNs + 2 * kMs},          // woken late: nothing due before its target
       {2, 4 * kFrameNs + 2 * kMs, 4 * kFrameNs + 2 * kMs}},  // the next wait
      {{1, 1, 0, false, 1}, {2, 4, 3, false, 2}}},
+    {"StillRunSleptThrough",
+     "a still display slept through: the retraces handed over together long after they began continue a picture "
+     "that came in time, and are not late",
+     pc::kModeVga,
+     {{1, kMs / 2, kMs / 2}, {1, 8 * kFrameNs - 1, 8 * kFrameNs + kMs}},
+     {{1, 1, 0, false, 1}, {2, 7, 0, true, 1}}},
+    {"LatePictureThenStill",
+     "a picture that came three frames late, then stood still: only the retraces before it came are late",
+     pc::kModeVga,
+     {{1, kMs / 2, kMs / 2}, {2, 4 * kFrameNs + 2 * kMs, 4 * kFrameNs + 2 * kMs}, {2, 8 * kFrameNs - 1, 9 * kFrameNs}},
+     {{1, 1, 0, false, 1}, {2, 4, 3, false, 2}, {6, 3, 0, true, 2}}},
+    {"LaggingClockStill",
+     "the program's clock four frames behind: the still retraces begun before their picture came are late",
+     pc::kModeVga,
+     {{1, kMs / 2, kMs / 2}, {2, kFrameNs + kMs, 5 * kFrameNs}, {2, 4 * kFrameNs + kMs, 5 * kFrameNs + kMs}},
+     {{1, 1, 0, false, 1}, {2, 1, 1, false, 2}, {3, 3, 3, true, 2}}},
     {"PageSteps",
      "the page's steps: a step at a retrace hands it while the program waits on, not when the wait ends there",
      pc::kModeVga,
@@ -126,6 +142,23 @@ TEST_P(Sampler, HandsEachRetraceOnceWithTheDisplayOfTheFirstWaitAtOrAfterIt) {
 
 INSTANTIATE_TEST_SUITE_P(Clocks, Sampler, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// Where a waiting program must wake next for a new picture while the display
+// stays: the next blink or cursor phase in text, never in mode 13h.
+TEST(Sampler, TheNextPictureOfAStillDisplayIsItsNextPhase) {
+  pc::Machine m;
+  pc::RetraceSampler sampler;
+  Recorded out;
+  sampler.add(&out);
+  EXPECT_EQ(sampler.next_picture_start(), pc::kNever) << "nothing handed over yet";
+  sampler.hand_over(m, 2 * kFrameNs, 2 * kFrameNs);  // retraces 1 to 3 of the first phase
+  EXPECT_EQ(sampler.next_picture_start(), 7 * kFrameNs) << "the eighth retrace begins the next phase";
+  sampler.hand_over(m, 7 * kFrameNs, 7 * kFrameNs);
+  EXPECT_EQ(sampler.next_picture_start(), 15 * kFrameNs);
+  m.mode = pc::kModeVga;
+  sampler.hand_over(m, 9 * kFrameNs, 9 * kFrameNs);
+  EXPECT_EQ(sampler.next_picture_start(), pc::kNever) << "mode 13h has no phases";
+}
 
 // An output that wants the display at given times, as shots do.
 struct Times final : pc::DisplayOutput {
@@ -232,11 +265,11 @@ TEST(FrameRing, JoinsStillPicturesDropsTheOldestWhenFullAndCountsEveryRetrace) {
   hand(2, 3, 1, true);  // joins the newest, wakes nobody
   EXPECT_EQ(ring.size(), 1);
   EXPECT_EQ(wakes, 1);
-  pc::Frame taken;
+  std::unique_ptr<pc::Frame> taken;
   ASSERT_TRUE(ring.take(&taken));
-  EXPECT_EQ(taken.retrace, 1);
-  EXPECT_EQ(taken.retraces, 4);
-  EXPECT_EQ(taken.late, 1);
+  EXPECT_EQ(taken->retrace, 1);
+  EXPECT_EQ(taken->retraces, 4);
+  EXPECT_EQ(taken->late, 1);
   hand(5, 1, 0, true);  // still, but the frame it joins is gone: kept, and no wake
   EXPECT_EQ(ring.size(), 1);
   EXPECT_EQ(wakes, 1);
@@ -247,7 +280,7 @@ TEST(FrameRing, JoinsStillPicturesDropsTheOldestWhenFullAndCountsEveryRetrace) {
   EXPECT_EQ(c.late, 1);
   EXPECT_EQ(c.dropped, 1) << "the still frame at retrace 5 went first";
   ASSERT_TRUE(ring.take(&taken));
-  EXPECT_EQ(taken.retrace, 6);
+  EXPECT_EQ(taken->retrace, 6);
 }
 
 TEST(Retrace, NextStartIsTheFirstRetraceAfterATime) {

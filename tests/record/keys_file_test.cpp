@@ -71,6 +71,31 @@ TEST(RecorderKeysFile, AStopEndsTheRecordingThereUnlessMaxSecondsIsGiven) {
   EXPECT_EQ(last_line(trace).substr(0, 14), "6.000000 exit ") << last_line(trace);
 }
 
+// A saved run whose keys end in a key wait stops where it was saved, and
+// one line says so; with --max-seconds the clock runs on to it, as for any
+// key script.
+TEST(RecorderKeysFile, ASavedRunEndingInAKeyWaitSaysItStoppedWhereItWasSaved) {
+  ScratchDir dir;
+  const std::string file = dir.file("run.keys");
+  std::ofstream(file) << "RIGHT@0.5\nstop=3.5\n";
+  const struct {
+    std::vector<std::string> extra;
+    std::string says;
+  } cases[] = {
+      {{}, "loader-record: the run was stopped at 3.500000 s, where it was saved (the key file's stop=)\n"},
+      {{"--max-seconds", "4"},
+       "loader-record: at 0.550000 s the program waits for a key and the key script has none left: the clock runs on "
+       "to --max-seconds (4.000000 s)\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--keys-file", file};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = run_recorder(args);
+    EXPECT_EQ(r.code, 124) << r.err;
+    EXPECT_EQ(r.err, c.says);
+  }
+}
+
 TEST(RecorderKeysFile, BadFilesAndBothScriptsAreOneLineAndCode2) {
   ScratchDir dir;
   std::ofstream(dir.file("bad.keys")) << "F10@1\nF10@x\n";

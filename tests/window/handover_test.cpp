@@ -77,9 +77,9 @@ struct LiveRun {
   }
 
   void drain() {
-    pc::Frame f;
+    std::unique_ptr<pc::Frame> f;
     while (shared.frames.take(&f))
-      for (int64_t i = 0; i < f.retraces; ++i) reds.push_back(f.screen.dac[0]);
+      for (int64_t i = 0; i < f->retraces; ++i) reds.push_back(f->screen.dac[0]);
   }
 };
 
@@ -115,7 +115,7 @@ TEST(HandOver, APresenterFarBehindLosesTheOldestFramesAndTheyAreCounted) {
   EXPECT_EQ(live.shared.frames.size(), pc::FrameRing::kSize);
   EXPECT_GE(c.dropped, 20 - pc::FrameRing::kSize);
   int64_t kept = 0;
-  for (pc::Frame f; live.shared.frames.take(&f);) kept += f.retraces;
+  for (std::unique_ptr<pc::Frame> f; live.shared.frames.take(&f);) kept += f->retraces;
   EXPECT_EQ(kept + c.dropped, c.handed);
 }
 

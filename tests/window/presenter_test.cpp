@@ -1,8 +1,10 @@
 // The presenter without a display (SDL's dummy video driver): pictures that
-// change a little at a time, presented by their changed areas alone, leave
-// the window holding what a full drawing gives, at every size the window can
-// have, whole multiples of the picture and not, letterboxed, full screen;
-// drawn by the CPU into the window's memory and by SDL's software renderer.
+// change a little at a time (pixels scattered as a letter's, blocks, cells,
+// the cursor, a colour or all of them as a fade does), presented by their
+// changed areas alone, leave the window holding what a full drawing gives,
+// at every size the window can have, whole multiples of the picture and not,
+// letterboxed, full screen; drawn by the CPU into the window's memory and by
+// SDL's software renderer.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -38,9 +40,16 @@ struct Changes {
   }
   void step() {
     retrace += pick(3);
-    switch (pick(12)) {
+    switch (pick(14)) {
       case 0:
         s.dac[static_cast<size_t>(pick(48))] = static_cast<uint8_t>(pick(64));
+        break;
+      case 12:  // a fade's step
+        for (uint8_t& v : s.dac) v = v > 0 ? static_cast<uint8_t>(v - 1) : 0;
+        break;
+      case 13:  // a letter's pixels all over the picture
+        if (s.mode == pc::kModeVga)
+          for (int i = 0; i < 570; ++i) s.vga[static_cast<size_t>(pick(pc::kVgaVisibleBytes))] = static_cast<uint8_t>(rng());
         break;
       case 1:
         s.cursor_col = pick(80);
@@ -91,23 +100,26 @@ TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
     }
     Changes c;
     c.set_mode(pc::kModeVga);
-    pc::Image picture;
+    pc::IndexedImage picture;
     pc::Screen before = c.s;
     int64_t before_retrace = 0;
-    pc::render_area(c.s, 0, pc::whole_picture(c.s.mode), &picture);
-    partial.show(picture, pc::whole_picture(c.s.mode));
+    std::vector<pc::Area> areas{pc::whole_picture(c.s.mode)};
+    pc::render_areas(c.s, 0, areas, &picture);
+    partial.show(picture, areas);
     int drawn_small = 0;
     for (int i = 0; i < 120; ++i) {
       c.step();
-      const pc::Area area = pc::changed_area(before, before_retrace, c.s, c.retrace);
-      pc::render_area(c.s, c.retrace, area, &picture);
-      partial.show(picture, area);
-      drawn_small += !area.empty() && area.w < picture.width / 2;
+      pc::changed_areas(before, before_retrace, c.s, c.retrace, &areas);
+      pc::render_areas(c.s, c.retrace, areas, &picture);
+      partial.show(picture, areas);
+      int drawn = 0;
+      for (const pc::Area& a : areas) drawn += a.w * a.h;
+      drawn_small += !areas.empty() && drawn < picture.width * picture.height / 4;
       before = c.s;
       before_retrace = c.retrace;
       if (i % 20 != 19) continue;
       whole.refresh();
-      whole.show(pc::render(c.s, c.retrace), pc::whole_picture(c.s.mode));
+      whole.show(pc::render_indexed(c.s, c.retrace), {pc::whole_picture(c.s.mode)});
       const pc::Image a = partial.read_back(), b = whole.read_back();
       ASSERT_GT(a.width, 0);
       ASSERT_EQ(a.width * 10000 + a.height, b.width * 10000 + b.height);
@@ -128,7 +140,7 @@ TEST_P(PresenterTest, AWholeDrawingIsTheNearestPixelPictureLetterboxed) {
   Changes c;
   c.set_mode(pc::kModeVga);
   const pc::Image picture = pc::render(c.s, 0);
-  p.show(picture, pc::whole_picture(c.s.mode));
+  p.show(pc::render_indexed(c.s, 0), {pc::whole_picture(c.s.mode)});
   const pc::Image got = p.read_back();
   ASSERT_EQ(got.width * 10000 + got.height, 1000 * 10000 + 700);
   const int dw = 700 * 4 / 3, dx = (1000 - dw) / 2;  // 933 wide, bars of 33 and 34

@@ -93,8 +93,8 @@ class RealTime : public ::testing::Test {
       done = shared_.program_done;
     }
     // Frames handed over before the end are in the ring by now.
-    pc::Frame f;
-    while (shared_.frames.take(&f)) seen_.push_back(measure(f));
+    std::unique_ptr<pc::Frame> f;
+    while (shared_.frames.take(&f)) seen_.push_back(measure(*f));
     return !done;
   }
 

@@ -61,6 +61,15 @@ pid_t window_pid(Display* d, Window w) {
   return pid;
 }
 
+// A window's title; empty when it has none.
+std::string title_of(Display* d, Window w) {
+  char* name = nullptr;
+  if (!XFetchName(d, w, &name) || !name) return "";
+  std::string title(name);
+  XFree(name);
+  return title;
+}
+
 bool viewable(Display* d, Window w) {
   XWindowAttributes a{};
   return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
@@ -71,12 +80,7 @@ bool viewable(Display* d, Window w) {
 // a window anew for its renderer before showing it: only the right process's
 // shown window counts.
 Window find_window(Display* d, Window w, const char* title, pid_t owner) {
-  char* name = nullptr;
-  if (XFetchName(d, w, &name) && name) {
-    const bool match = std::string(name) == title;
-    XFree(name);
-    if (match && window_pid(d, w) == owner && viewable(d, w)) return w;
-  }
+  if (title_of(d, w) == title && window_pid(d, w) == owner && viewable(d, w)) return w;
   Window root, parent, *kids = nullptr;
   unsigned n = 0;
   Window found = 0;
@@ -341,10 +345,12 @@ void keep_shot(const std::string& name, const pc::Image& img) {
 }
 
 // What a user sees: the fade-in's middle, the red wipe's middle, a held ESC
-// that ends the show but not the end screen, and a fresh key that does.
+// that ends the show but not the end screen, and a fresh key that does; the
+// title says to hold ESC while the show runs.
 TEST_F(WindowBuild, ShowsTheFadeAndTheWipeAndTheEndScreenWaitsForAFreshKey) {
   fs::copy_file(fs::path(LOADER_PROGRAM_FILE).parent_path() / "apocalyp.669", dir_.file("apocalyp.669"));
   start_loader();
+  EXPECT_EQ(title_of(d_, w_), kTitle) << "on the form";
   press(XK_F10);
   const auto f10 = std::chrono::steady_clock::now();
   const auto since = [&] { return std::chrono::steady_clock::now() - f10; };
@@ -388,11 +394,13 @@ TEST_F(WindowBuild, ShowsTheFadeAndTheWipeAndTheEndScreenWaitsForAFreshKey) {
   }
   ASSERT_GT(best, 0) << "no grab caught the red wipe";
   keep_shot("mid-wipe.png", wipe);
+  EXPECT_EQ(title_of(d_, w_), std::string(kTitle) + " - hold ESC to end the show");
 
   hold(XK_Escape, 3000ms);  // ends the show at its next pass; the fade-out follows
   std::this_thread::sleep_for(2000ms);
   EXPECT_TRUE(running()) << "the held ESC also dismissed the end screen";
   EXPECT_FALSE(shows_picture()) << "the end screen is not up";
+  EXPECT_EQ(title_of(d_, w_), kTitle) << "on the end screen";
   press(XK_space);
   EXPECT_EQ(wait_for_exit(5000ms), 0);
 }

@@ -87,6 +87,7 @@ struct Plan {
   std::vector<pc::ScriptedKey> keys;
   std::optional<int64_t> day_start_ns;  // the time of day the run began, when the script says
   int64_t end_ns = 0;
+  bool end_saved = false;  // end_ns is the key file's stop=, where the run was saved
   std::string program;
   video::VideoSettings video;
 };
@@ -176,8 +177,8 @@ bool check_options(const RecordOptions& o, Plan* plan) {
   plan->keys = std::move(keys->keys);
   plan->day_start_ns = keys->day_start_ns;
   // A saved run ends where it was saved, unless told otherwise.
-  plan->end_ns = keys->stop_ns && !o.max_seconds_given ? *keys->stop_ns
-                                                       : static_cast<int64_t>(o.max_seconds * pc::kNsPerSecond);
+  plan->end_saved = keys->stop_ns && !o.max_seconds_given;
+  plan->end_ns = plan->end_saved ? *keys->stop_ns : static_cast<int64_t>(o.max_seconds * pc::kNsPerSecond);
   std::error_code ec;
   const std::string program = o.program.empty() ? pc::find_intro_files(pc::own_folder()).program_file : o.program;
   plan->program = std::filesystem::absolute(program, ec).string();
@@ -437,8 +438,15 @@ class Recording {
     }
   }
 
+  // The key script has run out while the program waits for a key. In a run
+  // saved from the window that is where its user saved it, and its stop=
+  // ends it there.
   void note_key_wait(int64_t now) {
     progress_.clear();
+    if (plan_.end_saved) {
+      say("the run was stopped at " + seconds_text(plan_.end_ns) + " s, where it was saved (the key file's stop=)");
+      return;
+    }
     say("at " + seconds_text(now) + " s the program waits for a key and the key script has none left: the clock " +
         "runs on to --max-seconds (" + seconds_text(plan_.end_ns) + " s)");
   }
