@@ -23,10 +23,15 @@ void SdlBackend::move_to(int64_t t_ns) {
 }
 
 std::optional<KeyEvent> SdlBackend::wait_for(int64_t t_ns) {
+  // A wait that ends this close ahead of real time (the end of a retrace a
+  // retrace wait begins with, 64 us) costs more in a sleep and a wake than it
+  // waits: the clock goes on at once and is caught up by the next sleep.
+  constexpr int64_t kShortestSleepNs = 200'000;
   std::unique_lock lock(shared_.mu);
   const auto woken = [&] { return shared_.quit || !shared_.inbox.empty(); };
   if (t_ns == kNever) shared_.wake.wait(lock, woken);
-  else shared_.wake.wait_until(lock, start_ + std::chrono::nanoseconds(t_ns), woken);
+  else if (t_ns - real_ns() >= kShortestSleepNs)
+    shared_.wake.wait_until(lock, start_ + std::chrono::nanoseconds(t_ns), woken);
   if (shared_.quit) throw Exit{shared_.quit_code};
   if (shared_.inbox.empty()) return std::nullopt;
   const KeyEvent key = shared_.inbox.front();

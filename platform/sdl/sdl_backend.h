@@ -3,8 +3,9 @@
 // The program runs on its own thread, on a clock of its own that moves as
 // the recorder's does: a wait ends at its end (a retrace wait at the edge, a
 // delay its length after it began), the work between two waits takes no time
-// on it, and a poll is no wait. The clock never runs ahead of real time: each
-// wait sleeps until real time reaches it, handing each retrace that shows a
+// on it, and a poll is no wait. The clock never runs ahead of real time by
+// more than a fifth of a millisecond: each wait sleeps until real time
+// reaches it (one ending sooner does not sleep), handing each retrace that shows a
 // new picture through the retrace sampler to the frame ring as it begins;
 // retraces that go on showing the picture handed over (a still display in a
 // delay or a key wait, until the next blink or cursor phase) are slept
