@@ -11,7 +11,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
 
-PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libxmp-dev libgtest-dev libbenchmark-dev \
+PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libxext-dev libxmp-dev libgtest-dev libbenchmark-dev \
 libpng-dev zlib1g-dev libcli11-dev libxxhash-dev console-data"
 PACKAGES="$PACKAGES libtomlplusplus-dev scdoc"
 # loader-record --video: FFmpeg's libraries.

@@ -38,11 +38,17 @@ bool drawn_by_cpu(SDL_Renderer* renderer) {
 
 }  // namespace
 
-Presenter::~Presenter() {
+Presenter::~Presenter() { close(); }
+
+void Presenter::close() {
+  canvas_.reset();
   if (enlarged_) SDL_DestroyTexture(enlarged_);
   if (native_) SDL_DestroyTexture(native_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
+  enlarged_ = native_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
 }
 
 bool Presenter::open(const std::string& title, std::string* error) {
@@ -67,7 +73,8 @@ bool Presenter::open(const std::string& title, std::string* error) {
       renderer_ = nullptr;
     }
   }
-  if (!renderer_) {
+  if (!renderer_) canvas_ = XCanvas::open(window_);
+  if (!renderer_ && !canvas_) {
     // Straight to the window system's shared memory, not through GL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_GetWindowSurface(window_)) {
@@ -115,8 +122,15 @@ void Presenter::toggle_fullscreen() {
 
 void Presenter::show(const IndexedImage& img, const std::vector<Area>& changed) {
   if (changed.empty() && !whole_) return;
-  if (renderer_) show_with_renderer(img, changed);
-  else show_on_surface(img, changed);
+  if (renderer_) {
+    show_with_renderer(img, changed);
+  } else if (!canvas_ || !show_on_canvas(img, changed)) {
+    if (canvas_) {
+      canvas_.reset();
+      whole_ = true;
+    }
+    show_on_surface(img, changed);
+  }
   whole_ = false;
   ++presents_;
 }
@@ -145,7 +159,107 @@ Area bounding_box(const std::vector<Area>& areas) {
   return Area{x0, y0, x1 - x0, y1 - y0};
 }
 
+// Source pixels sx0 to sx1 of a row, each stretched over the output pixels
+// that show it, from out. Each source pixel shows as Q or Q + 1 output
+// pixels: Q + 1 are written and the next pixel's overwrite the last when it
+// showed as Q, so the loop has no branch of its own; the last pixel writes
+// exactly its own.
+template <int Q>
+void stretch_row_by(const uint8_t* in, int sx0, int sx1, const int* out_x, const uint32_t* words, uint32_t* out) {
+  for (int sx = sx0; sx < sx1 - 1; ++sx) {
+    const uint32_t w = words[in[sx]];
+    for (int k = 0; k <= Q; ++k) out[k] = w;
+    out += out_x[sx + 1] - out_x[sx];
+  }
+  const uint32_t w = words[in[sx1 - 1]];
+  for (int n = out_x[sx1] - out_x[sx1 - 1]; n > 0; --n) *out++ = w;
+}
+
+void stretch_row(const uint8_t* in, int sx0, int sx1, const int* out_x, const uint32_t* words, uint32_t* out) {
+  if (sx1 <= sx0) return;
+  // The fewest output pixels a source pixel shows as, from the row's ends.
+  const int q = (out_x[sx1] - out_x[sx0]) / (sx1 - sx0);
+  switch (q) {
+    case 1: return stretch_row_by<1>(in, sx0, sx1, out_x, words, out);
+    case 2: return stretch_row_by<2>(in, sx0, sx1, out_x, words, out);
+    case 3: return stretch_row_by<3>(in, sx0, sx1, out_x, words, out);
+    case 4: return stretch_row_by<4>(in, sx0, sx1, out_x, words, out);
+    case 5: return stretch_row_by<5>(in, sx0, sx1, out_x, words, out);
+    case 6: return stretch_row_by<6>(in, sx0, sx1, out_x, words, out);
+    default:
+      for (int sx = sx0; sx < sx1; ++sx) {
+        const uint32_t w = words[in[sx]];
+        for (int n = out_x[sx + 1] - out_x[sx]; n > 0; --n) *out++ = w;
+      }
+  }
+}
+
 }  // namespace
+
+void Presenter::place(const IndexedImage& img, const SDL_Rect& dst) {
+  // Where each source column and row begins in the output (one past the last
+  // for the end), so each source pixel is looked up once and written to the
+  // output pixels that show it.
+  out_x_.resize(static_cast<size_t>(img.width) + 1);
+  out_y_.resize(static_cast<size_t>(img.height) + 1);
+  for (int x = 0; x <= img.width; ++x) out_x_[x] = first_out(x, dst.w, img.width);
+  for (int y = 0; y <= img.height; ++y) out_y_[y] = first_out(y, dst.h, img.height);
+}
+
+template <class Word>
+void Presenter::look_up_words(const IndexedImage& img, Word word) {
+  words_.resize(img.palette.size() / 3);
+  for (size_t c = 0; c < words_.size(); ++c) words_[c] = word(img.palette[c * 3], img.palette[c * 3 + 1], img.palette[c * 3 + 2]);
+}
+
+bool Presenter::show_on_canvas(const IndexedImage& img, const std::vector<Area>& changed) {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  const SDL_Rect dst = letterbox(w, h);
+  if (dst.w <= 0 || dst.h <= 0) return true;  // nothing of the picture fits
+  const bool everything = whole_ || w != surface_w_ || h != surface_h_ || img.width != native_w_ ||
+                          img.height != native_h_ || canvas_->width() != dst.w || canvas_->rows() != img.height;
+  const Area whole{0, 0, img.width, img.height};
+  const Area* areas = changed.data();
+  size_t count = changed.size();
+  if (everything) {
+    if ((canvas_->width() != dst.w || canvas_->rows() != img.height) && !canvas_->resize(dst.w, img.height))
+      return false;
+    areas = &whole;
+    count = 1;
+    surface_w_ = w;
+    surface_h_ = h;
+    native_w_ = img.width;
+    native_h_ = img.height;
+    place(img, dst);
+    canvas_->black(0, 0, dst.x, h);
+    canvas_->black(dst.x + dst.w, 0, w - dst.x - dst.w, h);
+    canvas_->black(dst.x, 0, dst.w, dst.y);
+    canvas_->black(dst.x, dst.y + dst.h, dst.w, h - dst.y - dst.h);
+  }
+  canvas_->wait_until_read();
+  look_up_words(img, [this](uint8_t r, uint8_t g, uint8_t b) { return canvas_->word(r, g, b); });
+  row_x0_.assign(static_cast<size_t>(img.height), INT32_MAX);
+  row_x1_.assign(static_cast<size_t>(img.height), 0);
+  for (size_t i = 0; i < count; ++i) {
+    const Area& a = areas[i];
+    const int x0 = out_x_[a.x], x1 = out_x_[a.x + a.w];
+    if (x1 <= x0) continue;
+    for (int sy = a.y; sy < a.y + a.h; ++sy) {
+      stretch_row(&img.index[static_cast<size_t>(sy) * img.width], a.x, a.x + a.w, out_x_.data(), words_.data(),
+                  canvas_->row(sy) + x0);
+      row_x0_[sy] = std::min(row_x0_[sy], x0);
+      row_x1_[sy] = std::max(row_x1_[sy], x1);
+    }
+  }
+  for (int sy = 0; sy < img.height; ++sy) {
+    if (row_x1_[sy] <= row_x0_[sy]) continue;
+    for (int y = out_y_[sy]; y < out_y_[sy + 1]; ++y)
+      canvas_->put(sy, row_x0_[sy], row_x1_[sy] - row_x0_[sy], dst.x, dst.y + y);
+  }
+  canvas_->flush();
+  return true;
+}
 
 void Presenter::show_on_surface(const IndexedImage& img, const std::vector<Area>& changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made anew by SDL when the window's size changed
@@ -164,20 +278,11 @@ void Presenter::show_on_surface(const IndexedImage& img, const std::vector<Area>
     surface_h_ = surface->h;
     native_w_ = img.width;
     native_h_ = img.height;
-    // Where each source column and row begins in the output (one past the
-    // last for the end), so each source pixel is looked up once and written
-    // to the output pixels that show it.
-    out_x_.resize(static_cast<size_t>(img.width) + 1);
-    out_y_.resize(static_cast<size_t>(img.height) + 1);
-    for (int x = 0; x <= img.width; ++x) out_x_[x] = first_out(x, dst.w, img.width);
-    for (int y = 0; y <= img.height; ++y) out_y_[y] = first_out(y, dst.h, img.height);
+    place(img, dst);
   }
   if (SDL_LockSurface(surface) != 0) return;
   const SDL_PixelFormat* f = surface->format;
-  // The window's pixel word of each colour, made once per present.
-  words_.resize(img.palette.size() / 3);
-  for (size_t c = 0; c < words_.size(); ++c)
-    words_[c] = SDL_MapRGB(f, img.palette[c * 3], img.palette[c * 3 + 1], img.palette[c * 3 + 2]);
+  look_up_words(img, [f](uint8_t r, uint8_t g, uint8_t b) { return SDL_MapRGB(f, r, g, b); });
   const int bytes_per_pixel = f->BytesPerPixel;
   auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(dst.y) * surface->pitch +
                static_cast<size_t>(dst.x) * bytes_per_pixel;
@@ -196,11 +301,7 @@ void Presenter::show_on_surface(const IndexedImage& img, const std::vector<Area>
       uint8_t* row = base + static_cast<size_t>(first) * surface->pitch + static_cast<size_t>(x0) * bytes_per_pixel;
       const uint8_t* in = &img.index[static_cast<size_t>(sy) * img.width];
       if (bytes_per_pixel == 4) {
-        auto* out = reinterpret_cast<uint32_t*>(row);
-        for (int sx = a.x; sx < a.x + a.w; ++sx) {
-          const uint32_t w = words_[in[sx]];
-          for (int n = out_x_[sx + 1] - out_x_[sx]; n > 0; --n) *out++ = w;
-        }
+        stretch_row(in, a.x, a.x + a.w, out_x_.data(), words_.data(), reinterpret_cast<uint32_t*>(row));
       } else {
         uint8_t* out = row;
         for (int sx = a.x; sx < a.x + a.w; ++sx)
@@ -272,6 +373,10 @@ void Presenter::show_with_renderer(const IndexedImage& img, const std::vector<Ar
 
 Image Presenter::read_back() const {
   Image out;
+  if (canvas_) {
+    if (!canvas_->read_window(&out.width, &out.height, &out.rgb)) out = Image{};
+    return out;
+  }
   if (renderer_ && !software_) return out;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface || SDL_LockSurface(surface) != 0) return out;

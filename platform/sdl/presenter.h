@@ -4,10 +4,11 @@
 // drawn again. With a GPU the picture's texture is updated in the changed
 // area and enlarged by a whole factor without filtering, smoothed only in
 // the last step. Without one (decided before GL is loaded, see
-// renderer_choice.h) the changed areas alone are scaled to the nearest pixel
-// into the window's own memory, each pixel's word looked up from the
-// picture's palette, and the bands of rows holding them are sent to the
-// window system.
+// renderer_choice.h) the changed areas alone are scaled to the nearest pixel,
+// each pixel's word looked up from the picture's palette: on X11 into a
+// canvas shared with the server, one row per picture row, put once for each
+// window row showing it (x_canvas.h); elsewhere into the window's own memory,
+// whose bands of rows holding them are sent to the window system.
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/sdl/x_canvas.h"
 
 namespace pc {
 
@@ -30,6 +32,8 @@ class Presenter {
   // Opens the window with its title and picks how it is drawn; false with
   // SDL's reason.
   bool open(const std::string& title, std::string* error);
+  // The window and what draws it gone; before SDL's video is shut down.
+  void close();
   // Full screen on and off: the window manager's, or without one the window
   // made as large as its screen.
   void toggle_fullscreen();
@@ -45,16 +49,29 @@ class Presenter {
   // What the window holds now, read back from its memory; drawn by the CPU
   // only (the tests' case), else empty.
   Image read_back() const;
+  // An X event SDL read (SDL_SYSWMEVENT): the canvas's completions.
+  void seen(const SDL_SysWMmsg& msg) {
+    if (canvas_) canvas_->seen(msg);
+  }
 
  private:
   void show_on_surface(const IndexedImage& img, const std::vector<Area>& changed);
+  // False when the canvas could not be made for the window's size (it is
+  // then given up for the surface).
+  bool show_on_canvas(const IndexedImage& img, const std::vector<Area>& changed);
+  // Where each source column and row begins in the output rectangle dst.
+  void place(const IndexedImage& img, const SDL_Rect& dst);
+  // The window's pixel word of each of img's colours.
+  template <class Word>
+  void look_up_words(const IndexedImage& img, Word word);
   void show_with_renderer(const IndexedImage& img, const std::vector<Area>& changed);
   // The whole-factor enlargement for the output's size; false when the
   // renderer cannot draw into a texture.
   bool enlarge();
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;  // none: drawn into the window's surface
+  SDL_Renderer* renderer_ = nullptr;  // none: drawn into the canvas or the window's surface
+  std::unique_ptr<XCanvas> canvas_;
   SDL_Texture* native_ = nullptr;     // the mode's picture, streamed
   SDL_Texture* enlarged_ = nullptr;   // a whole multiple of it
   int native_w_ = 0, native_h_ = 0, factor_ = 0;
@@ -68,6 +85,7 @@ class Presenter {
   std::vector<int> out_x_, out_y_;    // per source column and row, the first output one showing it
   std::vector<uint32_t> words_;       // per palette colour, the window's pixel word
   std::vector<SDL_Rect> rects_;       // what goes to the window system
+  std::vector<int> row_x0_, row_x1_;  // per source row, the output columns drawn anew
 };
 
 }  // namespace pc

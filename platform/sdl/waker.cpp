@@ -33,16 +33,23 @@ void Waker::wake() {
   }
 }
 
-bool Waker::wait(SDL_Event* ev, int timeout_ms) {
+bool Waker::wait(SDL_Event* ev, int timeout_ms, int deaf_ms) {
   if (wake_event_ != 0) return SDL_WaitEventTimeout(ev, timeout_ms) && ev->type != wake_event_;
   // SDL's poll reads everything the server has sent; only then is a quiet
   // connection a reason to sleep.
   if (SDL_PollEvent(ev)) return true;
   pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {display_fd_, POLLIN, 0}};
-  if (::poll(fds, 2, timeout_ms) > 0 && (fds[0].revents & POLLIN)) {
+  const auto woken = [&] {
+    if (!(fds[0].revents & POLLIN)) return false;
     uint64_t count = 0;
     (void)::read(wake_fd_, &count, sizeof count);
+    return true;
+  };
+  if (deaf_ms > 0 && (timeout_ms < 0 || deaf_ms < timeout_ms)) {
+    if (::poll(fds, 1, deaf_ms) > 0 && woken()) return SDL_PollEvent(ev);
+    if (timeout_ms > 0) timeout_ms -= deaf_ms;
   }
+  if (::poll(fds, 2, timeout_ms) > 0) woken();
   return SDL_PollEvent(ev);
 }
 

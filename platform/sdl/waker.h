@@ -20,8 +20,12 @@ class Waker {
   // From any thread, also a signal handler's.
   void wake();
   // The window's thread: takes the next event into *ev and returns true, or
-  // returns false after a wake or after timeout_ms (-1: no limit).
-  bool wait(SDL_Event* ev, int timeout_ms);
+  // returns false after a wake or after timeout_ms (-1: no limit). For the
+  // first deaf_ms of it the window system's events wake nobody (they are
+  // read with the wake that ends it, or when that time is up): the server's
+  // word that it read a present, which comes a moment after each, then
+  // costs no wake of its own while pictures keep coming.
+  bool wait(SDL_Event* ev, int timeout_ms, int deaf_ms = 0);
 
  private:
   int wake_fd_ = -1;        // an eventfd, readable after wake()

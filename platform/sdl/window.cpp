@@ -64,6 +64,11 @@ int no_display(const char* why) {
 }  // namespace
 
 namespace {
+// How long after a present the window system's events may wait for the next
+// wake: a retrace and a little, so a stream of pictures reads them with its
+// next one, and keys reach the program at most this much later.
+constexpr int kDeafMs = 16;
+
 // The window thread's side of a run: frames in, keys out, the window's own keys.
 struct WindowSide {
   WindowSide(Presenter& p, SdlShared& s, Waker& w) : presenter(p), shared(s), waker(w) {}
@@ -116,6 +121,8 @@ struct WindowSide {
   bool handle(const SDL_Event& ev, bool to_program, bool* pressed) {
     if (ev.type == SDL_QUIT) {
       quit();
+    } else if (ev.type == SDL_SYSWMEVENT) {
+      presenter.seen(*ev.syswm.msg);
     } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
       const SDL_Keysym& k = ev.key.keysym;
       const bool down = ev.type == SDL_KEYDOWN, fresh = down && !ev.key.repeat;
@@ -195,7 +202,7 @@ struct WindowSide {
   // Waits for events and presents until done() holds.
   template <class Done>
   void run(bool to_program, Done done) {
-    bool pressed = false;
+    bool pressed = false, presented_last = false;
     for (;;) {
       bool due = take_frames();
       uint8_t irq_mask = 0;
@@ -211,11 +218,16 @@ struct WindowSide {
           SDL_SetWindowTitle(presenter.window(), title.c_str());
         }
       }
+      // One read of what the server sent per turn (a wait reads it as it
+      // wakes); the events then come from SDL's queue without another.
+      const auto queued = [](SDL_Event* e) { return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1; };
       SDL_Event ev;
-      bool got = due ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1);
+      // Right after a present the next picture is due within a retrace.
+      bool got = due ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1, presented_last ? kDeafMs : 0);
+      presented_last = due;
       while (got) {
         due = handle(ev, to_program, &pressed) || due;
-        got = SDL_PollEvent(&ev);
+        got = queued(&ev);
       }
       if (due) present();
       if (stats) report();
@@ -347,6 +359,7 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   // stays on screen until a key or a close, so it can be read.
   if (!shared.quit && m.text_since_mode) side.run(false, [&](bool pressed) { return pressed || shared.quit; });
   finish();
+  presenter.close();
   const int result = end_run(code);
   x_when_connection_lost(nullptr);
   end_after_lost_display = nullptr;

@@ -1,21 +1,27 @@
-// The presenter without a display (SDL's dummy video driver): pictures that
-// change a little at a time (pixels scattered as a letter's, blocks, cells,
-// the cursor, a colour or all of them as a fade does), presented by their
-// changed areas alone, leave the window holding what a full drawing gives,
-// at every size the window can have, whole multiples of the picture and not,
-// letterboxed, full screen; drawn by the CPU into the window's memory and by
-// SDL's software renderer.
+// The presenter: pictures that change a little at a time (pixels scattered
+// as a letter's, blocks, cells, the cursor, a colour or all of them as a fade
+// does), presented by their changed areas alone, leave the window holding
+// what a full drawing gives, at every size the window can have, whole
+// multiples of the picture and not, letterboxed, full screen; drawn by the
+// CPU into the window's memory and by SDL's software renderer without a
+// display (SDL's dummy video driver), and by the CPU into the canvas shared
+// with a virtual X server, read back from the server.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/display.h"
 #include "platform/sdl/presenter.h"
+#include "tests/support/command.h"
 
 namespace {
 
@@ -67,20 +73,61 @@ struct Changes {
   }
 };
 
-class PresenterTest : public ::testing::TestWithParam<bool> {
+// The picture scaled to the nearest pixel into the largest 4:3 box of a
+// w x h window, centred, the rest black.
+pc::Image letterboxed(const pc::Image& picture, int w, int h) {
+  int dw = w, dh = w * 3 / 4;
+  if (dh > h) {
+    dh = h;
+    dw = h * 4 / 3;
+  }
+  const int dx = (w - dw) / 2, dy = (h - dh) / 2;
+  const pc::Image scaled = pc::scale_nearest(picture, dw, dh);
+  pc::Image out;
+  out.width = w;
+  out.height = h;
+  out.rgb.assign(static_cast<size_t>(w) * h * 3, 0);
+  for (int y = 0; y < dh; ++y)
+    std::copy_n(&scaled.rgb[static_cast<size_t>(y) * dw * 3], static_cast<size_t>(dw) * 3,
+                &out.rgb[(static_cast<size_t>(y + dy) * w + dx) * 3]);
+  return out;
+}
+
+enum Drawing { kCpu, kSoftwareRenderer, kCpuOnX };
+
+class PresenterTest : public ::testing::TestWithParam<Drawing> {
  protected:
+  static void TearDownTestSuite() { xvfb_.reset(); }
   void SetUp() override {
-    // true: drawn by the CPU into the window's memory; false: SDL's software renderer.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (GetParam()) {
-      unsetenv("SDL_RENDER_DRIVER");
-      setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    unsetenv("SDL_RENDER_DRIVER");
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    if (GetParam() == kSoftwareRenderer) setenv("SDL_RENDER_DRIVER", "software", 1);
+    if (GetParam() != kCpuOnX) {
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
     } else {
-      setenv("SDL_RENDER_DRIVER", "software", 1);
+      start_x();
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("DISPLAY", display_.c_str(), 1);
     }
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   }
   void TearDown() override { SDL_Quit(); }
+
+  // One virtual X server (without a window manager) for the suite's cases.
+  void start_x() {
+    if (xvfb_) return;
+    if (testing_support::shell("command -v Xvfb").code != 0) GTEST_SKIP() << "Xvfb is not installed";
+    display_ = ":" + std::to_string(600 + getpid() % 300);
+    xvfb_ = std::make_unique<testing_support::Process>(testing_support::Command{
+        .argv = {"Xvfb", display_, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, .stderr_file = "/dev/null"});
+    for (int i = 0; i < 200; ++i) {
+      if (testing_support::shell("DISPLAY=" + display_ + " xdpyinfo >/dev/null 2>&1").code == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    FAIL() << "Xvfb did not start on " << display_;
+  }
+  static inline std::unique_ptr<testing_support::Process> xvfb_;
+  static inline std::string display_;
 };
 
 TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
@@ -90,11 +137,19 @@ TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
                {1024, 600}, {333, 251}, {1920, 1080}, {0, 0} /* full screen */};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size.w ? std::to_string(size.w) + "x" + std::to_string(size.h) : "full screen");
+    // On X the windows would cover each other (what XGetImage reads is the
+    // screen): the one window is held to the nearest-pixel drawing instead.
+    const bool on_x = GetParam() == kCpuOnX;
     pc::Presenter partial, whole;
     std::string error;
     ASSERT_TRUE(partial.open("partial", &error)) << error;
-    ASSERT_TRUE(whole.open("whole", &error)) << error;
+    if (!on_x) {
+      ASSERT_TRUE(whole.open("whole", &error)) << error;
+    }
     for (pc::Presenter* p : {&partial, &whole}) {
+      if (on_x && p == &whole) continue;
+      // On the screen as a whole: XGetImage reads only what it shows.
+      if (on_x) SDL_SetWindowPosition(p->window(), 0, 0);
       if (size.w) SDL_SetWindowSize(p->window(), size.w, size.h);
       else p->toggle_fullscreen();
     }
@@ -118,9 +173,15 @@ TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
       before = c.s;
       before_retrace = c.retrace;
       if (i % 20 != 19) continue;
-      whole.refresh();
-      whole.show(pc::render_indexed(c.s, c.retrace), {pc::whole_picture(c.s.mode)});
-      const pc::Image a = partial.read_back(), b = whole.read_back();
+      const pc::Image a = partial.read_back();
+      pc::Image b;
+      if (on_x) {
+        b = letterboxed(pc::render(c.s, c.retrace), a.width, a.height);
+      } else {
+        whole.refresh();
+        whole.show(pc::render_indexed(c.s, c.retrace), {pc::whole_picture(c.s.mode)});
+        b = whole.read_back();
+      }
       ASSERT_GT(a.width, 0);
       ASSERT_EQ(a.width * 10000 + a.height, b.width * 10000 + b.height);
       ASSERT_EQ(a.rgb, b.rgb) << "after step " << i;
@@ -132,10 +193,11 @@ TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
 // Drawn by the CPU, a full drawing is the picture scaled to the nearest
 // pixel into the largest 4:3 box, the rest black.
 TEST_P(PresenterTest, AWholeDrawingIsTheNearestPixelPictureLetterboxed) {
-  if (!GetParam()) GTEST_SKIP() << "SDL's software renderer scales by its own rounding";
+  if (GetParam() == kSoftwareRenderer) GTEST_SKIP() << "SDL's software renderer scales by its own rounding";
   pc::Presenter p;
   std::string error;
   ASSERT_TRUE(p.open("whole", &error)) << error;
+  SDL_SetWindowPosition(p.window(), 0, 0);
   SDL_SetWindowSize(p.window(), 1000, 700);
   Changes c;
   c.set_mode(pc::kModeVga);
@@ -143,18 +205,24 @@ TEST_P(PresenterTest, AWholeDrawingIsTheNearestPixelPictureLetterboxed) {
   p.show(pc::render_indexed(c.s, 0), {pc::whole_picture(c.s.mode)});
   const pc::Image got = p.read_back();
   ASSERT_EQ(got.width * 10000 + got.height, 1000 * 10000 + 700);
-  const int dw = 700 * 4 / 3, dx = (1000 - dw) / 2;  // 933 wide, bars of 33 and 34
-  const pc::Image scaled = pc::scale_nearest(picture, dw, 700);
+  const pc::Image want = letterboxed(picture, 1000, 700);  // 933 wide, bars of 33 and 34
   for (int y = 0; y < 700; ++y)
-    for (int x = 0; x < 1000; ++x) {
-      const uint8_t* g = &got.rgb[(static_cast<size_t>(y) * 1000 + x) * 3];
-      const bool inside = x >= dx && x < dx + dw;
-      const uint8_t* want = inside ? &scaled.rgb[(static_cast<size_t>(y) * dw + x - dx) * 3] : nullptr;
-      for (int k = 0; k < 3; ++k) ASSERT_EQ(g[k], want ? want[k] : 0) << x << "," << y;
-    }
+    for (int x = 0; x < 1000; ++x)
+      for (int k = 0; k < 3; ++k) {
+        const size_t i = (static_cast<size_t>(y) * 1000 + x) * 3 + k;
+        ASSERT_EQ(got.rgb[i], want.rgb[i]) << x << "," << y;
+      }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawing, PresenterTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "ByTheCpu" : "BySdlsSoftwareRenderer"; });
+std::string drawing_name(const ::testing::TestParamInfo<Drawing>& info) {
+  switch (info.param) {
+    case kCpu: return "ByTheCpu";
+    case kSoftwareRenderer: return "BySdlsSoftwareRenderer";
+    case kCpuOnX: return "ByTheCpuIntoTheXCanvas";
+  }
+  return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, PresenterTest, ::testing::Values(kCpu, kSoftwareRenderer, kCpuOnX), drawing_name);
 
 }  // namespace
