@@ -597,7 +597,9 @@ TEST_F(WindowBuild, ALostDisplayEndsTheRunInOrderInEveryScene) {
     std::ifstream in(dir_.file("stderr.txt"));
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "no line" : lines.back());
+    std::string said;
+    for (const std::string& l : lines) said += l + "\n";
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "no line" : said);
     EXPECT_NE(lines[0].find("loader: the display went away"), std::string::npos) << lines[0];
   }
 }
