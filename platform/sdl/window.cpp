@@ -66,8 +66,11 @@ int no_display(const char* why) {
 namespace {
 // How long after a present the window system's events may wait for the next
 // wake: a retrace and a little, so a stream of pictures reads them with its
-// next one, and keys reach the program at most this much later.
+// next one, and keys reach the program at most this much later. Only while
+// pictures come a retrace apart: a still screen's next one is far off, and
+// waiting for it would cost a wake of its own.
 constexpr int kDeafMs = 16;
+constexpr Uint64 kStreamMs = 30;
 
 // The window thread's side of a run: frames in, keys out, the window's own keys.
 struct WindowSide {
@@ -203,6 +206,7 @@ struct WindowSide {
   template <class Done>
   void run(bool to_program, Done done) {
     bool pressed = false, presented_last = false;
+    Uint64 last_present_ms = 0, present_gap_ms = UINT64_MAX;
     for (;;) {
       bool due = take_frames();
       uint8_t irq_mask = 0;
@@ -223,8 +227,14 @@ struct WindowSide {
       const auto queued = [](SDL_Event* e) { return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1; };
       SDL_Event ev;
       // Right after a present the next picture is due within a retrace.
-      bool got = due ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1, presented_last ? kDeafMs : 0);
+      const bool streaming = presented_last && present_gap_ms <= kStreamMs;
+      bool got = due ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1, streaming ? kDeafMs : 0);
       presented_last = due;
+      if (due) {
+        const Uint64 now = SDL_GetTicks64();
+        present_gap_ms = now - last_present_ms;
+        last_present_ms = now;
+      }
       while (got) {
         due = handle(ev, to_program, &pressed) || due;
         got = queued(&ev);

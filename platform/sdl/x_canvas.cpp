@@ -51,8 +51,11 @@ std::unique_ptr<XCanvas> XCanvas::open(SDL_Window* window) {
   s->window = info.info.x11.window;
   s->shm.shmid = -1;
   Bool pixmaps = False;
-  int major = 0, minor = 0;
-  if (!XShmQueryVersion(s->display, &major, &minor, &pixmaps)) return nullptr;
+  int major = 0, minor = 0, event = 0, error = 0;
+  // Asked first by name: libXext says on stderr when an extension is missing.
+  if (!XQueryExtension(s->display, "MIT-SHM", &major, &event, &error) ||
+      !XShmQueryVersion(s->display, &major, &minor, &pixmaps))
+    return nullptr;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(s->display, s->window, &attributes)) return nullptr;
   s->visual = attributes.visual;

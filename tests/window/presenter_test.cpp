@@ -93,41 +93,51 @@ pc::Image letterboxed(const pc::Image& picture, int w, int h) {
   return out;
 }
 
-enum Drawing { kCpu, kSoftwareRenderer, kCpuOnX };
+enum Drawing { kCpu, kSoftwareRenderer, kCpuOnX, kCpuOnXWithoutSharedMemory };
 
 class PresenterTest : public ::testing::TestWithParam<Drawing> {
  protected:
-  static void TearDownTestSuite() { xvfb_.reset(); }
+  static void TearDownTestSuite() {
+    for (auto& x : xvfb_) x.reset();
+  }
   void SetUp() override {
     unsetenv("SDL_RENDER_DRIVER");
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     if (GetParam() == kSoftwareRenderer) setenv("SDL_RENDER_DRIVER", "software", 1);
-    if (GetParam() != kCpuOnX) {
+    if (!on_x()) {
       setenv("SDL_VIDEODRIVER", "dummy", 1);
     } else {
-      start_x();
+      const int server = GetParam() == kCpuOnX ? 0 : 1;
+      start_x(server);
+      if (IsSkipped() || HasFatalFailure()) return;
       setenv("SDL_VIDEODRIVER", "x11", 1);
-      setenv("DISPLAY", display_.c_str(), 1);
+      setenv("DISPLAY", display_[server].c_str(), 1);
     }
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   }
   void TearDown() override { SDL_Quit(); }
+  static bool on_x() { return GetParam() == kCpuOnX || GetParam() == kCpuOnXWithoutSharedMemory; }
 
-  // One virtual X server (without a window manager) for the suite's cases.
-  void start_x() {
-    if (xvfb_) return;
+  // Virtual X servers (without a window manager) for the suite's cases: one,
+  // and one without shared memory, as a display on another machine is.
+  void start_x(int server) {
+    if (xvfb_[server]) return;
     if (testing_support::shell("command -v Xvfb").code != 0) GTEST_SKIP() << "Xvfb is not installed";
-    display_ = ":" + std::to_string(600 + getpid() % 300);
-    xvfb_ = std::make_unique<testing_support::Process>(testing_support::Command{
-        .argv = {"Xvfb", display_, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, .stderr_file = "/dev/null"});
+    const int number = 600 + getpid() % 300 + 300 * server;
+    display_[server] = ":" + std::to_string(number);
+    std::vector<std::string> argv = {"Xvfb", display_[server], "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+    if (server == 1) argv.insert(argv.end(), {"-extension", "MIT-SHM"});
+    xvfb_[server] = std::make_unique<testing_support::Process>(
+        testing_support::Command{.argv = argv, .stderr_file = "/dev/null"});
     for (int i = 0; i < 200; ++i) {
-      if (testing_support::shell("DISPLAY=" + display_ + " xdpyinfo >/dev/null 2>&1").code == 0) return;
+      // The server listens once its socket is there.
+      if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    FAIL() << "Xvfb did not start on " << display_;
+    FAIL() << "Xvfb did not start on " << display_[server];
   }
-  static inline std::unique_ptr<testing_support::Process> xvfb_;
-  static inline std::string display_;
+  static inline std::unique_ptr<testing_support::Process> xvfb_[2];
+  static inline std::string display_[2];
 };
 
 TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
@@ -139,7 +149,7 @@ TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
     SCOPED_TRACE(size.w ? std::to_string(size.w) + "x" + std::to_string(size.h) : "full screen");
     // On X the windows would cover each other (what XGetImage reads is the
     // screen): the one window is held to the nearest-pixel drawing instead.
-    const bool on_x = GetParam() == kCpuOnX;
+    const bool on_x = PresenterTest::on_x();
     pc::Presenter partial, whole;
     std::string error;
     ASSERT_TRUE(partial.open("partial", &error)) << error;
@@ -219,10 +229,12 @@ std::string drawing_name(const ::testing::TestParamInfo<Drawing>& info) {
     case kCpu: return "ByTheCpu";
     case kSoftwareRenderer: return "BySdlsSoftwareRenderer";
     case kCpuOnX: return "ByTheCpuIntoTheXCanvas";
+    case kCpuOnXWithoutSharedMemory: return "ByTheCpuOnXWithoutSharedMemory";
   }
   return "";
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawing, PresenterTest, ::testing::Values(kCpu, kSoftwareRenderer, kCpuOnX), drawing_name);
+INSTANTIATE_TEST_SUITE_P(Drawing, PresenterTest, ::testing::Values(kCpu, kSoftwareRenderer, kCpuOnX, kCpuOnXWithoutSharedMemory),
+                         drawing_name);
 
 }  // namespace
