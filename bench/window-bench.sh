@@ -2,9 +2,9 @@
 # What the window costs: runs the real `loader` under Xvfb (no GPU: Mesa's
 # software GL is what SDL finds there) with SDL's dummy audio, drives it with
 # xdotool through the form, the speech, the show and the end screen, and prints
-# a Markdown table per output choice: CPU share of one core per scene, presents
-# per second, threads, retraces handed over late or dropped, peak memory, the
-# audio block.
+# a Markdown table per output choice: CPU share of one core per scene (and the
+# X server's, which draws what the window sends it), presents per second,
+# threads, retraces handed over late or dropped, peak memory, the audio block.
 #
 # usage: bench/window-bench.sh [RUN_FOLDER]   (default: build/dist)
 # LOADER_BENCH_DISPLAYS=FIRST-LAST: the X display numbers it may take for its
@@ -31,13 +31,15 @@ done
 [ -n "$XPID" ] || { echo "window-bench: no X server could start on displays $FIRST to $LAST"; exit 2; }
 # CPU time of all the program's threads, in ns (the scheduler's own count,
 # finer than the clock ticks of /proc/PID/stat).
-cpu_ns() { cat /proc/"$LPID"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
+cpu_ns() { cat /proc/"${1:-$LPID}"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 presents() { grep -o 'presents=[0-9]*' "$WORK/err" | tail -n 1 | cut -d= -f2; }
 threads() { awk '/^Threads:/{print $2}' /proc/"$LPID"/status; }
-# Measures a scene of $2 seconds: CPU share, presents per second, threads.
+# Measures a scene of $2 seconds: CPU share, the X server's, presents per
+# second, threads.
 scene() {
-  local a b p q; a=$(cpu_ns); p=$(presents); sleep "$2"; b=$(cpu_ns); q=$(presents)
-  printf '| %s | %s %% | %s | %s |\n' "$1" "$(awk -v d=$((b - a)) -v s="$2" 'BEGIN{printf "%.2f", 100*d/1e9/s}')" \
+  local a b x y p q; a=$(cpu_ns); x=$(cpu_ns "$XPID"); p=$(presents); sleep "$2"; b=$(cpu_ns); y=$(cpu_ns "$XPID"); q=$(presents)
+  share() { awk -v d="$1" -v s="$2" 'BEGIN{printf "%.2f", 100*d/1e9/s}'; }
+  printf '| %s | %s %% | %s %% | %s | %s |\n' "$1" "$(share $((b - a)) "$2")" "$(share $((y - x)) "$2")" \
     "$(awk -v d=$(( ${q:-0} - ${p:-0} )) -v s="$2" 'BEGIN{printf "%.1f", d/s}')" "$(threads)" >>"$WORK/table"
 }
 # One run; $1 names the output, the rest are the keys that choose it on the form.
@@ -66,8 +68,8 @@ run() {
   block=$(grep -o 'audio block [^(]*' "$WORK/err" | tail -n 1 | sed 's/audio block //')
   echo "### $name"
   echo
-  echo "| scene | CPU (one core) | presents/s | threads |"
-  echo "|---|---|---|---|"
+  echo "| scene | CPU (one core) | the X server's | presents/s | threads |"
+  echo "|---|---|---|---|---|"
   cat "$WORK/table"
   echo
   echo "peak memory ${hwm} MB; ${handed} retraces handed over, ${late} late by more than a frame, ${dropped} dropped;"
