@@ -12,6 +12,10 @@ namespace pc {
 
 namespace {
 
+// The rectangles that go to the window system gather the changed areas of
+// this many source rows, so a letter's scattered pixels take a few requests.
+constexpr int kBandRows = 8;
+
 // The largest 4:3 rectangle centred in a w x h output.
 SDL_Rect letterbox(int w, int h) {
   int dw = w, dh = w * 3 / 4;
@@ -137,9 +141,6 @@ void Presenter::show(const IndexedImage& img, const std::vector<Area>& changed) 
 
 namespace {
 
-// The rectangles that go to the window system gather the changed areas of
-// this many source rows, so a letter's scattered pixels take a few requests.
-constexpr int kBandRows = 8;
 
 // The first output pixel whose nearest source pixel (the one scale_nearest
 // takes: output x shows source x * src_size / out_size) is src or after.
@@ -218,13 +219,12 @@ bool Presenter::show_on_canvas(const IndexedImage& img, const std::vector<Area>&
   const SDL_Rect dst = letterbox(w, h);
   if (dst.w <= 0 || dst.h <= 0) return true;  // nothing of the picture fits
   const bool everything = whole_ || w != surface_w_ || h != surface_h_ || img.width != native_w_ ||
-                          img.height != native_h_ || canvas_->width() != dst.w || canvas_->rows() != img.height;
+                          img.height != native_h_ || canvas_->width() != dst.w || canvas_->rows() != dst.h;
   const Area whole{0, 0, img.width, img.height};
   const Area* areas = changed.data();
   size_t count = changed.size();
   if (everything) {
-    if ((canvas_->width() != dst.w || canvas_->rows() != img.height) && !canvas_->resize(dst.w, img.height))
-      return false;
+    if ((canvas_->width() != dst.w || canvas_->rows() != dst.h) && !canvas_->resize(dst.w, dst.h)) return false;
     areas = &whole;
     count = 1;
     surface_w_ = w;
@@ -245,17 +245,30 @@ bool Presenter::show_on_canvas(const IndexedImage& img, const std::vector<Area>&
     const Area& a = areas[i];
     const int x0 = out_x_[a.x], x1 = out_x_[a.x + a.w];
     if (x1 <= x0) continue;
+    const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
     for (int sy = a.y; sy < a.y + a.h; ++sy) {
-      stretch_row(&img.index[static_cast<size_t>(sy) * img.width], a.x, a.x + a.w, out_x_.data(), words_.data(),
-                  canvas_->row(sy) + x0);
+      const int first = out_y_[sy], end = out_y_[sy + 1];
+      if (first == end) continue;
+      uint32_t* row = canvas_->row(first) + x0;
+      stretch_row(&img.index[static_cast<size_t>(sy) * img.width], a.x, a.x + a.w, out_x_.data(), words_.data(), row);
+      for (int y = first + 1; y < end; ++y) std::memcpy(canvas_->row(y) + x0, row, bytes);
       row_x0_[sy] = std::min(row_x0_[sy], x0);
       row_x1_[sy] = std::max(row_x1_[sy], x1);
     }
   }
-  for (int sy = 0; sy < img.height; ++sy) {
-    if (row_x1_[sy] <= row_x0_[sy]) continue;
-    for (int y = out_y_[sy]; y < out_y_[sy + 1]; ++y)
-      canvas_->put(sy, row_x0_[sy], row_x1_[sy] - row_x0_[sy], dst.x, dst.y + y);
+  // Bands of source rows, each one rectangle of the window.
+  for (int b = 0; b < img.height; b += kBandRows) {
+    int x0 = INT32_MAX, x1 = 0, s0 = -1, s1 = -1;
+    for (int sy = b; sy < std::min(b + kBandRows, img.height); ++sy) {
+      if (row_x1_[sy] <= row_x0_[sy]) continue;
+      x0 = std::min(x0, row_x0_[sy]);
+      x1 = std::max(x1, row_x1_[sy]);
+      if (s0 < 0) s0 = sy;
+      s1 = sy;
+    }
+    if (s0 < 0) continue;
+    const int y0 = out_y_[s0], y1 = out_y_[s1 + 1];
+    canvas_->put(y0, x0, x1 - x0, y1 - y0, dst.x, dst.y + y0);
   }
   canvas_->flush();
   return true;

@@ -5,10 +5,10 @@
 // area and enlarged by a whole factor without filtering, smoothed only in
 // the last step. Without one (decided before GL is loaded, see
 // renderer_choice.h) the changed areas alone are scaled to the nearest pixel,
-// each pixel's word looked up from the picture's palette: on X11 into a
-// canvas shared with the server, one row per picture row, put once for each
-// window row showing it (x_canvas.h); elsewhere into the window's own memory,
-// whose bands of rows holding them are sent to the window system.
+// each pixel's word looked up from the picture's palette, into memory the X
+// server shares with us on X11 (x_canvas.h, no round trip per present),
+// elsewhere into the window's own memory; the bands of rows holding them are
+// sent to the window system.
 #pragma once
 
 #include <SDL.h>

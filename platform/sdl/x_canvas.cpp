@@ -169,9 +169,10 @@ void XCanvas::black(int x, int y, int w, int h) {
   put_since_flush_ = true;
 }
 
-void XCanvas::put(int r, int x, int w, int left, int y) {
-  if (w <= 0 || !s_->image) return;
-  XShmPutImage(s_->display, s_->window, s_->gc, s_->image, x, r, left + x, y, static_cast<unsigned>(w), 1, False);
+void XCanvas::put(int r, int x, int w, int h, int left, int y) {
+  if (w <= 0 || h <= 0 || !s_->image) return;
+  XShmPutImage(s_->display, s_->window, s_->gc, s_->image, x, r, left + x, y, static_cast<unsigned>(w),
+               static_cast<unsigned>(h), False);
   put_since_flush_ = true;
 }
 

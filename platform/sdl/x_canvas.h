@@ -1,13 +1,11 @@
 // Window backend: the window's pixels drawn by the CPU straight into memory
 // shared with its X server, for windows on X11.
 //
-// The canvas holds one row per source row (a row of the picture already
-// stretched to the window's width); a present puts it once for each window
-// row that shows it, so the taller rows of the window are never copied on
-// our side. Requests are sent without waiting for the server: the last of a
-// present asks for a completion event, and a canvas is drawn again only after
-// the server has read it (seen(), or a wait when the server is behind), so
-// no present is ever seen half drawn.
+// The canvas holds the picture's rectangle of the window; a present puts the
+// rectangles that changed. Requests are sent without waiting for the server:
+// the last of a present asks for a completion event, and the canvas is drawn
+// again only after the server has read it (seen(), or a round trip when the
+// server is a whole present behind), so no present is ever seen half drawn.
 #pragma once
 
 #include <SDL.h>
@@ -41,9 +39,9 @@ class XCanvas {
   void wait_until_read();
   // Paints a rectangle of the window black.
   void black(int x, int y, int w, int h);
-  // Puts w pixels of canvas row r from column x at window row y, column
-  // left + x.
-  void put(int r, int x, int w, int left, int y);
+  // Puts w x h pixels of the canvas from row r, column x at window row y,
+  // column left + x.
+  void put(int r, int x, int w, int h, int left, int y);
   // Sends what was put.
   void flush();
   // Every X event SDL reads passes here: the server's word that it read a
