@@ -77,10 +77,13 @@ bool Presenter::open(const std::string& title, std::string* error) {
       renderer_ = nullptr;
     }
   }
-  if (!renderer_) canvas_ = XCanvas::open(window_);
-  if (!renderer_ && !canvas_) {
-    // Straight to the window system's shared memory, not through GL.
+  if (!renderer_) {
+    // Straight to the window system's memory, not through GL, also when the
+    // canvas is given up later for SDL's window surface.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    canvas_ = XCanvas::open(window_);
+  }
+  if (!renderer_ && !canvas_) {
     if (!SDL_GetWindowSurface(window_)) {
       *error = SDL_GetError();
       return false;
