@@ -144,7 +144,6 @@ void Presenter::show(const IndexedImage& img, const std::vector<Area>& changed) 
 
 namespace {
 
-
 // The first output pixel whose nearest source pixel (the one scale_nearest
 // takes: output x shows source x * src_size / out_size) is src or after.
 int first_out(int src, int out_size, int src_size) {
