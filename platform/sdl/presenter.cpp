@@ -215,6 +215,23 @@ void Presenter::look_up_words(const IndexedImage& img, Word word) {
   for (size_t c = 0; c < words_.size(); ++c) words_[c] = word(img.palette[c * 3], img.palette[c * 3 + 1], img.palette[c * 3 + 2]);
 }
 
+void Presenter::draw_source_row(const IndexedImage& img, const Area& a, int sy, uint8_t* row, size_t pitch,
+                                int bytes_per_pixel) const {
+  const uint8_t* in = &img.index[static_cast<size_t>(sy) * img.width];
+  if (bytes_per_pixel == 4) {
+    stretch_row(in, a.x, a.x + a.w, out_x_.data(), words_.data(), reinterpret_cast<uint32_t*>(row));
+  } else {
+    uint8_t* out = row;
+    for (int sx = a.x; sx < a.x + a.w; ++sx)
+      for (int n = out_x_[sx + 1] - out_x_[sx]; n > 0; --n, out += bytes_per_pixel)
+        std::memcpy(out, &words_[in[sx]], bytes_per_pixel);  // little-endian: the low bytes
+  }
+  // The other output rows showing this source row: copies of the first.
+  const size_t bytes = static_cast<size_t>(out_x_[a.x + a.w] - out_x_[a.x]) * bytes_per_pixel;
+  for (int y = out_y_[sy] + 1; y < out_y_[sy + 1]; ++y)
+    std::memcpy(row + static_cast<size_t>(y - out_y_[sy]) * pitch, row, bytes);
+}
+
 bool Presenter::show_on_canvas(const IndexedImage& img, const std::vector<Area>& changed) {
   int w = 0, h = 0;
   SDL_GetWindowSizeInPixels(window_, &w, &h);
@@ -247,13 +264,10 @@ bool Presenter::show_on_canvas(const IndexedImage& img, const std::vector<Area>&
     const Area& a = areas[i];
     const int x0 = out_x_[a.x], x1 = out_x_[a.x + a.w];
     if (x1 <= x0) continue;
-    const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
     for (int sy = a.y; sy < a.y + a.h; ++sy) {
-      const int first = out_y_[sy], end = out_y_[sy + 1];
-      if (first == end) continue;
-      uint32_t* row = canvas_->row(first) + x0;
-      stretch_row(&img.index[static_cast<size_t>(sy) * img.width], a.x, a.x + a.w, out_x_.data(), words_.data(), row);
-      for (int y = first + 1; y < end; ++y) std::memcpy(canvas_->row(y) + x0, row, bytes);
+      if (out_y_[sy] == out_y_[sy + 1]) continue;
+      draw_source_row(img, a, sy, reinterpret_cast<uint8_t*>(canvas_->row(out_y_[sy]) + x0),
+                      static_cast<size_t>(canvas_->width()) * 4, 4);
       row_x0_[sy] = std::min(row_x0_[sy], x0);
       row_x1_[sy] = std::max(row_x1_[sy], x1);
     }
@@ -309,22 +323,12 @@ void Presenter::show_on_surface(const IndexedImage& img, const std::vector<Area>
     const int x0 = out_x_[a.x], x1 = out_x_[a.x + a.w];
     const int y0 = out_y_[a.y], y1 = out_y_[a.y + a.h];
     if (x1 <= x0 || y1 <= y0) continue;
-    const size_t bytes = static_cast<size_t>(x1 - x0) * bytes_per_pixel;
     for (int sy = a.y; sy < a.y + a.h; ++sy) {
-      const int first = out_y_[sy], end = out_y_[sy + 1];
-      if (first == end) continue;  // a source row no output row shows
-      uint8_t* row = base + static_cast<size_t>(first) * surface->pitch + static_cast<size_t>(x0) * bytes_per_pixel;
-      const uint8_t* in = &img.index[static_cast<size_t>(sy) * img.width];
-      if (bytes_per_pixel == 4) {
-        stretch_row(in, a.x, a.x + a.w, out_x_.data(), words_.data(), reinterpret_cast<uint32_t*>(row));
-      } else {
-        uint8_t* out = row;
-        for (int sx = a.x; sx < a.x + a.w; ++sx)
-          for (int n = out_x_[sx + 1] - out_x_[sx]; n > 0; --n, out += bytes_per_pixel)
-            std::memcpy(out, &words_[in[sx]], bytes_per_pixel);  // little-endian: the low bytes
-      }
-      // The other output rows showing this source row: copies of the first.
-      for (int y = first + 1; y < end; ++y) std::memcpy(row + static_cast<size_t>(y - first) * surface->pitch, row, bytes);
+      const int first = out_y_[sy];
+      if (first == out_y_[sy + 1]) continue;  // a source row no output row shows
+      draw_source_row(img, a, sy,
+                      base + static_cast<size_t>(first) * surface->pitch + static_cast<size_t>(x0) * bytes_per_pixel,
+                      static_cast<size_t>(surface->pitch), bytes_per_pixel);
     }
     const SDL_Rect r{dst.x + x0, dst.y + y0, x1 - x0, y1 - y0};
     if (a.y / kBandRows != band || rects_.empty()) {

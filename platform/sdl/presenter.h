@@ -61,6 +61,11 @@ class Presenter {
   bool show_on_canvas(const IndexedImage& img, const std::vector<Area>& changed);
   // Where each source column and row begins in the output rectangle dst.
   void place(const IndexedImage& img, const SDL_Rect& dst);
+  // Source row sy of area a into the output rows showing it: the first, at
+  // row (bytes_per_pixel a pixel), from the palette's words, the others
+  // (pitch bytes apart) copies of it.
+  void draw_source_row(const IndexedImage& img, const Area& a, int sy, uint8_t* row, size_t pitch,
+                       int bytes_per_pixel) const;
   // The window's pixel word of each of img's colours.
   template <class Word>
   void look_up_words(const IndexedImage& img, Word word);
