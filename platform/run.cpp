@@ -27,13 +27,17 @@ int run_program(Machine& m, const std::function<void()>& body) {
     std::fprintf(stderr, "loader: %s\n", e.what());
     code = 1;
   }
+  end_program_at_once(m, code);
+  return code;
+}
+
+void end_program_at_once(Machine& m, int code) {
   for (auto& hook : m.exit_hooks) hook();
   m.exit_hooks.clear();
   for (auto& [handle, fd] : m.handles) ::close(fd);
   m.handles.clear();
   remove_leftovers(m);
   trace("exit " + std::to_string(code));
-  return code;
 }
 
 }  // namespace pc

@@ -12,4 +12,9 @@ namespace pc {
 // created and did not delete, and reports the exit. Returns the exit code.
 int run_program(Machine& m, const std::function<void()>& body);
 
+// The same end for a program that cannot be unwound, called from within one
+// of its calls into the PC when the process must leave at once (the window
+// system went away under the thread it runs on): hooks, files, report.
+void end_program_at_once(Machine& m, int code);
+
 }  // namespace pc

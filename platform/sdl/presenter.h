@@ -45,6 +45,9 @@ class Presenter {
   // The next show draws everything (the window was exposed or resized).
   void refresh() { whole_ = true; }
   int64_t presents() const { return presents_; }
+  // Whether a present may wait for the monitor's next picture (a renderer
+  // asked to keep its pace); drawn by the CPU it never does.
+  bool waits_for_monitor() const { return renderer_ != nullptr; }
   SDL_Window* window() const { return window_; }
   // What the window holds now, read back from its memory; drawn by the CPU
   // only (the tests' case), else empty.

@@ -5,7 +5,8 @@
 
 namespace pc {
 
-SdlBackend::SdlBackend(Machine& m, SdlShared& shared) : m_(m), shared_(shared), start_(Clock::now()) {
+SdlBackend::SdlBackend(Machine& m, SdlShared& shared, ServeWindow serve)
+    : m_(m), shared_(shared), serve_(std::move(serve)), start_(Clock::now()) {
   retraces_.add(&shared_.frames);
 }
 
@@ -22,21 +23,40 @@ void SdlBackend::move_to(int64_t t_ns) {
   shared_.irq_mask = m_.irq_mask;
 }
 
-std::optional<KeyEvent> SdlBackend::wait_for(int64_t t_ns) {
-  // A wait that ends this close ahead of real time (the end of a retrace a
-  // retrace wait begins with, 64 us) costs more in a sleep and a wake than it
-  // waits: the clock goes on at once and is caught up by the next sleep.
-  constexpr int64_t kShortestSleepNs = 200'000;
-  std::unique_lock lock(shared_.mu);
-  const auto woken = [&] { return shared_.quit || !shared_.inbox.empty(); };
-  if (t_ns == kNever) shared_.wake.wait(lock, woken);
-  else if (t_ns - real_ns() >= kShortestSleepNs)
-    shared_.wake.wait_until(lock, start_ + std::chrono::nanoseconds(t_ns), woken);
+std::optional<KeyEvent> SdlBackend::take_key() {
+  // Called with shared_.mu held.
   if (shared_.quit) throw Exit{shared_.quit_code};
   if (shared_.inbox.empty()) return std::nullopt;
   const KeyEvent key = shared_.inbox.front();
   shared_.inbox.pop_front();
   return key;
+}
+
+std::optional<KeyEvent> SdlBackend::wait_for(int64_t t_ns) {
+  // A wait that ends this close ahead of real time (the end of a retrace a
+  // retrace wait begins with, 64 us) costs more in a sleep and a wake than it
+  // waits: the clock goes on at once and is caught up by the next sleep.
+  constexpr int64_t kShortestSleepNs = 200'000;
+  if (serve_) {
+    // What is due is served even in a wait too short to sleep in, so a
+    // program behind real time still presents and still hears a close.
+    for (bool served = false;; served = true) {
+      {
+        std::lock_guard lock(shared_.mu);
+        if (auto key = take_key()) return key;
+      }
+      const int64_t left = t_ns == kNever ? -1 : t_ns - real_ns();
+      const bool too_short = t_ns != kNever && left < kShortestSleepNs;
+      if (too_short && served) return std::nullopt;
+      serve_(too_short ? 0 : left);
+    }
+  }
+  std::unique_lock lock(shared_.mu);
+  const auto woken = [&] { return shared_.quit || !shared_.inbox.empty(); };
+  if (t_ns == kNever) shared_.wake.wait(lock, woken);
+  else if (t_ns - real_ns() >= kShortestSleepNs)
+    shared_.wake.wait_until(lock, start_ + std::chrono::nanoseconds(t_ns), woken);
+  return take_key();
 }
 
 void SdlBackend::deliver(const KeyEvent& key, int64_t t_ns) {

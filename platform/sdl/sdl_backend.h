@@ -1,6 +1,6 @@
 // Window backend, program side: the recorder's clock, paced by real time.
 //
-// The program runs on its own thread, on a clock of its own that moves as
+// The program runs on a clock of its own that moves as
 // the recorder's does: a wait ends at its end (a retrace wait at the edge, a
 // delay its length after it began), the work between two waits takes no time
 // on it, and a poll is no wait. The clock never runs ahead of real time by
@@ -18,15 +18,21 @@
 // and by its end (a key that came while the program worked goes to its next
 // wait), as the recorder's clock hands over a key script. Every key handed
 // over is kept with its moment, and the time of day the run began seeds the
-// show's draws: the run can be saved as a key script. The presenter shows
-// what it is handed at the monitor's own pace, so that pace never bends the
-// program's. Closing the window ends the program at its next call into the
-// PC.
+// show's draws: the run can be saved as a key script. Closing the window
+// ends the program at its next call into the PC.
+//
+// The program has a thread of its own where presenting waits for the
+// monitor (a GPU's presents keep its pace), so that pace never bends the
+// program's. Where presenting never waits (drawn by the CPU), the program
+// runs on the window's thread instead and each wait serves the window (its
+// events, what the retraces handed over show) until it ends: one wake a
+// retrace does both, as a DOS program presented in its retrace wait.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -38,7 +44,8 @@
 
 namespace pc {
 
-// What the two threads share; every field but frames is guarded by mu.
+// What the program's side and the window's share, on one thread or two;
+// every field but frames is guarded by mu.
 struct SdlShared {
   std::mutex mu;
   std::condition_variable wake;  // new input or quit
@@ -53,9 +60,16 @@ struct SdlShared {
   FrameRing frames;
 };
 
+// The window served on the program's thread for up to timeout_ns (0: only
+// what is due now, without waiting): events read, keys put in the inbox,
+// pictures presented. It returns after the events that woke it, or at the
+// timeout.
+using ServeWindow = std::function<void(int64_t timeout_ns)>;
+
 class SdlBackend final : public Backend {
  public:
-  SdlBackend(Machine& m, SdlShared& shared);
+  // serve empty: the program has its own thread, and the window's wakes it.
+  SdlBackend(Machine& m, SdlShared& shared, ServeWindow serve = {});
 
   int64_t now_ns() override { return now_; }
   void advance_to(int64_t t_ns) override;
@@ -83,8 +97,12 @@ class SdlBackend final : public Backend {
   // A key reaches the machine at moment t.
   void deliver(const KeyEvent& key, int64_t t_ns);
 
+  // The key the inbox holds, if any; ends the program when the window closed.
+  std::optional<KeyEvent> take_key();
+
   Machine& m_;
   SdlShared& shared_;
+  ServeWindow serve_;
   Clock::time_point start_;
   RetraceSampler retraces_;
   int64_t now_ = 0;  // the program's clock

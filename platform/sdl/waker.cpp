@@ -2,9 +2,11 @@
 #include "platform/sdl/waker.h"
 
 #include <poll.h>
+#include <time.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -33,8 +35,15 @@ void Waker::wake() {
   }
 }
 
-bool Waker::wait(SDL_Event* ev, int timeout_ms, int deaf_ms) {
-  if (wake_event_ != 0) return SDL_WaitEventTimeout(ev, timeout_ms) && ev->type != wake_event_;
+namespace {
+timespec span(int64_t ns) { return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)}; }
+}  // namespace
+
+bool Waker::wait(SDL_Event* ev, int64_t timeout_ns, int64_t deaf_ns) {
+  if (wake_event_ != 0) {
+    const int ms = timeout_ns < 0 ? -1 : static_cast<int>((timeout_ns + 999'999) / 1'000'000);
+    return SDL_WaitEventTimeout(ev, ms) && ev->type != wake_event_;
+  }
   // SDL's poll reads everything the server has sent; only then is a quiet
   // connection a reason to sleep.
   if (SDL_PollEvent(ev)) return true;
@@ -45,11 +54,15 @@ bool Waker::wait(SDL_Event* ev, int timeout_ms, int deaf_ms) {
     (void)::read(wake_fd_, &count, sizeof count);
     return true;
   };
-  if (deaf_ms > 0 && (timeout_ms < 0 || deaf_ms < timeout_ms)) {
-    if (::poll(fds, 1, deaf_ms) > 0 && woken()) return SDL_PollEvent(ev);
-    if (timeout_ms > 0) timeout_ms -= deaf_ms;
+  if (deaf_ns > 0) {
+    // Deaf for all of a wait shorter than that: the events are read at its end.
+    const bool whole = timeout_ns >= 0 && timeout_ns <= deaf_ns;
+    const timespec deaf = span(whole ? timeout_ns : deaf_ns);
+    if ((::ppoll(fds, 1, &deaf, nullptr) > 0 && woken()) || whole) return SDL_PollEvent(ev);
+    if (timeout_ns > 0) timeout_ns -= deaf_ns;
   }
-  if (::poll(fds, 2, timeout_ms) > 0) woken();
+  const timespec timeout = span(std::max<int64_t>(timeout_ns, 0));
+  if (::ppoll(fds, 2, timeout_ns < 0 ? nullptr : &timeout, nullptr) > 0) woken();
   return SDL_PollEvent(ev);
 }
 

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace pc {
 
 class Waker {
@@ -20,12 +22,15 @@ class Waker {
   // From any thread, also a signal handler's.
   void wake();
   // The window's thread: takes the next event into *ev and returns true, or
-  // returns false after a wake or after timeout_ms (-1: no limit). For the
-  // first deaf_ms of it the window system's events wake nobody (they are
+  // returns false after a wake or after timeout_ns (-1: no limit). For the
+  // first deaf_ns of it the window system's events wake nobody (they are
   // read with the wake that ends it, or when that time is up): the server's
   // word that it read a present, which comes a moment after each, then
   // costs no wake of its own while pictures keep coming.
-  bool wait(SDL_Event* ev, int timeout_ms, int deaf_ms = 0);
+  bool wait(SDL_Event* ev, int64_t timeout_ns, int64_t deaf_ns = 0);
+  // Whether a wait ends on time to the microsecond, as the kernel's own
+  // wait does (X11); SDL's wait elsewhere counts in milliseconds.
+  bool precise() const { return wake_event_ == 0; }
 
  private:
   int wake_fd_ = -1;        // an eventfd, readable after wake()

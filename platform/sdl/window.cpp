@@ -69,8 +69,10 @@ namespace {
 // next one, and keys reach the program at most this much later. Only while
 // pictures come a retrace apart: a still screen's next one is far off, and
 // waiting for it would cost a wake of its own.
-constexpr int kDeafMs = 16;
+constexpr int64_t kDeafNs = 16'000'000;
 constexpr Uint64 kStreamMs = 30;
+// LOADER_WINDOW_STATS: a turn waits at most this long, for the line a second.
+constexpr int64_t kStatsNs = 1'000'000'000;
 
 // The window thread's side of a run: frames in, keys out, the window's own keys.
 struct WindowSide {
@@ -95,6 +97,9 @@ struct WindowSide {
   // presented, retraces counted from 0 as the recorder counts them.
   std::string hashes_file, hashes;
   Uint64 stats_at = 0;
+  bool pressed = false;         // a fresh key press seen, with to_program false
+  bool presented_last = false;  // the last turn presented
+  Uint64 last_present_ms = 0, present_gap_ms = UINT64_MAX;
 
   bool have_shown() const { return have_newest || have_presented; }
   // What the window shows or is about to.
@@ -202,45 +207,57 @@ struct WindowSide {
     presenter.show(picture, changed);
   }
 
-  // Waits for events and presents until done() holds.
+  // One turn: the frames handed over are taken, the window system's events
+  // read and handled, and what is due presented. With nothing to present it
+  // first waits up to timeout_ns (-1: no limit, 0: it does nothing) for an
+  // event or a wake. Keys go to the program, or with to_program false, a
+  // fresh press sets pressed.
+  void turn(bool to_program, int64_t timeout_ns) {
+    bool due = take_frames();
+    if (!due && timeout_ns == 0) return;
+    uint8_t irq_mask = 0;
+    {
+      std::lock_guard lock(shared.mu);
+      irq_mask = shared.irq_mask;
+    }
+    if (irq_mask != titled_mask) {
+      titled_mask = irq_mask;
+      if (std::string t = window_title(board_title, irq_mask); t != title) {
+        title = std::move(t);
+        SDL_SetWindowTitle(presenter.window(), title.c_str());
+      }
+    }
+    if (stats && (timeout_ns < 0 || timeout_ns > kStatsNs)) timeout_ns = kStatsNs;
+    // One read of what the server sent per turn (a wait reads it as it
+    // wakes); the events then come from SDL's queue without another.
+    const auto queued = [](SDL_Event* e) { return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1; };
+    SDL_Event ev;
+    // Right after a present the next picture is due within a retrace.
+    const bool streaming = presented_last && present_gap_ms <= kStreamMs;
+    bool got = due ? SDL_PollEvent(&ev) : waker.wait(&ev, timeout_ns, streaming ? kDeafNs : 0);
+    presented_last = due;
+    if (due) {
+      const Uint64 now = SDL_GetTicks64();
+      present_gap_ms = now - last_present_ms;
+      last_present_ms = now;
+    }
+    while (got) {
+      due = handle(ev, to_program, &pressed) || due;
+      got = queued(&ev);
+    }
+    if (due) present();
+    if (stats) report();
+  }
+
+  // Turns until done(pressed) holds.
   template <class Done>
   void run(bool to_program, Done done) {
-    bool pressed = false, presented_last = false;
-    Uint64 last_present_ms = 0, present_gap_ms = UINT64_MAX;
     for (;;) {
-      bool due = take_frames();
-      uint8_t irq_mask = 0;
       {
         std::lock_guard lock(shared.mu);
         if (done(pressed)) return;
-        irq_mask = shared.irq_mask;
       }
-      if (irq_mask != titled_mask) {
-        titled_mask = irq_mask;
-        if (std::string t = window_title(board_title, irq_mask); t != title) {
-          title = std::move(t);
-          SDL_SetWindowTitle(presenter.window(), title.c_str());
-        }
-      }
-      // One read of what the server sent per turn (a wait reads it as it
-      // wakes); the events then come from SDL's queue without another.
-      const auto queued = [](SDL_Event* e) { return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1; };
-      SDL_Event ev;
-      // Right after a present the next picture is due within a retrace.
-      const bool streaming = presented_last && present_gap_ms <= kStreamMs;
-      bool got = due ? SDL_PollEvent(&ev) : waker.wait(&ev, stats ? 1000 : -1, streaming ? kDeafMs : 0);
-      presented_last = due;
-      if (due) {
-        const Uint64 now = SDL_GetTicks64();
-        present_gap_ms = now - last_present_ms;
-        last_present_ms = now;
-      }
-      while (got) {
-        due = handle(ev, to_program, &pressed) || due;
-        got = queued(&ev);
-      }
-      if (due) present();
-      if (stats) report();
+      turn(to_program, -1);
     }
   }
 
@@ -319,9 +336,6 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   m.program_file = own_program_file();
   m.day_start_ns = local_time_of_day_ns();
   m.console = console_to_stdout;
-  shared.frames.on_new_picture = wake_window;
-  SdlBackend backend(m, shared);
-  m.backend = &backend;
 
   WindowSide side(presenter, shared, window_waker);
   const char* stats = std::getenv("LOADER_WINDOW_STATS");
@@ -331,8 +345,17 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   if (const char* file = std::getenv("LOADER_WINDOW_FRAME_HASHES")) side.hashes_file = file;
   const char* save_run = std::getenv("LOADER_SAVE_RUN");
 
+  // The program on this thread where no present waits for the monitor and a
+  // wait here ends on time: its waits serve the window.
+  const bool one_thread = !presenter.waits_for_monitor() && window_waker.precise();
+  ServeWindow serve;
+  if (one_thread) serve = [&side](int64_t timeout_ns) { side.turn(true, timeout_ns); };
+  else shared.frames.on_new_picture = wake_window;
+  SdlBackend backend(m, shared, serve);
+  m.backend = &backend;
+
   int code = 0;
-  std::thread worker([&] {
+  const auto run_to_end = [&] {
     code = run_program(m, program);
     {
       std::lock_guard lock(shared.mu);
@@ -340,7 +363,9 @@ int run_in_window(const std::function<void()>& program, const std::string& title
       side.ended_itself = !shared.quit;
     }
     wake_window();
-  });
+  };
+  std::thread worker;
+  if (!one_thread) worker = std::thread(run_to_end);
 
   // What is left of a run once the program has ended, whichever way.
   auto finish = [&] {
@@ -357,14 +382,18 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   end_after_lost_display = [&] {
     std::fprintf(stderr, "loader: the display went away (its X server ended or the connection broke); the run ends\n");
     quit(kDisplayLost);
+    // On the program's own thread, it is in one of its waits, under this
+    // call: it cannot be unwound, so it ends here.
+    if (one_thread && !shared.program_done) end_program_at_once(m, kDisplayLost);
     finish();
     signals.reset();
     std::fflush(nullptr);
     _exit(code);
   };
   x_when_connection_lost(display_lost);
-  side.run(true, [&](bool) { return shared.program_done; });
-  worker.join();
+  if (one_thread) run_to_end();
+  else side.run(true, [&](bool) { return shared.program_done; });
+  if (worker.joinable()) worker.join();
   // Text written since the last mode set (a module that failed to load, say)
   // stays on screen until a key or a close, so it can be read.
   if (!shared.quit && m.text_since_mode) side.run(false, [&](bool pressed) { return pressed || shared.quit; });

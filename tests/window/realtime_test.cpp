@@ -1,7 +1,9 @@
 // The window backend's program side in real time, against the recorder: the
 // whole intro from F10 through the fade-in, one page and its red wipe, ESC
 // held and the fade-out to the end screen, with a presenter that keeps every
-// frame it is handed. The recorder then replays the run as the backend kept
+// frame it is handed, the program on a thread of its own or on the
+// presenter's (each of its waits then serves the presenter, as in a window
+// drawn by the CPU). The recorder then replays the run as the backend kept
 // it (each key at its moment of the program's clock, and the time of day the
 // run began), and every retrace the presenter was handed must be the
 // recorder's, hash for hash: the program's clock is the recorder's, however
@@ -60,7 +62,8 @@ std::string seconds(int64_t ns) {
   return buf;
 }
 
-class RealTime : public ::testing::Test {
+// The parameter: the program runs on the presenter's thread.
+class RealTime : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     fs::copy_file(fs::path(LOADER_PROGRAM_FILE).parent_path() / "apocalyp.669", dir_.file("apocalyp.669"));
@@ -93,10 +96,65 @@ class RealTime : public ::testing::Test {
       done = shared_.program_done;
     }
     // Frames handed over before the end are in the ring by now.
-    std::unique_ptr<pc::Frame> f;
-    while (shared_.frames.take(&f)) seen_.push_back(measure(*f));
+    take_frames();
     return !done;
   }
+
+  void take_frames() {
+    std::unique_ptr<pc::Frame> f;
+    while (shared_.frames.take(&f)) seen_.push_back(measure(*f));
+  }
+
+  // The user: through the form, the speech and the show's first page and its
+  // wipe, ESC held, then a fresh key on the end screen.
+  void drive() {
+    const Seen* last = seen_.empty() ? nullptr : &seen_.back();
+    const auto now = std::chrono::steady_clock::now();
+    switch (step_) {
+      case kForm:  // the form is up: accept it
+        if (now - start_ > 1s) {
+          key(0x44, 0x4400, true);
+          key(0x44, 0, false);
+          step_ = kPicture;
+        }
+        break;
+      case kPicture:  // the speech, then the show's first page
+        if (last && last->mode == pc::kModeVga && last->min_red >= 32) step_ = kWipeRising;
+        break;
+      case kWipeRising:
+        if (last && last->min_red < 8) step_ = kWipeFalling;
+        break;
+      case kWipeFalling:  // the wipe is over: hold ESC for a second
+        if (last && last->min_red == 0) {
+          key(0x01, 0x011B, true);
+          step_ = kEscHeld;
+          step_since_ = now;
+        }
+        break;
+      case kEscHeld:
+        if (now - step_since_ > 1s) {
+          key(0x01, 0, false);
+          step_ = kEnd;
+          step_since_ = now;
+        }
+        break;
+      case kEnd:  // the end screen waits for a fresh key
+        if (last && last->mode != pc::kModeVga && now - step_since_ > 1s) {
+          key(0x1C, 0x1C0D, true);
+          key(0x1C, 0, false);
+          step_since_ = now + 100s;
+        }
+        break;
+    }
+  }
+
+  void quit() {
+    std::lock_guard lock(shared_.mu);
+    shared_.quit = true;
+    shared_.wake.notify_all();
+  }
+
+  bool out_of_time() const { return std::chrono::steady_clock::now() - start_ > 120s; }
 
   std::string counts() {
     const pc::FrameRing::Counts c = shared_.frames.counts();
@@ -113,77 +171,49 @@ class RealTime : public ::testing::Test {
   std::condition_variable ready_cv_;
   bool ready_ = false;
   std::vector<Seen> seen_;
+  enum Step { kForm, kPicture, kWipeRising, kWipeFalling, kEscHeld, kEnd } step_ = kForm;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), step_since_ = start_;
 };
 
-TEST_F(RealTime, ThePresenterIsHandedTheRecordersFramesForTheSameKeys) {
+TEST_P(RealTime, ThePresenterIsHandedTheRecordersFramesForTheSameKeys) {
   // A time of day of its own, in the middle of a hundredth.
   m_.day_start_ns = (int64_t{8} * 3600 + 17 * 60 + 3) * pc::kNsPerSecond + 125 * kMs + 5 * kMs;
-  pc::SdlBackend backend(m_, shared_);
-  m_.backend = &backend;
   int code = -1;
-  std::thread program([&] {
+  start_ = step_since_ = std::chrono::steady_clock::now();
+  if (GetParam()) {
+    // Each wait of the program serves the presenter: for at most 20 ms, then
+    // the frames are taken and the keys due given.
+    pc::SdlBackend backend(m_, shared_, [&](int64_t timeout_ns) {
+      const auto most = 20ms;
+      std::this_thread::sleep_for(timeout_ns < 0 ? most : std::min<std::chrono::nanoseconds>(most, std::chrono::nanoseconds(timeout_ns)));
+      take_frames();
+      drive();
+      if (out_of_time()) quit();
+    });
+    m_.backend = &backend;
     code = pc::run_program(m_, loader::program);
-    {
-      std::lock_guard lock(shared_.mu);
-      shared_.program_done = true;
+    take_frames();
+  } else {
+    pc::SdlBackend backend(m_, shared_);
+    m_.backend = &backend;
+    std::thread program([&] {
+      code = pc::run_program(m_, loader::program);
+      {
+        std::lock_guard lock(shared_.mu);
+        shared_.program_done = true;
+      }
+      shared_.frames.on_new_picture();
+    });
+    bool running = true;
+    while (running && !out_of_time()) {
+      running = collect(20ms);
+      drive();
     }
-    shared_.frames.on_new_picture();
-  });
-
-  const auto start = std::chrono::steady_clock::now();
-  const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
-  enum Step { kForm, kPicture, kWipeRising, kWipeFalling, kEscHeld, kEnd } step = kForm;
-  auto step_since = start;
-  bool running = true;
-  while (running && elapsed() < 120s) {
-    running = collect(20ms);
-    const Seen* last = seen_.empty() ? nullptr : &seen_.back();
-    const auto now = std::chrono::steady_clock::now();
-    switch (step) {
-      case kForm:  // the form is up: accept it
-        if (elapsed() > 1s) {
-          key(0x44, 0x4400, true);
-          key(0x44, 0, false);
-          step = kPicture;
-        }
-        break;
-      case kPicture:  // the speech, then the show's first page
-        if (last && last->mode == pc::kModeVga && last->min_red >= 32) step = kWipeRising;
-        break;
-      case kWipeRising:
-        if (last && last->min_red < 8) step = kWipeFalling;
-        break;
-      case kWipeFalling:  // the wipe is over: hold ESC for a second
-        if (last && last->min_red == 0) {
-          key(0x01, 0x011B, true);
-          step = kEscHeld;
-          step_since = now;
-        }
-        break;
-      case kEscHeld:
-        if (now - step_since > 1s) {
-          key(0x01, 0, false);
-          step = kEnd;
-          step_since = now;
-        }
-        break;
-      case kEnd:  // the end screen waits for a fresh key
-        if (last && last->mode != pc::kModeVga && now - step_since > 1s) {
-          key(0x1C, 0x1C0D, true);
-          key(0x1C, 0, false);
-          step_since = now + 100s;
-        }
-        break;
-    }
+    if (running) quit();
+    program.join();
   }
-  if (running) {
-    std::lock_guard lock(shared_.mu);
-    shared_.quit = true;
-    shared_.wake.notify_all();
-  }
-  program.join();
   const std::string why = counts();
-  ASSERT_EQ(step, kEnd) << "the run never got through the wipe; " << why;
+  ASSERT_EQ(step_, kEnd) << "the run never got through the wipe; " << why;
   ASSERT_EQ(code, 0);
 
   // Every retrace was handed over once, in order.
@@ -231,5 +261,10 @@ TEST_F(RealTime, ThePresenterIsHandedTheRecordersFramesForTheSameKeys) {
               seconds(shared_.program_ns).c_str(), why.c_str());
   EXPECT_GT(compared, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Program, RealTime, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "OnThePresentersThread" : "OnItsOwnThread";
+                         });
 
 }  // namespace
