@@ -5,13 +5,18 @@
 # a Markdown table per output choice: CPU share of one core per scene (and the
 # X server's, which draws what the window sends it), presents per second,
 # threads, retraces handed over late or dropped, peak memory, the audio block.
+# Then the floor: what threads that do nothing but wake cost here, measured by
+# wake_floor right then, at the retrace rate and at the rates the show's three
+# threads wake at (the program's clock, the window's, SDL's audio).
 #
 # usage: bench/window-bench.sh [RUN_FOLDER]   (default: build/dist)
 # LOADER_BENCH_DISPLAYS=FIRST-LAST: the X display numbers it may take for its
 # server, the first free one (default 200-250; one number: that display).
+# LOADER_WAKE_FLOOR: the wake_floor tool (default: beside RUN_FOLDER, in bench/).
 # Needs: xvfb xdotool x11-utils (Debian). Takes about two minutes.
 set -u
 RUN=${1:-build/dist}
+WAKE_FLOOR=${LOADER_WAKE_FLOOR:-$(dirname "${RUN%/}")/bench/wake_floor}
 DISPLAYS=${LOADER_BENCH_DISPLAYS:-200-250}
 FIRST=${DISPLAYS%%-*} LAST=${DISPLAYS#*-}
 case "$FIRST:$LAST" in
@@ -78,3 +83,11 @@ run() {
 }
 run "form defaults: Sound Blaster, 286 (4000 Hz mono)"
 run "Sound Blaster Pro, 486dx (44000 Hz stereo)" Right Tab Right Right Right
+echo "### floor: threads that only wake, nothing else"
+echo
+if [ -x "$WAKE_FLOOR" ]; then
+  echo "- the retrace rate: $("$WAKE_FLOOR" 70)"
+  echo "- the show's three threads: $("$WAKE_FLOOR" 70 50 62)"
+else
+  echo "no wake_floor at $WAKE_FLOOR (build bench/, or set LOADER_WAKE_FLOOR): floor not measured"
+fi
