@@ -6,8 +6,9 @@
 # X server's, which draws what the window sends it), presents per second,
 # threads, retraces handed over late or dropped, peak memory, the audio block.
 # Then the floor: what threads that do nothing but wake cost here, measured by
-# wake_floor right then, at the retrace rate and at the rates the show's three
-# threads wake at (the program's clock, the window's, SDL's audio).
+# wake_floor right then, at the retrace rate and at the rates the show's
+# threads wake at (drawn by the CPU: the program's, which serves the window, a
+# retrace apart; SDL's audio, a 16 ms block apart).
 #
 # usage: bench/window-bench.sh [RUN_FOLDER]   (default: build/dist)
 # LOADER_BENCH_DISPLAYS=FIRST-LAST: the X display numbers it may take for its
@@ -87,7 +88,7 @@ echo "### floor: threads that only wake, nothing else"
 echo
 if [ -x "$WAKE_FLOOR" ]; then
   echo "- the retrace rate: $("$WAKE_FLOOR" 70)"
-  echo "- the show's three threads: $("$WAKE_FLOOR" 70 50 62)"
+  echo "- the show's threads, the program's and the sound's: $("$WAKE_FLOOR" 70 62)"
 else
   echo "no wake_floor at $WAKE_FLOOR (build bench/, or set LOADER_WAKE_FLOOR): floor not measured"
 fi
