@@ -39,7 +39,8 @@ std::optional<KeyEvent> SdlBackend::wait_for(int64_t t_ns) {
   constexpr int64_t kShortestSleepNs = 200'000;
   if (serve_) {
     // What is due is served even in a wait too short to sleep in, so a
-    // program behind real time still presents and still hears a close.
+    // program behind real time still presents, reading the window's events
+    // with each present.
     for (bool served = false;; served = true) {
       {
         std::lock_guard lock(shared_.mu);
