@@ -2,8 +2,8 @@
 #include "platform/sdl/waker.h"
 
 #include <poll.h>
-#include <time.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +36,9 @@ void Waker::wake() {
 }
 
 namespace {
-timespec span(int64_t ns) { return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)}; }
+timespec span(int64_t ns) {
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
 }  // namespace
 
 bool Waker::wait(SDL_Event* ev, int64_t timeout_ns, int64_t deaf_ns) {

@@ -184,8 +184,8 @@ TEST_P(RealTime, ThePresenterIsHandedTheRecordersFramesForTheSameKeys) {
     // Each wait of the program serves the presenter: for at most 20 ms, then
     // the frames are taken and the keys due given.
     pc::SdlBackend backend(m_, shared_, [&](int64_t timeout_ns) {
-      const auto most = 20ms;
-      std::this_thread::sleep_for(timeout_ns < 0 ? most : std::min<std::chrono::nanoseconds>(most, std::chrono::nanoseconds(timeout_ns)));
+      const std::chrono::nanoseconds most = 20ms;
+      std::this_thread::sleep_for(timeout_ns < 0 ? most : std::min(most, std::chrono::nanoseconds(timeout_ns)));
       take_frames();
       drive();
       if (out_of_time()) quit();
