@@ -74,7 +74,7 @@ constexpr Uint64 kStreamMs = 30;
 // LOADER_WINDOW_STATS: a turn waits at most this long, for the line a second.
 constexpr int64_t kStatsNs = 1'000'000'000;
 
-// The window thread's side of a run: frames in, keys out, the window's own keys.
+// The window's side of a run: frames in, keys out, the window's own keys.
 struct WindowSide {
   WindowSide(Presenter& p, SdlShared& s, Waker& w) : presenter(p), shared(s), waker(w) {}
   Presenter& presenter;
@@ -125,8 +125,8 @@ struct WindowSide {
   }
 
   // One event. Keys go to the program, or with to_program false, a fresh
-  // press sets *pressed. True when the window needs a present.
-  bool handle(const SDL_Event& ev, bool to_program, bool* pressed) {
+  // press sets pressed. True when the window needs a present.
+  bool handle(const SDL_Event& ev, bool to_program) {
     if (ev.type == SDL_QUIT) {
       quit();
     } else if (ev.type == SDL_SYSWMEVENT) {
@@ -145,7 +145,7 @@ struct WindowSide {
         if (fresh) save_run();
       } else if (const auto key = pc_key_for(host_key(k)); key && keys.accept(k.scancode, down, ev.key.repeat != 0)) {
         if (!to_program) {
-          if (down) *pressed = true;
+          if (down) pressed = true;
         } else {
           std::lock_guard lock(shared.mu);
           shared.inbox.push_back(KeyEvent{key->scan, down, down ? key->bios : uint16_t{0}});
@@ -242,7 +242,7 @@ struct WindowSide {
       last_present_ms = now;
     }
     while (got) {
-      due = handle(ev, to_program, &pressed) || due;
+      due = handle(ev, to_program) || due;
       got = queued(&ev);
     }
     if (due) present();
