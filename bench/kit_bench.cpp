@@ -16,11 +16,15 @@ std::vector<uint8_t> wav(int rate, double tone_s, double silence_s) {
   auto put = [&](uint32_t x, int bytes) {
     for (int k = 0; k < bytes; ++k) w.push_back((x >> (8 * k)) & 0xFF);
   };
-  w.insert(w.end(), {'R', 'I', 'F', 'F'});
+  auto tag = [&](const char* t) {
+    for (int k = 0; k < 4; ++k) w.push_back(static_cast<uint8_t>(t[k]));
+  };
+  w.reserve(44 + n);
+  tag("RIFF");
   put(static_cast<uint32_t>(36 + n), 4);
-  w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  tag("WAVE"), tag("fmt ");
   put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate, 4), put(1, 2), put(8, 2);
-  w.insert(w.end(), {'d', 'a', 't', 'a'});
+  tag("data");
   put(static_cast<uint32_t>(n), 4);
   for (size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / rate;

@@ -203,7 +203,8 @@ std::string format_run_script(const RunScript& script, const std::vector<std::st
   std::string out;
   for (std::string c : comments) {
     std::replace_if(c.begin(), c.end(), [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
-    out += "#" + (c.empty() ? "" : " " + c) + "\n";
+    out += c.empty() ? "#" : "# ";
+    out.append(c).append("\n");
   }
   if (script.day_start_ns) {
     const int64_t t = *script.day_start_ns, s = t / kNsPerSecond;

@@ -389,7 +389,7 @@ void panel(Canvas& cv) {
     cv.text(left + 16, row, l.value, l.colour);
     ++row;
   }
-  cv.text(left + 6, bottom - 1, "The night is long. Call us.", {kDarkGrey});
+  cv.text(left + 6, bottom - 1, "The night is long. Call us.", kDarkGrey);
 }
 
 screen::Cells end_screen() {
@@ -440,7 +440,7 @@ screen::Cells end_screen() {
   const int edge[] = {kBlue, kLightBlue, kLightCyan, kLightBlue, kBlue};
   for (int i = 0; i < 5; ++i) cv.fill(1 + i * 16, 16 + i * 16, 35, kUpper, edge[i]);
   // Signature.
-  cv.text(71, 27, "art by", {kDarkGrey});
+  cv.text(71, 27, "art by", kDarkGrey);
   cv.text(70, 28, "INKBLOT", {kLightGrey, kWhite, kWhite, kLightGrey, kLightGrey, kDarkGrey, kDarkGrey});
   cv.put(69, 28, kRightHalf, kBlue);
   cv.put(77, 28, kLeftHalf, kBlue);

@@ -54,7 +54,10 @@ std::vector<uint8_t> write_669(const C669Module& m) {
     if (m.tempo[i] < 1 || m.tempo[i] > 15 || m.breaks[i] > 63)
       fail("669 tempo must be 1..15 and break 0..63");
 
-  std::vector<uint8_t> out{'i', 'f'};
+  std::vector<uint8_t> out;
+  out.reserve(497);  // the header: id, message, counts, orders, tempos, breaks
+  out.push_back('i');
+  out.push_back('f');
   out.insert(out.end(), m.message.begin(), m.message.end());
   out.insert(out.end(), 108 - m.message.size(), ' ');
   out.push_back(uint8_t(m.samples.size()));

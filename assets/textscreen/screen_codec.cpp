@@ -223,6 +223,7 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
 
 std::vector<uint8_t> write_ans(const Cells& cells) {
   std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(kWidth) * cells.depth * 2);
   auto put = [&](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); };
   uint8_t cur = kBlankAttr;
   int last_row = -1;
@@ -237,7 +238,10 @@ std::vector<uint8_t> write_ans(const Cells& cells) {
       const uint8_t a = cells.attr(col, row);
       if (a != cur) {
         std::string sgr;
-        auto add = [&](int v) { sgr += (sgr.empty() ? "" : ";") + std::to_string(v); };
+        auto add = [&](int v) {
+          if (!sgr.empty()) sgr += ';';
+          sgr += std::to_string(v);
+        };
         // Bold and blink can only be switched off by a reset.
         uint8_t base = cur;
         if ((cur & 0x08 && !(a & 0x08)) || (cur & 0x80 && !(a & 0x80))) {
@@ -248,7 +252,9 @@ std::vector<uint8_t> write_ans(const Cells& cells) {
         if (a & 0x80 && !(base & 0x80)) add(5);
         if ((a & 7) != (base & 7)) add(30 + kPcToAnsi[a & 7]);
         if ((a & 0x70) != (base & 0x70)) add(40 + kPcToAnsi[a >> 4 & 7]);
-        put("\x1b[" + sgr + "m");
+        put("\x1b[");
+        put(sgr);
+        put("m");
         cur = a;
       }
       out.push_back(cells.ch(col, row));

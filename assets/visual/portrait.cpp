@@ -35,7 +35,6 @@ Rgb lerp(Rgb a, Rgb b, double t) { return {mix(a.r, b.r, t), mix(a.g, b.g, t), m
 
 const V3 kKey = norm3({-0.5, -0.55, 0.67});
 const V3 kFill = norm3({0.85, 0.05, 0.45});
-const V3 kView{0.0, 0.0, 1.0};
 const Rgb kKeyCol{1.08, 0.95, 0.82};
 const Rgb kFillCol{0.2, 0.15, 0.26};
 const Rgb kRimCol{0.35, 0.65, 1.0};

@@ -62,12 +62,16 @@ std::vector<uint8_t> voice_wav() {
   auto put = [&](uint32_t x, int n) {
     for (int k = 0; k < n; ++k) w.push_back((x >> (8 * k)) & 0xFF);
   };
+  auto tag = [&](const char* t) {
+    for (int k = 0; k < 4; ++k) w.push_back(static_cast<uint8_t>(t[k]));
+  };
   const uint32_t data = static_cast<uint32_t>(s.size() * 2);
-  w.insert(w.end(), {'R', 'I', 'F', 'F'});
+  w.reserve(44 + data);
+  tag("RIFF");
   put(36 + data, 4);
-  w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  tag("WAVE"), tag("fmt ");
   put(16, 4), put(1, 2), put(2, 2), put(kRate, 4), put(kRate * 4, 4), put(4, 2), put(16, 2);
-  w.insert(w.end(), {'d', 'a', 't', 'a'});
+  tag("data");
   put(data, 4);
   for (int16_t v : s) put(static_cast<uint16_t>(v), 2);
   return w;

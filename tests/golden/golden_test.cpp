@@ -46,7 +46,7 @@ const Case kCases[] = {
 // The recorder with options as a shell would split them.
 void run(const std::string& args) { testing_support::shell(std::string("'") + LOADER_RECORD + "' " + args); }
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) { return std::string("'").append(p.string()).append("'"); }
 
 std::string run_args(const Case& c, const fs::path& dir) {
   return "--program " + quoted(fs::path(LOADER_DIST) / "loader") + " --dir " + quoted(dir) + " --keys " + c.keys +

@@ -62,7 +62,10 @@ inline int stream_of(const std::map<std::string, std::string>& facts, const std:
 // Decoded frames number n (counted from 0, in order) as RGB at the file's size.
 inline std::vector<std::vector<uint8_t>> decoded_frames(const std::string& file, const std::vector<int>& n) {
   std::string select;
-  for (int i : n) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(i) + ")";
+  for (int i : n) {
+    if (!select.empty()) select += '+';
+    select.append("eq(n\\,").append(std::to_string(i)).append(")");
+  }
   const auto r = run({.argv = {"ffmpeg", "-v", "error", "-i", file, "-vf", "select=" + select, "-vsync", "0", "-f",
                                "rawvideo", "-pix_fmt", "rgb24", "-"}},
                      120);

@@ -124,7 +124,7 @@ class PresenterTest : public ::testing::TestWithParam<Drawing> {
     if (xvfb_[server]) return;
     if (testing_support::shell("command -v Xvfb").code != 0) GTEST_SKIP() << "Xvfb is not installed";
     const int number = 600 + getpid() % 300 + 300 * server;
-    display_[server] = ":" + std::to_string(number);
+    display_[server] = std::string(":").append(std::to_string(number));
     std::vector<std::string> argv = {"Xvfb", display_[server], "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
     if (server == 1) argv.insert(argv.end(), {"-extension", "MIT-SHM"});
     xvfb_[server] = std::make_unique<testing_support::Process>(

@@ -59,9 +59,9 @@ std::string printable(std::string_view s) {
 
 std::string format(const Problem& p) {
   std::string s = p.file;
-  if (p.line > 0) s += ":" + std::to_string(p.line);
-  if (p.column > 0) s += ":" + std::to_string(p.column);
-  return printable(s + ": " + p.text);
+  for (const int n : {p.line, p.column})
+    if (n > 0) s.append(":").append(std::to_string(n));
+  return printable(s.append(": ").append(p.text));
 }
 
 std::string shell_quoted(const std::string& s) {
