@@ -1,8 +1,10 @@
 #!/bin/sh
-# Sets up, builds and runs every test: the suite, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the window's tests under
-# ThreadSanitizer, a short run of each fuzzer, the page in a headless
-# browser, and the Debian package built and checked. LOADER_QUICK=1 runs the
+# Sets up, builds and runs every test: the suite, the tree built by GCC at
+# Release and by clang with warnings as errors (the suite run again on
+# clang's build), the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the window's tests under ThreadSanitizer, a
+# short run of each fuzzer, the page in a headless browser, and the Debian
+# package built and checked. LOADER_QUICK=1 runs the
 # suite alone; LOADER_JOBS=N limits the parallel jobs of every step.
 set -eu
 cd "$(dirname "$0")/.."
@@ -21,6 +23,8 @@ fi
 ctest --preset release -j "$LOADER_JOBS"
 [ "${LOADER_QUICK:-0}" = 1 ] && exit 0
 
+step "GCC at Release, and clang"
+scripts/ci-compilers.sh
 step "sanitizers"
 scripts/ci-sanitize.sh
 step "window under ThreadSanitizer"

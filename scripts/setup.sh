@@ -3,7 +3,7 @@
 # (the preset release). Idempotent: installs only what is missing, rebuilds
 # only what changed. More packages on request:
 #   LOADER_TEST_PACKAGES=1   what the tests use (X server, X test client, players, shellcheck)
-#   LOADER_FUZZ_PACKAGES=1   clang 14 and its fuzzer runtime (scripts/ci-fuzz.sh)
+#   LOADER_FUZZ_PACKAGES=1   clang 14 and its fuzzer runtime (scripts/ci-fuzz.sh, ci-compilers.sh)
 #   LOADER_WEB_PACKAGES=1    emscripten and the browser test (scripts/build-web.sh, ci-web.sh)
 #   LOADER_PACKAGE_PACKAGES=1  the Debian package's build and checks (build-deb.sh, ci-package.sh)
 #   LOADER_SETUP_ONLY=1      packages only, no build (for the CI scripts' own builds)
