@@ -138,6 +138,10 @@ std::optional<KeyCode> pc_key_for(const HostKey& h) {
 }
 
 bool KeyRepeatFilter::accept(int usage, bool down, bool host_repeat) {
+  if (before_.count(usage) != 0) {
+    if (!down) before_.erase(usage);
+    return false;
+  }
   if (!down) return held_.erase(usage) > 0;
   if (host_repeat) return false;
   return held_.insert(usage).second;

@@ -31,10 +31,17 @@ class KeyRepeatFilter {
  public:
   // True when the event goes to the program.
   bool accept(int usage, bool down, bool host_repeat);
-  void clear() { held_.clear(); }
+  // The key has been down since before the window had the keyboard: a PC
+  // sent its make code before the program could see it, so neither its
+  // presses nor its release go to the program.
+  void down_before(int usage) { before_.insert(usage); }
+  void clear() {
+    held_.clear();
+    before_.clear();
+  }
 
  private:
-  std::set<int> held_;
+  std::set<int> held_, before_;
 };
 
 }  // namespace pc

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/console.h"
 #include "host/self.h"
@@ -98,6 +101,10 @@ struct WindowSide {
   std::string hashes_file, hashes;
   Uint64 stats_at = 0;
   bool pressed = false;         // a fresh key press seen, with to_program false
+  // The X key codes held when the window took the keyboard, and whether the
+  // X press read last was one of them (SDL's key event for it comes next).
+  std::set<unsigned> x_down_before;
+  bool x_press_down_before = false;
   bool presented_last = false;  // the last turn presented
   Uint64 last_present_ms = 0, present_gap_ms = UINT64_MAX;
 
@@ -118,6 +125,14 @@ struct WindowSide {
     return changed_picture;
   }
 
+  // The window has the keyboard (it opened, or has the focus again). Keys
+  // already down then are reported by X as they repeat, the first time as a
+  // plain press, since SDL did not see them go down.
+  void took_keyboard() {
+    const std::vector<unsigned> down = x_keys_down(presenter.window());
+    x_down_before = {down.begin(), down.end()};
+  }
+
   void quit() {
     std::lock_guard lock(shared.mu);
     shared.quit = true;
@@ -131,9 +146,17 @@ struct WindowSide {
       quit();
     } else if (ev.type == SDL_SYSWMEVENT) {
       presenter.seen(*ev.syswm.msg);
+      bool press = false;
+      if (const int code = x_key_event(*ev.syswm.msg, &press); code >= 0) {
+        x_press_down_before = press && x_down_before.count(static_cast<unsigned>(code)) != 0;
+        if (!press) x_down_before.erase(static_cast<unsigned>(code));
+      }
     } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
       const SDL_Keysym& k = ev.key.keysym;
-      const bool down = ev.type == SDL_KEYDOWN, fresh = down && !ev.key.repeat;
+      const bool down = ev.type == SDL_KEYDOWN;
+      const bool before = down && !ev.key.repeat && std::exchange(x_press_down_before, false);
+      if (before) keys.down_before(k.scancode);
+      const bool fresh = down && !ev.key.repeat && !before;
       const bool alt_enter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
       const bool ctrl_f5 = k.scancode == SDL_SCANCODE_F5 && (k.mod & KMOD_CTRL) != 0;
       const bool ctrl_f6 = k.scancode == SDL_SCANCODE_F6 && (k.mod & KMOD_CTRL) != 0;
@@ -154,6 +177,7 @@ struct WindowSide {
       }
     } else if (ev.type == SDL_WINDOWEVENT) {
       if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.clear();
+      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) took_keyboard();
       if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         presenter.refresh();
         return have_shown();
@@ -343,6 +367,10 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   side.day_start_ns = m.day_start_ns;
   side.board_title = side.title = title;
   if (const char* file = std::getenv("LOADER_WINDOW_FRAME_HASHES")) side.hashes_file = file;
+  // On X11 the window reads X's own key events beside SDL's, to tell a key
+  // held since before it opened from a fresh press.
+  if (x_connection_fd(presenter.window()) >= 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  side.took_keyboard();
   const char* save_run = std::getenv("LOADER_SAVE_RUN");
 
   // The program on this thread where no present waits for the monitor and a

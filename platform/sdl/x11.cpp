@@ -66,6 +66,24 @@ void x_when_connection_lost(void (*lost)()) {
   connection_lost = lost;
 }
 
+std::vector<unsigned> x_keys_down(SDL_Window* window) {
+  std::vector<unsigned> down;
+  Display* d = x_display(window);
+  char map[32] = {};
+  if (!d || !XQueryKeymap(d, map)) return down;
+  for (unsigned code = 0; code < 256; ++code)
+    if (map[code / 8] & (1 << (code % 8))) down.push_back(code);
+  return down;
+}
+
+int x_key_event(const SDL_SysWMmsg& msg, bool* press) {
+  if (msg.subsystem != SDL_SYSWM_X11) return -1;
+  const XEvent& ev = msg.msg.x11.event;
+  if (ev.type != KeyPress && ev.type != KeyRelease) return -1;
+  *press = ev.type == KeyPress;
+  return static_cast<int>(ev.xkey.keycode);
+}
+
 bool x_server_has(SDL_Window* window, const char* extension) {
   Display* d = x_display(window);
   int opcode = 0, event = 0, error = 0;

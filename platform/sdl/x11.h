@@ -4,6 +4,9 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <vector>
 
 namespace pc {
 
@@ -16,6 +19,13 @@ bool x_window_manager_fullscreens(SDL_Window* window);
 
 // The descriptor of the window's connection to its X server; -1 off X11.
 int x_connection_fd(SDL_Window* window);
+
+// The X key codes held down now; empty off X11.
+std::vector<unsigned> x_keys_down(SDL_Window* window);
+
+// The key code of an X key press or release SDL read (SDL_SYSWMEVENT), with
+// *press saying which; -1 for any other message.
+int x_key_event(const SDL_SysWMmsg& msg, bool* press);
 
 // Calls lost, on the thread that found it, when the connection to the X
 // server breaks (the server ended, the network went); lost must not return.

@@ -87,7 +87,7 @@ XCanvas::XCanvas(std::unique_ptr<State> s) : s_(std::move(s)) {}
 XCanvas::~XCanvas() {
   release();
   if (s_->gc) XFreeGC(s_->display, s_->gc);
-  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  // X's messages stay on: the window reads its key events among them.
 }
 
 void XCanvas::release() {

@@ -226,4 +226,29 @@ TEST(HostKeys, HostRepeatsNeverReachTheProgram) {
   for (const auto& s : steps) EXPECT_EQ(f.accept(s.usage, s.down, s.repeat), s.passes) << "step " << i++;
 }
 
+// ESC already held when the window opens: the host's first report of it looks
+// like a fresh press, but a PC keyboard would have sent that make code before
+// the program ran. Nothing of it reaches the program until a fresh press.
+TEST(HostKeys, AKeyDownBeforeTheWindowHadTheKeyboardIsNotAPress) {
+  pc::KeyRepeatFilter f;
+  f.down_before(ESC);
+  const struct {
+    int usage;
+    bool down, repeat, passes;
+  } steps[] = {
+      {ESC, true, false, false},  // the host's first report, unflagged
+      {ESC, true, true, false},   // its repeats
+      {A, true, false, true},     // another key is its own press
+      {A, false, false, true},
+      {ESC, false, false, false}, // its release: no break without a make
+      {ESC, true, false, true},   // a fresh press
+      {ESC, false, false, true},
+  };
+  int i = 0;
+  for (const auto& s : steps) EXPECT_EQ(f.accept(s.usage, s.down, s.repeat), s.passes) << "step " << i++;
+  f.down_before(A);
+  f.clear();  // the window lost the keyboard: what was down before no longer counts
+  EXPECT_TRUE(f.accept(A, true, false));
+}
+
 }  // namespace host

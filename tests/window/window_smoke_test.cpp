@@ -318,6 +318,26 @@ TEST_F(WindowBuild, ClosingDuringTheShowWithMusicEndsAtOnce) {
   EXPECT_TRUE(fs::exists(dir_.file("apocalyp.669")));
 }
 
+// ESC held down already when the window opens (stuck, or the key that
+// started it still down): a PC keyboard sent its make code before the program
+// ran, so the form stays; a fresh press after its release ends the program.
+TEST_F(WindowBuild, AKeyHeldWhenTheWindowOpensIsNoPress) {
+  const KeyCode esc = XKeysymToKeycode(d_, XK_Escape);
+  XTestFakeKeyEvent(d_, esc, True, 0);
+  XSync(d_, False);
+  start_loader();
+  XSetInputFocus(d_, w_, RevertToParent, CurrentTime);  // X now repeats the held key to the window
+  XSync(d_, False);
+  std::this_thread::sleep_for(1500ms);
+  XTestFakeKeyEvent(d_, esc, False, 0);
+  XSync(d_, False);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(running()) << "the held ESC ended the form";
+  EXPECT_EQ(title_of(d_, w_), kTitle) << "still on the form";
+  press(XK_Escape);
+  EXPECT_EQ(wait_for_exit(5000ms), 0);
+}
+
 // Mean red, green and blue of a picture.
 struct Mean {
   double r = 0, g = 0, b = 0;
