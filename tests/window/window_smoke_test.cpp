@@ -835,10 +835,17 @@ class WindowThroughLauncher : public WindowBuild {
 };
 
 // A run folder's start command, from elsewhere: the program runs in the run
-// folder with its module, and Ctrl+F5 shots land where it was started.
+// folder with its module, and Ctrl+F5 shots land where it was started. The
+// run folder is a copy of the build's, as a sysop hands one out: the build's
+// own may be in use by someone watching the intro while the tests run.
 TEST_F(WindowThroughLauncher, FromAnotherFolderTheRunFolderIsUsedAndShotsLandWhereItStarted) {
-  start_command(LOADER_LAUNCHER);
-  EXPECT_EQ(program_folder(), fs::canonical(fs::path(LOADER_PROGRAM_FILE).parent_path()));
+  testing_support::ScratchDir copy;
+  const fs::path dist = fs::path(LOADER_PROGRAM_FILE).parent_path(), run = copy.path / "run";
+  fs::create_directory(run);
+  for (const fs::path& f : {fs::path(LOADER_PROGRAM_FILE), dist / "apocalyp.669", fs::path(LOADER_LAUNCHER)})
+    fs::copy_file(f, run / f.filename());
+  start_command((run / fs::path(LOADER_LAUNCHER).filename()).string());
+  EXPECT_EQ(program_folder(), fs::canonical(run));
   ctrl_f5();
   const std::string shot = fs::canonical(dir_.path).string() + "/loader-shot-001.png";
   EXPECT_TRUE(fs::exists(shot));
@@ -848,7 +855,7 @@ TEST_F(WindowThroughLauncher, FromAnotherFolderTheRunFolderIsUsedAndShotsLandWhe
   EXPECT_TRUE(shows_picture());
   EXPECT_EQ(close_window(), 0);
   EXPECT_EQ(err().find("File format error"), std::string::npos) << err();
-  EXPECT_FALSE(fs::exists(fs::path(LOADER_PROGRAM_FILE).parent_path() / "shit.mod"));
+  EXPECT_FALSE(fs::exists(run / "shit.mod"));
 }
 
 // An installed tree (LOADER_INSTALLED_ROOT, an unpacked package): the menu
