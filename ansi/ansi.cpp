@@ -1,5 +1,5 @@
-// The start and end screens. Their bytes are crunched at build time from the
-// drawings in assets/screens by loader-screen and included here.
+// The start and end screens, crunched by the board kit; their bytes come from
+// the program file's board data when the program starts.
 #include "ansi/ansi.h"
 
 #include <cstdint>
@@ -7,6 +7,10 @@
 #include "platform/pc.h"
 
 namespace ansi {
+
+uint8_t start_screen[kStartScreenBytes];
+uint8_t end_screen[kEndScreenBytes];
+
 namespace {
 
 // Sets a text mode, which clears the screen, and decodes a screen's crunched
@@ -23,17 +27,13 @@ void draw(int mode, const uint8_t (&IMAGEDATA)[Length]) {
 }  // namespace
 
 void aff_debut() {
-  static constexpr uint8_t IMAGEDATA[] = {
-#include "start_screen.inc"
-  };
+  const auto& IMAGEDATA = start_screen;
   constexpr int IMAGEDATA_WIDTH = 80, IMAGEDATA_DEPTH = 25;
   draw<IMAGEDATA_WIDTH, IMAGEDATA_DEPTH>(pc::kModeText25, IMAGEDATA);
 }
 
 void aff_final() {
-  static constexpr uint8_t IMAGEDATA[] = {
-#include "end_screen.inc"
-  };
+  const auto& IMAGEDATA = end_screen;
   constexpr int IMAGEDATA_WIDTH = 80, IMAGEDATA_DEPTH = 50;
   // Only a key pressed from here on ends the screen.
   while (pc::key_pressed()) pc::read_key();

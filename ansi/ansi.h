@@ -12,6 +12,12 @@
 
 namespace ansi {
 
+// The crunched screens, each padded with no-op codes to its length: the
+// start screen over its 23 drawn rows, the end screen over all 50.
+constexpr size_t kStartScreenBytes = 800, kEndScreenBytes = 2901;
+extern uint8_t start_screen[kStartScreenBytes];
+extern uint8_t end_screen[kEndScreenBytes];
+
 // Draws the 80x25 start screen (text mode 3), on which the setup form goes.
 void aff_debut();
 

@@ -1,7 +1,7 @@
-# Makes the finished program file OUT: the built program EXE with the picture
-# PICTURE and then the speech module MODULE appended, nothing after them. With
-# no EXE (the page's program file) OUT is the tail alone. The file is put
-# together beside OUT and renamed into place.
+# Makes the finished program file OUT: the built program EXE, then the board's
+# data block BLOCK, the picture PICTURE and the speech module MODULE, nothing
+# after them. With no EXE (the page's program file) OUT is the block and the
+# tail alone. The file is put together beside OUT and renamed into place.
 file(SIZE ${PICTURE} plen)
 file(SIZE ${MODULE} mlen)
 if(NOT plen EQUAL 64000 OR NOT mlen EQUAL 67608)
@@ -13,7 +13,8 @@ if(DEFINED EXE AND NOT EXE STREQUAL "")
 else()
   file(WRITE ${tmp} "")
 endif()
-execute_process(COMMAND sh -c "cat \"$0\" \"$1\" >> \"$2\"" ${PICTURE} ${MODULE} ${tmp} RESULT_VARIABLE rc)
+execute_process(COMMAND sh -c "cat \"$0\" \"$1\" \"$2\" >> \"$3\"" ${BLOCK} ${PICTURE} ${MODULE} ${tmp}
+                RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   file(REMOVE ${tmp})
   message(FATAL_ERROR "appending the payload failed")

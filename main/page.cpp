@@ -3,4 +3,4 @@
 #include "main/program.h"
 #include "platform/web/page.h"
 
-int main() { return pc::run_in_page(loader::program); }
+int main() { return pc::run_in_page(loader::program, loader::board_data()); }

@@ -3,15 +3,41 @@
 
 #include <string>
 
+#include "ansi/ansi.h"
 #include "inout/inout.h"
 #include "main/runs.h"
 #include "music/kit.h"
 #include "platform/pc.h"
+#include "show/data.h"
 #include "show/face.h"
+#include "show/fnt2.h"
 #include "show/payload.h"
 #include "show/showloop.h"
 
 namespace loader {
+
+namespace {
+// The board's name, at most 60 bytes of UTF-8.
+uint8_t name_bytes[60];
+size_t name_length = 0;
+}  // namespace
+
+std::vector<pc::DataSlot> board_data() {
+  // The pages are 44 strings of ten as the program holds them: a length
+  // byte and ten characters each, entry 0 unused.
+  static_assert(sizeof show::texte[0] == 11);
+  return {
+      {"pal", show::pal},
+      {"texte", {reinterpret_cast<uint8_t*>(&show::texte[1]), sizeof show::texte[0] * show::nbline}},
+      {"font", fnt2::font},
+      {"frame", fnt2::frame},
+      {"start", ansi::start_screen},
+      {"end", ansi::end_screen},
+      {"name", name_bytes, &name_length},
+  };
+}
+
+std::string board_name() { return std::string(reinterpret_cast<const char*>(name_bytes), name_length); }
 
 namespace {
 struct DeviceChoice {

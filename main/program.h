@@ -2,12 +2,25 @@
 // mixing rate, the picture scene, the temporary module file, the end.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/program_image.h"
 
 namespace loader {
 
 // The whole run; ends by returning (exit code 0) or through pc::halt.
 void program();
+
+// The program's initialised data that differs from board to board, as the
+// program file's board data block fills it before the program runs: the
+// palette, the pages, the font and face sheets, the two crunched screens and
+// the board's name.
+std::vector<pc::DataSlot> board_data();
+// The board's name as the block gave it ("NIGHTFALL BBS"); a window's title
+// is the name and " loader".
+std::string board_name();
 
 // The device id a device field text selects, or nullptr for none.
 const char* device_id_for(std::string_view device_text);

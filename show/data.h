@@ -1,5 +1,6 @@
-// The show's compiled-in data: the picture's palette, the advertisement text,
-// and the layout tables of the font and face sheets.
+// The show's data: the picture's palette and the advertisement text, which
+// the program file's board data fills before the program runs, and the
+// layout tables of the font and face sheets, compiled in.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,11 @@
 namespace show {
 
 // 256 entries of six-bit red, green, blue.
-extern const unsigned char pal[768];
+extern unsigned char pal[768];
 
 constexpr int nbline = 44;
 // Entries 1..44 of exactly ten characters; odd entries are upper rows.
-extern const pc::pstr<10> texte[nbline + 1];
+extern pc::pstr<10> texte[nbline + 1];
 
 // Origin offsets in the font sheet of the cell for each character 32..94.
 extern const uint16_t posifnt[63];

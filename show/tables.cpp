@@ -1,7 +1,17 @@
-// Layout tables of the font and face sheets.
+// The show's data: the board's palette and pages, filled from the program
+// file, and the layout tables of the font and face sheets.
 #include "show/data.h"
+#include "show/fnt2.h"
+
+namespace fnt2 {
+unsigned char font[27201];
+unsigned char frame[11201];
+}  // namespace fnt2
 
 namespace show {
+
+unsigned char pal[768];
+pc::pstr<10> texte[nbline + 1];
 
 namespace {
 constexpr uint16_t A = 0, K = 6720, U = 13440, F5 = 20160;

@@ -41,13 +41,20 @@ std::vector<ScriptedKey> address_key_script() {
 }
 }  // namespace
 
-int run_in_page(const std::function<void()>& program) {
+int run_in_page(const std::function<void()>& program, std::span<const DataSlot> data) {
   const std::string dir = kPageRunDir;
   page::use_file_system(dir);
+  const std::string program_file = dir + "/loader";
+  page::await_file(program_file);
+  if (std::string why; !load_program_data(program_file, data, &why)) {
+    page::note("The program file loader " + why + ".");
+    page::finished(1);
+    return 1;
+  }
 
   Machine m;
   m.current_dir = dir;
-  m.program_file = dir + "/loader";
+  m.program_file = program_file;
   m.day_start_ns = page::local_time_of_day_ns();
   m.console = [](std::string_view line) { page::console_line(line); };
 

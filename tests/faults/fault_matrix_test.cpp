@@ -1,13 +1,15 @@
 // The fault matrix: the recorder run on a run folder or program file that is
 // broken in one way each. For every row: the exit code, the lines the program
-// printed, which module runs played, and that the run leaves the folder as it
-// found it (apart from a leftover module file it is meant to remove).
+// printed (or the one line refusing the run), which module runs played, and
+// that the run leaves the folder as it found it (apart from a leftover module
+// file it is meant to remove).
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +157,12 @@ std::vector<uint8_t> stale_speech() {
   return b;
 }
 
+// A run refused before it starts: its exit code and what its one line says.
+struct Refusal {
+  int code = 0;
+  std::string says;
+};
+
 struct Row {
   const char* name;
   std::function<void(RunSetup&)> plant;
@@ -162,6 +170,7 @@ struct Row {
   std::vector<std::string> events;
   std::vector<std::string> removed = {};  // names the run takes away
   bool sound_without_bias = false;        // the WAV's mean stays near 0
+  Refusal refused = {};
 };
 
 void fifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
@@ -189,31 +198,56 @@ void small_disk(RunSetup& s, size_t room) {
 std::vector<Row> rows() {
   std::vector<Row> r;
   r.push_back({"normal", [](RunSetup& s) { s.module(); }, {}, kBoth});
-  // The program file.
+  // The program file: one that does not carry the board's data (and the
+  // picture and speech after it) is refused before anything runs or is
+  // written, with one line and exit code 1.
   r.push_back({"program_shorter_than_its_tail",
                [](RunSetup& s) {
                  s.module();
                  s.program = s.out("short");
                  write_file(s.program, cut(read_file(LOADER_PROGRAM), 131607));
                },
-               {kSpeechError},
-               kNoSpeech});
+               {},
+               {},
+               {},
+               false,
+               {1, "is too short to hold the board's data, the picture and the speech module"}});
   r.push_back({"program_missing",
                [](RunSetup& s) {
                  s.module();
                  s.program = s.out("missing");
                },
-               {kSpeechError},
-               kNoSpeech});
-  // Without its tail the last bytes are program code, which no reader takes:
-  // it plays as silence.
-  r.push_back({"program_without_its_tail",
+               {},
+               {},
+               {},
+               false,
+               {1, "cannot be read: No such file or directory"}});
+  r.push_back({"program_without_its_data",
                [](RunSetup& s) {
                  s.module();
                  s.program = LOADER_BARE;
                },
                {},
-               kBoth});
+               {},
+               {},
+               false,
+               {1, "carries no board data block"}});
+  // The parts in the wrong order: the data block after the tail.
+  r.push_back({"program_data_after_its_tail",
+               [](RunSetup& s) {
+                 s.module();
+                 s.program = s.out("reordered");
+                 const auto whole = read_file(LOADER_PROGRAM), block = data("block.bin");
+                 auto b = read_file(LOADER_BARE);
+                 b.insert(b.end(), whole.end() - 131608, whole.end());
+                 b.insert(b.end(), block.begin(), block.end());
+                 write_file(s.program, b);
+               },
+               {},
+               {},
+               {},
+               false,
+               {1, "has its board data block after the picture and the speech module"}});
   // The main module.
   r.push_back({"module_missing", [](RunSetup&) {}, {kMainError}, kNoMain});
   r.push_back({"module_empty", [](RunSetup& s) { write_file(s.in("apocalyp.669"), {}); }, {kMainError}, kNoMain});
@@ -362,9 +396,18 @@ TEST_P(FaultMatrix, ExitLinesRunsAndNothingLeftBehind) {
   const Listing outside_before = list(s.outside);
   const Outcome o = record(s, row.sound_without_bias);
 
-  EXPECT_EQ(o.code, 0) << o.errors;
+  EXPECT_EQ(o.code, row.refused.code) << o.errors;
   EXPECT_EQ(o.lines, row.lines);
-  EXPECT_EQ(o.errors, "");
+  if (row.refused.code == 0) {
+    EXPECT_EQ(o.errors, "");
+  } else {
+    // One line, naming the program file, and nothing written.
+    EXPECT_EQ(std::count(o.errors.begin(), o.errors.end(), '\n'), 1) << o.errors;
+    EXPECT_NE(o.errors.find("the program file " + s.program + " " + row.refused.says), std::string::npos)
+        << o.errors;
+    EXPECT_FALSE(fs::exists(s.out("trace")));
+    EXPECT_FALSE(fs::exists(s.out("sound.wav")));
+  }
   std::vector<std::string> events;
   for (const auto& e : o.events) events.push_back(e.rfind("play", 0) == 0 ? e.substr(0, e.find(' ', 5)) : e);
   EXPECT_EQ(events, row.events);

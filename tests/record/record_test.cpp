@@ -128,12 +128,17 @@ TEST(Recorder, BadOptionsGiveOneLineAndCode2) {
   EXPECT_NE(r.out.find("cannot write"), std::string::npos) << r.out;
 }
 
-TEST(Recorder, AProgramFileWithoutPayloadStillRunsToTheEnd) {
+// A program file that carries no board data is refused before the run, with
+// one line naming it, and nothing is written.
+TEST(Recorder, AProgramFileWithoutTheBoardsDataIsRefusedBeforeTheRun) {
   ScratchDir dir;
   testing_support::write_file(dir.file("tiny"), std::vector<uint8_t>(1000, 0x90));
   const auto r = record("--program '" + dir.file("tiny") + "' --dir '" + dir.path.string() +
                         "' --keys F10@0.2,ENTER@3 --trace '" + dir.file("t.txt") + "'");
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("loader-record: the program file " + dir.file("tiny") + " is too short"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(dir.file("t.txt")));
   EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
 }
 

@@ -20,6 +20,7 @@
 #include "tools/board/face_frames.h"
 #include "tools/board/folder.h"
 #include "tools/board/pages.h"
+#include "tools/board/program_file.h"
 #include "tools/board/screens.h"
 #include "tools/board/settings.h"
 #include "tools/board/voice.h"
@@ -360,6 +361,7 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board
   out["speech.raw"].assign(speech.begin(), speech.end());
   out["speech.mod"] = sound::write_mod(sound::speech_module(speech));
   out["apocalyp.669"] = b.music;
+  out["block.bin"] = data_block(b);
   out["window_title.h"] = bytes_of("// Made by the board kit from board.toml; do not edit.\n#define LOADER_WINDOW_TITLE " +
                                    title_literal(b.name) + "\n");
   return out;

@@ -56,7 +56,8 @@ std::optional<Board> read_board(const std::string& dir, Problems* problems, Prob
 // face, voice and music come from.
 std::string summary(const Board& b);
 
-// The files the build reads, by name: picture.raw, pal.bin, frame.bin,
+// The files the build reads, by name: block.bin (the program file's board
+// data block, made of the next ones but picture.raw), picture.raw, pal.bin, frame.bin,
 // font.bin, texte.txt, start.ans, end.ans, speech.raw, speech.mod,
 // apocalyp.669 (the module, whatever its format) and window_title.h.
 // Speaking speech.txt runs `speech_script` (festival or espeak-ng, and sox),

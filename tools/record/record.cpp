@@ -490,8 +490,13 @@ int record(const RecordOptions& o) {
   StopSignals signals;  // from here to the last byte written
   Plan plan;
   if (!check_options(o, &plan)) return 2;
-  pc::RunFolder folder;
   std::string error;
+  // The board's data from the program file, before anything is written.
+  if (!pc::load_program_data(plan.program, loader::board_data(), &error)) {
+    say("the program file " + plan.program + " " + error);
+    return 1;
+  }
+  pc::RunFolder folder;
   const std::string module_folder = pc::find_intro_files(pc::own_folder()).module_folder;
   const bool ready = o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
                                    : folder.use(o.dir, &error);
