@@ -3,6 +3,8 @@
 // the face and the voice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -758,6 +760,102 @@ TEST(Face, TheSamplesEyesAndMouthAreFoundOnItsFace) {
     EXPECT_LT(eye.width(), 40);
   }
   EXPECT_TRUE(mouth->x0 <= 155 && mouth->x1 >= 184 && mouth->y0 <= 136 && mouth->y1 >= 140);
+}
+
+// The mouth the kit opens shows the dark inside of a mouth, well beyond
+// what the closed one shows, on a photo-like face (the sample's), on flat
+// painted lips and on a mouth drawn as one thin line: dark pixels of mouth
+// frames 1 (closed), 2 (half open) and 3 (open) in the face sheet.
+TEST(Face, TheMadeOpenMouthShowsItsDarkInside) {
+  enum Kind { kSampleFace, kFlatLips, kLineMouth };
+  struct Case {
+    const char* name;
+    Kind face;
+  } cases[] = {{"the sample's face", kSampleFace}, {"flat painted lips", kFlatLips}, {"a mouth drawn as a line", kLineMouth}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    std::string error;
+    ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+    for (int k = 1; k < 5; ++k) fs::remove(d.path / visual::kFacePictureNames[k]);
+    if (c.face == kSampleFace) {
+      fs::copy_file(std::string(LOADER_SAMPLE_BOARD) + "/face.png", d.path / "face.png", fs::copy_options::overwrite_existing);
+    } else if (c.face == kLineMouth) {  // skin over the lips, then a line two pixels high
+      auto face = visual::read_png(d.file("face.png"), &error);
+      ASSERT_TRUE(face) << error;
+      pc::Image img{320, 200, face->pixels};
+      for (int y = 134; y <= 144; ++y)
+        for (int x = 152; x <= 186; ++x) {
+          uint8_t* px = &img.rgb[(y * 320 + x) * 3];
+          const bool line = y >= 139 && y <= 140 && x >= 156 && x <= 181;
+          const board_test::Colour col = line ? board_test::Colour{90, 40, 30} : board_test::kSkin;
+          px[0] = col.r, px[1] = col.g, px[2] = col.b;
+        }
+      ASSERT_TRUE(pc::write_png(d.file("face.png"), img, &error)) << error;
+    }
+    Problems p;
+    const auto b = board::read_board(d.path.string(), &p);
+    ASSERT_TRUE(b) << all(p);
+    auto dark = [&](int frame) {
+      int n = 0;
+      for (int y = 0; y < visual::kMouthRows; ++y)
+        for (int x = 0; x < visual::kMouthCopyW; ++x) {
+          const int i = b->frame[(visual::kMouthSheetRow + y) * 320 + visual::kMouthFrameCol[frame] + x];
+          n += b->pal[3 * i] + b->pal[3 * i + 1] + b->pal[3 * i + 2] < 20;  // of 189 in six-bit steps
+        }
+      return n;
+    };
+    const int closed = dark(1), half = dark(2), open = dark(3);
+    EXPECT_GE(open, std::max(60, 4 * closed)) << "closed " << closed << ", open " << open;
+    EXPECT_GT(half, closed) << "closed " << closed << ", half " << half;
+    EXPECT_LT(half, open) << "half " << half << ", open " << open;
+  }
+}
+
+// The pictures the kit made are written beside the build's data with the
+// face's others, all on the palette they share, and the kit says where and
+// how to take them into the board; copied there, they are taken index for
+// index (the build's data stay the same), and the made ones go from the
+// output.
+TEST(Command, MadePicturesAreWrittenToTouchUpAndTakenBackAsTheyAre) {
+  TempDir d;
+  std::string error;
+  const std::string dir = d.file("board"), out = d.file("out"), tool = LOADER_BOARD_TOOL;
+  fs::create_directory(dir);
+  ASSERT_TRUE(board_test::make_test_board(dir, &error)) << error;
+  fs::remove(fs::path(dir) / "eyes-closed.png");
+  fs::remove(fs::path(dir) / "mouth-open.png");
+  testing_support::Finished r = testing_support::shell(tool + " make " + dir + " " + out);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("loader-board: the pictures the kit made, eyes-closed.png mouth-open.png, are in " + out +
+                       "/made/ with the face's others, all five on the palette they share; to touch them up, copy "
+                       "them into the board (cp " + out + "/made/*.png " + dir +
+                       "/) and edit them there: the kit then takes them as they are\n"),
+            std::string::npos)
+      << r.out;
+  std::vector<std::string> made;
+  for (const auto& e : fs::directory_iterator(fs::path(out) / "made")) made.push_back(e.path().filename().string());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"eyes-closed.png", "eyes-half.png", "face.png", "mouth-half.png",
+                                            "mouth-open.png"}));
+  const auto open = visual::read_png(out + "/made/mouth-open.png", &error);
+  ASSERT_TRUE(open && open->indexed) << error;
+  auto data = [&](const std::string& name) {
+    auto bytes = screen::read_file(out + "/" + name, &error);
+    return bytes ? *bytes : std::vector<uint8_t>{};
+  };
+  const std::vector<uint8_t> picture = data("picture.raw"), pal = data("pal.bin"), frame = data("frame.bin");
+  ASSERT_FALSE(frame.empty()) << error;
+
+  for (const char* name : visual::kFacePictureNames)
+    fs::copy_file(fs::path(out) / "made" / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  r = testing_support::shell(tool + " make " + dir + " " + out);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("made"), std::string::npos) << r.out;
+  EXPECT_EQ(data("picture.raw"), picture);
+  EXPECT_EQ(data("pal.bin"), pal);
+  EXPECT_EQ(data("frame.bin"), frame);
+  EXPECT_FALSE(fs::exists(fs::path(out) / "made")) << "nothing is made now";
 }
 
 TEST(Board, MusicMustBeOneModuleThePlayerKnows) {

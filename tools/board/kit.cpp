@@ -164,8 +164,10 @@ void read_face(const Folder& f, const Settings& settings, Board* b, Problems* pr
   }
   const visual::VisualSet s = face_from_pictures(pics);
   b->picture = s.picture, b->pal = s.pal, b->frame = s.frame, b->font = s.font;
-  b->face_from = std::any_of(std::begin(made), std::end(made), [](bool m) { return m; }) ? "its own face (pictures made)"
-                                                                                          : "its own face";
+  const bool any_made = std::any_of(std::begin(made), std::end(made), [](bool m) { return m; });
+  b->face_from = any_made ? "its own face (pictures made)" : "its own face";
+  if (any_made)
+    for (int k = 0; k < 5; ++k) b->made[k] = made[k], b->touch_up[k] = s.screens[k];
 }
 
 bool have_tool(const char* name) {
@@ -360,6 +362,12 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board
   out["speech.raw"].assign(speech.begin(), speech.end());
   out["speech.mod"] = sound::write_mod(sound::speech_module(speech));
   out["apocalyp.669"] = b.music;
+  for (int k = 0; k < 5; ++k) {
+    if (b.touch_up[k].empty()) continue;
+    auto png = visual::encode_indexed_png(visual::kScreenW, visual::kScreenH, b.touch_up[k], b.pal, error);
+    if (!png) return std::nullopt;
+    out[std::string(kMadeFolder) + "/" + visual::kFacePictureNames[k]] = std::move(*png);
+  }
   out["window_title.h"] = bytes_of("// Made by the board kit from board.toml; do not edit.\n#define LOADER_WINDOW_TITLE " +
                                    title_literal(b.name) + "\n");
   return out;

@@ -13,7 +13,8 @@
 // board ends with one line that says so. Files in OUT are rewritten only when
 // their content changes, each one whole; with --quiet (the build's own run)
 // the warnings and the closing line come only when a file was rewritten, so
-// a sysop sees them once.
+// a sysop sees them once. The face's pictures the kit made go into OUT/made/,
+// to touch up.
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <tuple>
 
 #include "assets/textscreen/screen_codec.h"
+#include "assets/visual/visual_set.h"
 #include "host/intro_files.h"
 #include "host/png_file.h"
 #include "host/self.h"
@@ -116,14 +118,33 @@ int make(const std::string& dir, const std::string& out, std::string speech_scri
     const std::string path = out + "/" + name;
     std::string ignored;
     if (auto have = screen::read_file(path, &ignored, INT64_MAX); have && *have == bytes) continue;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (!pc::write_whole_file(path, bytes, &error)) {
       std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
       return 1;
     }
     wrote = true;
   }
+  // Pictures made by an earlier run and drawn since would mislead.
+  const std::string made = out + "/" + board::kMadeFolder;
+  std::string made_names;
+  for (int k = 0; k < 5; ++k) {
+    const std::string name = visual::kFacePictureNames[k];
+    if (c.board->made[k]) made_names += " " + name;
+    if (!files->count(std::string(board::kMadeFolder) + "/" + name) && std::filesystem::remove(made + "/" + name, ec))
+      wrote = true;
+  }
+  if (made_names.empty()) std::filesystem::remove(made, ec);  // only when empty
   if (wrote || !quiet) {
     print(c.notes);
+    if (!made_names.empty())
+      std::fprintf(stderr, "%s\n",
+                   board::printable("loader-board: the pictures the kit made," + made_names + ", are in " + made +
+                                    "/ with the face's others, all five on the palette they share; to touch them up, "
+                                    "copy them into the board (cp " + board::shell_quoted(made) + "/*.png " +
+                                    board::shell_quoted(dir) + "/) and edit them there: the kit then takes them as "
+                                    "they are")
+                       .c_str());
     print_fine(dir, *c.board);
   }
   return 0;
