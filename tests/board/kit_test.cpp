@@ -89,8 +89,15 @@ TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
   } cases[] = {
       {"NIGHTfALL\nBBS\n", 1, 6, "lower case; the font has capitals only: write 'NIGHTFALL'"},
       {"ABCDEFGHIJK\nBBS\n", 1, 11, "11 characters; at most 10"},
-      {"CAF\xC3\x89\nBBS\n", 1, 4, "'\xC3\x89' is not in the font"},
-      {"A?B\nBBS\n", 1, 2, "'?' is not in the font"},
+      // A character the font lacks: what to write in its place.
+      {"CAF\xC3\x89\nBBS\n", 1, 4, "'\xC3\x89' is not in the font (A-Z 0-9 space ! , .): write 'CAFE'"},
+      {"A?B\nBBS\n", 1, 2, "'?' is not in the font (A-Z 0-9 space ! , .): write 'A.B'"},
+      {"JOE'S\nBBS\n", 1, 4, "''' is not in the font (A-Z 0-9 space ! , .): write 'JOES'"},
+      {"R&B\nBBS\n", 1, 2, "'&' is not in the font (A-Z 0-9 space ! , .): write 'R AND B'"},
+      {"(555)\nBBS\n", 1, 5, "')' is not in the font (A-Z 0-9 space ! , .): write '555'"},
+      {"NO:1 - 2\nBBS\n", 1, 6, "'-' is not in the font (A-Z 0-9 space ! , .): write 'NO,1 2'"},
+      {"\"[]\"\nBBS\n", 1, 2, "'[' is not in the font (A-Z 0-9 space ! , .): leave them out"},
+      {"Joe's\nBBS\n", 1, 2, "lower case; the font has capitals only: write 'JOES'"},
       {" BBS\nBBS\n", 1, 1, "begins with a space"},
       {"BBS \nBBS\n", 1, 4, "ends with a space"},
       {"A\tB\nBBS\n", 1, 2, "a tab"},
@@ -113,6 +120,53 @@ TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
   Problems p;
   board::read_pages(pages_with("A\nB\n", 21), "pages.txt", &p);
   EXPECT_TRUE(has(p, "pages.txt", 0, 0, "21 pages; the intro shows exactly 22")) << all(p);
+}
+
+// A page takes exactly the characters that have a glyph cell of their own in
+// the font sheet (codes 91 to 94 are drawn from the cells of 1 to 4, every
+// other mark from the cell of A), and each of those is drawn, no two alike.
+TEST(Pages, TakeEveryCharacterWithACellOfItsOwnAndNoOther) {
+  const std::vector<uint8_t> font = visual::font_sheet();
+  std::vector<std::vector<uint8_t>> cells;
+  for (int c = 0x20; c < 0x7F; ++c) {
+    SCOPED_TRACE(std::string("'") + static_cast<char>(c) + "'");
+    const bool own_cell = std::strchr(visual::kCellChars, c) != nullptr;
+    Problems p;
+    const auto rows = board::read_pages(pages_with(std::string("A") + static_cast<char>(c) + "B\nBBS\n"), "pages.txt", &p);
+    EXPECT_EQ(!rows.empty(), own_cell) << all(p);
+    EXPECT_EQ(std::strchr(board::kFontSet, c) != nullptr, own_cell);
+    if (!own_cell || c == ' ') continue;
+    std::vector<uint8_t> cell;
+    const int origin = visual::font_cell_origin(static_cast<char>(c));
+    for (int y = 1; y <= visual::kGlyphH; ++y)
+      for (int x = 1; x <= visual::kGlyphW; ++x) cell.push_back(font[origin + 320 * y + x]);
+    EXPECT_GT(std::count_if(cell.begin(), cell.end(), [](uint8_t v) { return v != 0; }), 20) << "drawn";
+    EXPECT_EQ(std::find(cells.begin(), cells.end(), cell), cells.end()) << "like another glyph";
+    cells.push_back(cell);
+  }
+  EXPECT_EQ(cells.size(), 39u);
+}
+
+// A board's name on a page: its words in the font's characters over the two
+// rows, the longer as short as can be.
+TEST(Pages, ANamePageHoldsTheNameInTheFontsCharacters) {
+  struct Case {
+    const char* name;
+    std::array<std::string, 2> rows;
+  } cases[] = {
+      {"RUSTBELT BBS", {"RUSTBELT", "BBS"}},
+      {"JOE'S PLACE", {"JOES", "PLACE"}},
+      {"NIGHTFALL", {"NIGHTFALL", "BBS"}},
+      {"The Rust Belt BBS", {"THE RUST", "BELT BBS"}},
+      {"Caf\xC3\xA9 \xC3\x9C" "ber-Alles", {"CAFE UBER", "ALLES"}},
+      {"SUPERCALIFRAGILISTIC", {"SUPERCALIF", "BBS"}},
+      {"A B C D E F G H I J K L M", {"A B C D E", "F G H I J"}},
+      {"\xE2\x82\xAC\xE2\x82\xAC", {"YOUR", "BOARD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(board::name_page(c.name), c.rows);
+  }
 }
 
 // Whatever the files hold, a message never hands the terminal a control
