@@ -1150,15 +1150,184 @@ std::string sh_word(const std::string& s) {
   return out + "'";
 }
 
-// new-board.sh makes the folder it is given whatever its name, and prints the
-// next command as the shell reads it back.
+// The rows of a screen file as text, from 1.
+std::vector<std::string> screen_rows(const std::string& path, int depth) {
+  std::string error;
+  const auto bytes = screen::read_file(path, &error);
+  const auto cells = bytes ? screen::parse_ans(*bytes, depth, &error) : std::nullopt;
+  EXPECT_TRUE(cells) << error;
+  std::vector<std::string> rows(1);
+  for (int row = 0; cells && row < depth; ++row) {
+    rows.emplace_back();
+    for (int col = 0; col < screen::kWidth; ++col) rows.back() += static_cast<char>(cells->ch(col, row));
+  }
+  return rows;
+}
+
+std::string file_text(const std::string& path) {
+  std::string error;
+  const auto bytes = screen::read_file(path, &error);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : error;
+}
+
+// `new` writes a board of its own that keeps every rule of the kit: the
+// name in board.toml, on the first page and on both screens (the logo in
+// the first way that fits: block letters, two lines of smaller ones, plain
+// letters), the sample's people and numbers nowhere on the screens but
+// marked lines to replace (the kit warns while any is left), the sample's
+// face, voice and music copied; and it says what each file holds.
+TEST(Command, NewWritesABoardOfItsOwnNameThatKeepsEveryRule) {
+  const std::string sixty = "ABCDEFGHIJ KLMNOPQRST UVWXYZ0123 456789ABCD EFGHIJKLMN OPQRS";
+  ASSERT_EQ(sixty.size(), 60u);
+  struct Case {
+    std::string name;  // empty: the folder's
+    std::string folder, board_name, logo;
+    bool in_edge;
+  } cases[] = {
+      {"RUSTBELT BBS", "rustbelt", "RUSTBELT BBS", "in block letters", true},
+      {"JOE'S PLACE", "joe", "JOE'S PLACE", "in block letters", true},
+      {"THE RUST BELT BBS", "belt", "THE RUST BELT BBS", "in block letters on two lines", true},
+      {"Caf\xC3\xA9 Noir", "cafe", "Caf\xC3\xA9 Noir", "in plain letters", true},
+      {sixty, "long", sixty, "in plain letters", false},
+      {"", "rust-belt", "RUST BELT BBS", "in block letters", true},
+  };
+  const std::string tool = LOADER_BOARD_TOOL, sample = LOADER_SAMPLE_BOARD;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board_name);
+    TempDir d;
+    const std::string dir = d.file("boards/" + c.folder);
+    const testing_support::Finished r =
+        testing_support::shell(tool + " new " + sh_word(dir) + (c.name.empty() ? "" : " --name " + sh_word(c.name)));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("loader-board: " + dir + " is a new board, \"" + c.board_name + "\":\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("start.ans   the name " + c.logo + " as its logo"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("each <...> marks what to write in its place"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check it with: "), std::string::npos) << r.out;
+    Problems p, notes;
+    const auto b = board::read_board(dir, &p, &notes);
+    ASSERT_TRUE(b) << all(p);
+    EXPECT_TRUE(has(notes, dir + "/end.ans", 0, 0, "placeholders of loader-board new left (row 21 <your handle>, "))
+        << all(notes);
+    EXPECT_EQ(b->name, c.board_name);
+    const auto page = board::name_page(c.board_name);
+    EXPECT_EQ(b->rows[0], board::centred(page[0]));
+    EXPECT_EQ(b->rows[1], board::centred(page[1]));
+    EXPECT_EQ(file_text(dir + "/pages.txt").find("NIGHTFALL"), std::string::npos);
+
+    const std::string cp = screen::cp437_from_utf8(c.board_name);
+    const auto start = screen_rows(dir + "/start.ans", 25), end = screen_rows(dir + "/end.ans", 50);
+    const auto sample_start = screen_rows(sample + "/start.ans", 25);
+    ASSERT_EQ(start.size(), 26u);
+    ASSERT_EQ(end.size(), 51u);
+    // The logo is the name's; the rest of the start screen is the sample's.
+    for (int row = 1; row <= 25; ++row) {
+      if (row >= 3 && row <= 10) continue;
+      EXPECT_EQ(start[row], sample_start[row]) << "row " << row;
+    }
+    std::string logo;
+    for (int row = 3; row <= 10; ++row) logo += start[row];
+    const bool plain = c.logo == "in plain letters";
+    EXPECT_EQ(logo.find('\xDB') == std::string::npos, plain) << "full blocks in block letters only";
+    if (plain) {
+      std::string spaced;
+      for (char ch : cp) spaced += std::string(spaced.empty() ? "" : " ") + ch;
+      EXPECT_TRUE(start[6].find(spaced) != std::string::npos || start[6].find(cp) != std::string::npos) << start[6];
+    }
+    EXPECT_EQ(end[19].find(cp) != std::string::npos, c.in_edge) << end[19];
+    EXPECT_NE(end[41].find(cp), std::string::npos) << end[41];
+    std::string all_text;
+    for (const auto& row : start) all_text += row + "\n";
+    for (const auto& row : end) all_text += row + "\n";
+    for (const char* sample_only : {"NIGHTFALL", "DARKSTAR", "VORTEX", "555", "CRYSTAL FORCE"})
+      EXPECT_EQ(all_text.find(sample_only), std::string::npos) << sample_only;
+    for (const char* placeholder : {"<your handle>", "<phone number>", "<the boards you greet>"})
+      EXPECT_NE(all_text.find(placeholder), std::string::npos) << placeholder;
+    for (const char* copied : {"face.png", "eyes-half.png", "mouth-open.png", "speech.wav", "music.669"})
+      EXPECT_EQ(file_text(dir + "/" + copied), file_text(sample + "/" + copied)) << copied;
+    // Each placeholder written over, the row as long as before: no warning.
+    std::string ans = file_text(dir + "/end.ans"), error;
+    for (size_t a = ans.find('<'); a != std::string::npos; a = ans.find('<', a))
+      std::fill(ans.begin() + a, ans.begin() + ans.find('>', a) + 1, 'X');
+    ASSERT_TRUE(pc::write_whole_file(dir + "/end.ans", ans, &error)) << error;
+    Problems q, none;
+    EXPECT_TRUE(board::read_board(dir, &q, &none)) << all(q);
+    EXPECT_EQ(all(none).find("placeholder"), std::string::npos) << all(none);
+  }
+}
+
+// What `new` cannot start is refused in one line, and nothing is left
+// behind: a folder in use, a file by its name or in its path, a name
+// board.toml cannot take, a board to start from that is not there, a folder
+// it cannot write.
+TEST(Command, NewRefusesWhatItCannotStartAndLeavesNothingBehind) {
+  const std::string tool = LOADER_BOARD_TOOL;
+  struct Case {
+    const char* what;
+    std::string args;  // after DIR
+    const char* says;
+  } cases[] = {
+      {"a folder in use", "", "exists and is not empty; give a new folder"},
+      {"a file", "", "exists and is not a folder; give a new folder"},
+      {"an empty name", "--name ''", "loader-board: --name: the name is empty"},
+      {"a long name", "--name " + std::string(61, 'A'), "loader-board: --name: the name is 61 bytes long; at most 60 fit"},
+      {"a tab", "--name 'A\tB'", "loader-board: --name: the name holds a control character"},
+      {"no sample", "--sample /nonexistent/board", "/nonexistent/board: not a folder: the board to start from is not there"},
+      {"a file in the way", "", "cannot make"},
+      {"a read-only folder", "", "cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    std::string error;
+    const std::string dir = d.file("new/board");
+    const std::string what = c.what;
+    if (what == "a folder in use") {
+      fs::create_directories(dir);
+      ASSERT_TRUE(pc::write_whole_file(dir + "/notes.txt", std::string("mine"), &error)) << error;
+    } else if (what == "a file") {
+      fs::create_directories(d.path / "new");
+      ASSERT_TRUE(pc::write_whole_file(dir, std::string("mine"), &error)) << error;
+    } else if (what == "a file in the way") {
+      ASSERT_TRUE(pc::write_whole_file(d.file("new"), std::string("mine"), &error)) << error;
+    } else if (what == "a read-only folder") {
+      if (geteuid() == 0) continue;  // root writes anywhere
+      fs::create_directories(d.path / "new");
+      chmod((d.path / "new").c_str(), 0555);
+    }
+    const testing_support::Finished r = testing_support::shell(tool + " new " + dir + " " + c.args);
+    chmod((d.path / "new").c_str(), 0755);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    if (what == "a folder in use") {
+      EXPECT_EQ(file_text(dir + "/notes.txt"), "mine");
+      EXPECT_FALSE(fs::exists(dir + "/board.toml"));
+    } else if (what == "a file") {
+      EXPECT_EQ(file_text(dir), "mine");
+    } else if (what == "a read-only folder") {
+      EXPECT_FALSE(fs::exists(dir));
+    } else if (what == "a file in the way") {
+      EXPECT_EQ(file_text(d.file("new")), "mine");
+    } else {
+      EXPECT_FALSE(fs::exists(d.path / "new")) << "made nothing";
+    }
+  }
+}
+
+
+// new-board.sh makes the folder it is given whatever its name, through the
+// kit's `new` (its options after the folder), and prints the next command as
+// the shell reads it back.
 TEST(Scripts, NewBoardTakesAnyFolderNameAndPrintsACommandThatWorks) {
+  const std::string kit = std::string("LOADER_BOARD_TOOL=") + LOADER_BOARD_TOOL + " ";
   for (const std::string name : {"-n", "my boards/rust belt", "it's;$(x)", "--"}) {
     SCOPED_TRACE(name);
     TempDir d;
-    const testing_support::Finished r = testing_support::shell("cd " + sh_word(d.path.string()) + " && " + NEW_BOARD + " " + sh_word(name));
+    const testing_support::Finished r =
+        testing_support::shell("cd " + sh_word(d.path.string()) + " && " + kit + NEW_BOARD + " " + sh_word(name));
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(fs::exists(d.path / name / "board.toml")) << r.out;
+    EXPECT_NE(r.out.find("is a new board"), std::string::npos) << r.out;
     const std::string then = "then run: ";
     const size_t at = r.out.rfind(then);
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -1168,6 +1337,11 @@ TEST(Scripts, NewBoardTakesAnyFolderNameAndPrintsACommandThatWorks) {
     const testing_support::Finished words = testing_support::shell("cd " + sh_word(d.path.string()) + " && printf '%s\\n' " + command);
     EXPECT_EQ(words.out, std::string(MAKE_BOARD) + "\n" + name + "\n");
   }
+  TempDir d;
+  const testing_support::Finished r =
+      testing_support::shell(kit + NEW_BOARD + " " + d.file("mine") + " --name 'RUSTBELT BBS'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(file_text(d.file("mine/board.toml")).find("name = \"RUSTBELT BBS\"\n"), std::string::npos);
 }
 
 // make-board.sh refuses, in one line and before any work, a build folder

@@ -40,7 +40,7 @@ std::string lower(std::string s) {
 
 std::optional<std::vector<uint8_t>> read_needed(const Folder& f, const std::string& name, Problems* problems) {
   if (!present(f, name)) {
-    problems->push_back({path_of(f, name), 0, 0, "missing; every board has one (scripts/new-board.sh starts from the sample)"});
+    problems->push_back({path_of(f, name), 0, 0, "missing; every board has one (loader-board new DIR starts a board of its own)"});
     return std::nullopt;
   }
   return read_file(f, name, kMaxFileBytes, problems);
@@ -311,6 +311,15 @@ std::optional<Board> read_board(const std::string& dir_name, Problems* problems,
   if (auto t = read_needed(f, "end.ans", problems)) {
     ScreenView v;
     if (check_end_screen(*t, path_of(f, "end.ans"), problems, &v)) b.end_ans = *t;
+    const auto left = v.cells.bytes.empty() ? std::vector<std::string>{} : placeholders_left(v.cells);
+    if (!left.empty()) {
+      std::string list;
+      for (const std::string& p : left) list += (list.empty() ? "" : ", ") + p;
+      notes->push_back({path_of(f, "end.ans"), 0, 0,
+                        "warning: " + std::to_string(left.size()) + " placeholder" + (left.size() == 1 ? "" : "s") +
+                            " of loader-board new left (" + list +
+                            "): write the board's own in their place, each row as long as before"});
+    }
     if (!v.cells.bytes.empty()) seen.end = std::move(v);
   }
   if (views) *views = std::move(seen);
