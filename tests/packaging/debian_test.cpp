@@ -35,8 +35,9 @@ std::string chomp(std::string s) {
 bool have(const char* program) { return testing_support::shell(std::string("command -v ") + program).code == 0; }
 
 // The copy of the tree with its debian/ made for the board folder `board`.
-fs::path prepare(const fs::path& board, const fs::path& out) {
-  const auto r = testing_support::run({.argv = {BUILD_DEB, "--board", board.string(), "--prepare", out.string()}}, 120);
+fs::path prepare(const fs::path& board, const fs::path& out, const std::vector<std::string>& env = {}) {
+  const auto r =
+      testing_support::run({.argv = {BUILD_DEB, "--board", board.string(), "--prepare", out.string()}, .env = env}, 120);
   EXPECT_EQ(r.code, 0) << r.err;
   return chomp(r.out);
 }
@@ -150,6 +151,48 @@ TEST_F(DebianPackaging, TheBuildGivesCMakeTheBoardsPathWholeWhereverTheTreeLies)
     ASSERT_EQ(words.code, 0) << words.err;
     EXPECT_NE(words.out.find("\n-DLOADER_BOARD=" + (src / "boards/rust-belt").string() + "\n"), std::string::npos)
         << dry.out << words.out;
+  }
+}
+
+// A board whose voice is speech.txt is spoken at build time by one voice, the
+// one its Build-Depends name and the build is given (debian/rules exports
+// it to the speech script), whatever else the machine has: festival's, or
+// espeak-ng's when LOADER_VOICE asks for it. A recording needs none.
+TEST_F(DebianPackaging, ABoardsTextIsSpokenByTheOneVoiceItsBuildDependsName) {
+  if (!have("make") || !have("dh_listpackages")) GTEST_SKIP() << "make and debhelper are needed";
+  const std::string base = "debhelper-compat (= 13)";
+  const struct {
+    const char* voice;  // speech.wav for nullptr
+    std::vector<std::string> env;
+    std::string depends, rules_voice;
+  } cases[] = {
+      {"speech.txt", {}, ", festival, festvox-us-slt-hts, sox", "festival"},
+      {"speech.txt", {"LOADER_VOICE=festival"}, ", festival, festvox-us-slt-hts, sox", "festival"},
+      {"speech.txt", {"LOADER_VOICE=espeak-ng"}, ", espeak-ng, sox", "espeak-ng"},
+      {"speech.wav", {"LOADER_VOICE=espeak-ng"}, "", "festival"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.voice) + (c.env.empty() ? "" : " " + c.env[0]));
+    const fs::path board = work_.path / "rustbelt";
+    fs::remove_all(board);
+    fs::create_directories(board);
+    write(board / "board.toml", "name = \"X\"\n");
+    write(board / c.voice, "CALL US\n");
+    const fs::path src = prepare(board, work_.path / "out", c.env);
+    std::string broken;
+    const auto control = fields_of(slurp(src / "debian/control"), &broken);
+    std::string depends = control.at("Build-Depends");
+    for (size_t at; (at = depends.find('\n')) != std::string::npos;) depends.erase(at, 1);
+    for (size_t at; (at = depends.find("  ")) != std::string::npos;) depends.erase(at, 1);
+    EXPECT_TRUE(depends.ends_with("scdoc" + c.depends)) << depends;
+    for (const char* voice : {"festival", "espeak-ng"})
+      EXPECT_EQ(depends.find(voice) != std::string::npos, c.depends.find(voice) != std::string::npos) << depends;
+    // The voice the package's build speaks with, as debian/rules gives it.
+    const auto rules = testing_support::run({.argv = {"make", "-s", "-f", "debian/rules", "--eval",
+                                                      "print-voice: ; @echo \"$$LOADER_VOICE\"", "print-voice"},
+                                             .env = {"LOADER_VOICE=something-else"}, .dir = src.string()});
+    ASSERT_EQ(rules.code, 0) << rules.err;
+    EXPECT_EQ(chomp(rules.out), c.rules_voice);
   }
 }
 
