@@ -254,11 +254,13 @@ TEST_F(DebianPackaging, AnyNameTheKitAcceptsGivesAValidControlFile) {
     EXPECT_EQ(broken, "") << text;
     for (const auto& [field, value] : fields)
       EXPECT_TRUE(field == "Package" || field == "Version" || field == "Architecture" || field == "Maintainer" ||
-                  field == "Installed-Size" || field == "Depends" || field == "Section" || field == "Priority" ||
-                  field == "Description")
+                  field == "Installed-Size" || field == "Depends" || field == "Recommends" || field == "Section" ||
+                  field == "Priority" || field == "Description")
           << "a field of its own: " << field;
     EXPECT_EQ(fields.at("Package"), "rustbelt-loader");
     EXPECT_EQ(fields.at("Depends"), "libc6");
+    // The completion's helpers come with bash-completion.
+    EXPECT_EQ(fields.at("Recommends"), "bash-completion");
     const std::string& description = fields.at("Description");
     const std::string first = description.substr(0, description.find('\n'));
     EXPECT_EQ(first, c.synopsis);
