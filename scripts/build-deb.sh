@@ -10,6 +10,7 @@
 # A board's voice given as speech.txt is spoken at build time by the one voice
 # LOADER_VOICE names (festival, the default, or espeak-ng; scripts/lib.sh):
 # the package's Build-Depends name it, and it is installed when missing.
+# A board's package needs the board's [credits] in board.toml.
 #
 # Usage: scripts/build-deb.sh [--board DIR] [--prepare] OUT
 set -eu

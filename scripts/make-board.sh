@@ -10,7 +10,8 @@
 # Usage: scripts/make-board.sh [--deb] DIR
 # LOADER_BOARD_BUILD=BUILD builds in BUILD instead of build/boards/FOLDER.
 # --deb: then also the board's Debian package, named as its start command
-# (NAME-loader), into build/boards/FOLDER/deb/.
+# (NAME-loader), into build/boards/FOLDER/deb/; the board's board.toml must
+# give its [credits], which the package's copyright file carries.
 # A voice given as speech.txt is spoken by the voice LOADER_VOICE names
 # (festival, the default, or espeak-ng; scripts/lib.sh), installed when
 # missing, and by no other.
@@ -73,6 +74,12 @@ command=$(cmake -DBOARD="$build/board-link/$name" -P "$root/cmake/board_name.cma
 dist=$build/dist
 "$build/tools/board/loader-board" make "$dir" "$build/board" --speech-script "$root/assets/sound/make_speech.sh" \
     --preview "$dist"
+# A package needs the board's credits: checked now, before the long part (the
+# package's build makes its copyright file and README again).
+if [ "$deb" = 1 ]; then
+    "$build/tools/board/loader-board" package "$dir" "$build/package" --command "$command" \
+        --recorder "$command-record" --under "boards/${command%-loader}" >/dev/null
+fi
 echo "make-board: building the intro"
 cmake --build "$build" -j "$jobs" --target loader loader-record loader-screen >/dev/null
 cp "$build/tools/screen/loader-screen" "$dist/loader-screen"

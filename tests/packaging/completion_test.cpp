@@ -59,7 +59,9 @@ TEST(Completion, OffersEachToolsSubcommandsOptionsAndValues) {
       {screen + " crunch -o ", "FILES"},
       {screen + " crunch --depth ", "25 50"},
       {screen + " png ", "FILES"},
-      {board + " ", "check make"},
+      {board + " ", "check make package"},
+      {board + " package --", "--command --recorder --under --help"},
+      {board + " package --command ", ""},
       {board + " make --", "--speech-script --help"},
       {board + " check ", "FILES"},
   };
