@@ -92,7 +92,16 @@ jobs=$LOADER_JOBS
 echo "build-deb: building $pkg in $src" >&2
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b) \
     > "$out/build.log" 2>&1 || {
-    tail -n 40 "$out/build.log" >&2
+    if [ -n "$board" ] && grep -q "^loader-board: no package for " "$out/build.log"; then
+        # The board kit's lines on the credits, naming the board's own folder
+        # rather than its copy in the build.
+        sed -n "/: the package's copyright file names /,/^loader-board: no package for /p" "$out/build.log" |
+            FROM="$src/boards/$slug" TO="$board" awk 'BEGIN { from = ENVIRON["FROM"]; to = ENVIRON["TO"] }
+                { line = ""; while ((i = index($0, from)) > 0) { line = line substr($0, 1, i - 1) to; $0 = substr($0, i + length(from)) }
+                  print line $0 }' >&2
+    else
+        tail -n 40 "$out/build.log" >&2
+    fi
     echo "build-deb: the package build failed; the whole log is $out/build.log" >&2
     exit 1
 }

@@ -196,6 +196,31 @@ TEST_F(DebianPackaging, ABoardsTextIsSpokenByTheOneVoiceItsBuildDependsName) {
   }
 }
 
+// A board's package needs the board's credits: a board without them stops
+// as soon as the kit is built, before the program is, with the kit's lines
+// to add naming the board's own board.toml (not its copy in the build), and
+// no package is made.
+TEST_F(DebianPackaging, ABoardWithoutCreditsStopsBeforeTheProgramIsBuiltWithTheLinesToAdd) {
+  // build-deb.sh installs what the package's build needs when it is missing: run only where it is all there.
+  for (const char* tool : {"dpkg-buildpackage", "dh", "lintian", "desktop-file-validate", "appstreamcli"})
+    if (!have(tool)) GTEST_SKIP() << tool << " is not installed (LOADER_PACKAGE_PACKAGES=1 scripts/setup.sh)";
+  const fs::path board = work_.path / "Rust Belt", out = work_.path / "out";
+  fs::create_directories(board);
+  for (const auto& e : fs::directory_iterator(LOADER_SAMPLE_BOARD)) fs::copy_file(e.path(), board / e.path().filename());
+  write(board / "board.toml", "name = \"RUSTBELT BBS\"\n");
+  const auto r = testing_support::run({.argv = {BUILD_DEB, "--board", board.string(), out.string()}}, 900);
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("\n" + (board / "board.toml").string() + ": the package's copyright file names who made each part"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\n[credits]\npages = \"YEAR NAME\""), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find((out / "src").string() + "/boards"), std::string::npos) << "the copy is named:\n" << r.err;
+  const std::string log = slurp(out / "build.log");
+  EXPECT_NE(log.find("loader-board"), std::string::npos) << "the kit was built";
+  EXPECT_EQ(log.find("Linking CXX executable loader-record"), std::string::npos) << "the program was built too";
+  for (const auto& e : fs::directory_iterator(out)) EXPECT_NE(e.path().extension(), ".deb") << e.path();
+}
+
 // Every name the kit accepts: the one-line description carries it, under 80
 // characters, and nothing of it becomes a field, a line or a variable of dpkg.
 TEST_F(DebianPackaging, AnyNameTheKitAcceptsGivesAValidControlFile) {
