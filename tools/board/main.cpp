@@ -3,6 +3,8 @@
 //   loader-board check DIR         checks every file of the board folder DIR
 //   loader-board make DIR OUT      checks, then writes the build's data into OUT
 //   loader-board new DIR           writes a new board folder DIR to start from
+//   loader-board package DIR OUT   checks, then writes the package's copyright
+//                                  file (from board.toml's [credits]) and README
 //
 // With --preview FOLDER a failed check leaves FOLDER/preview-form.png and
 // preview-end.png, the two screens as the intro draws them with each problem
@@ -37,6 +39,7 @@
 #include "host/whole_file.h"
 #include "tools/board/kit.h"
 #include "tools/board/new_board.h"
+#include "tools/board/package.h"
 
 namespace {
 
@@ -113,12 +116,22 @@ int make(const std::string& dir, const std::string& out, std::string speech_scri
                      .c_str());
     return 1;
   }
-  const auto files = board::make_data(*c.board, speech_script, &error, quiet);
+  auto files = board::make_data(*c.board, speech_script, &error, quiet);
   if (!files) {
     print(c.notes);
     std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
     return 1;
   }
+  // The metainfo's links to the board's home page, for the build's packaging.
+  board::Problems problems;
+  const auto folder = board::open_folder(dir);
+  const auto settings = folder ? board::board_settings(*folder, &problems) : std::nullopt;
+  if (!settings) {
+    print(problems);
+    return 1;
+  }
+  const std::string links = board::metainfo_links(settings->homepage);
+  (*files)["metainfo-links.xml"].assign(links.begin(), links.end());
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   bool wrote = false;
@@ -184,6 +197,44 @@ int make_new(const std::string& dir, std::string name, bool named, const std::st
   return 0;
 }
 
+// The package's copyright file and README for the board, into OUT; nothing
+// is written when the board has a problem or lacks a credit its files need.
+int package(const std::string& dir, const std::string& out, const board::Commands& commands, const std::string& under) {
+  const Checked c = checked(dir, "");
+  if (!c.board) return 1;
+  board::Problems problems;
+  const auto folder = board::open_folder(dir);
+  const auto settings = folder ? board::board_settings(*folder, &problems) : std::nullopt;
+  if (!settings) {
+    print(problems);
+    return 1;
+  }
+  const board::CreditedFiles files = board::credited_files(*folder);
+  const board::MissingCredits missing = board::missing_credits(*settings, files, board::path_of(*folder, "board.toml"));
+  if (missing.problem) {
+    print({*missing.problem});
+    // The lines to add, as they are to be written, a blank line either side.
+    std::fprintf(stderr, "\n");
+    for (size_t at = 0, end; (end = missing.lines.find('\n', at)) != std::string::npos; at = end + 1)
+      std::fprintf(stderr, "%s\n", board::printable(missing.lines.substr(at, end - at)).c_str());
+    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "%s\n", board::printable("loader-board: no package for " + dir + " without its credits").c_str());
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  std::string error;
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"copyright", board::debian_copyright(*settings, files, under)},
+                                   {"README", board::readme(*settings, files, commands)}}) {
+    if (!pc::write_whole_file(out + "/" + name, text, &error)) {
+      std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
+      return 1;
+    }
+  }
+  std::printf("%s\n", board::printable("loader-board: the package's copyright and README for " + dir + " are in " + out).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,10 +259,20 @@ int main(int argc, char** argv) {
   auto* named = nw->add_option("--name", name, "the board's name (default: DIR's name in capitals, with BBS)");
   nw->add_option("--sample", sample, "the board to take the face, voice, music and other pages from")
       ->capture_default_str();
+  auto* pkg = app.add_subcommand("package", "check DIR and its credits, then write the package's copyright and README into OUT");
+  board::Commands commands;
+  std::string under;
+  pkg->add_option("DIR", dir, "board folder")->required();
+  pkg->add_option("OUT", out, "folder for copyright and README")->required();
+  pkg->add_option("--command", commands.start, "the intro's installed start command, which the README names")->required();
+  pkg->add_option("--recorder", commands.recorder, "the installed recorder's command, which the README names")->required();
+  pkg->add_option("--under", under, "the board folder's path in the package's source, for the copyright's Files (boards/NAME)")
+      ->required();
   CLI11_PARSE(app, argc, argv);
   try {
     if (chk->parsed()) return check(dir, preview);
     if (nw->parsed()) return make_new(dir, name, named->count() > 0, sample);
+    if (pkg->parsed()) return package(dir, out, commands, under);
     return make(dir, out, speech_script, quiet, preview);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", board::printable(std::string("loader-board: ") + e.what()).c_str());
