@@ -1253,6 +1253,17 @@ TEST(Command, NewWritesABoardOfItsOwnNameThatKeepsEveryRule) {
     Problems q, none;
     EXPECT_TRUE(board::read_board(dir, &q, &none)) << all(q);
     EXPECT_EQ(all(none).find("placeholder"), std::string::npos) << all(none);
+    // The credits of what is still the sample's come with it; the board's
+    // own pages and screens are left for the sysop to credit.
+    const auto settings = board::read_settings(file_text(dir + "/board.toml"), "board.toml", &q);
+    ASSERT_TRUE(settings) << all(q);
+    for (const char* part : {"pictures", "voice", "music"})
+      EXPECT_EQ(settings->credits.count(part), 1u) << part;
+    for (const char* part : {"pages", "screens"}) {
+      EXPECT_EQ(settings->credits.count(part), 0u) << part;
+      EXPECT_NE(file_text(dir + "/board.toml").find(std::string("# ") + part + " = \"YEAR NAME\""), std::string::npos)
+          << part;
+    }
   }
 }
 

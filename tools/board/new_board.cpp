@@ -8,6 +8,7 @@
 #include "host/whole_file.h"
 #include "music/kit.h"
 #include "tools/board/folder.h"
+#include "tools/board/package.h"
 #include "tools/board/pages.h"
 #include "tools/board/screens.h"
 #include "tools/board/settings.h"
@@ -110,9 +111,30 @@ std::optional<NewBoard> new_board(const std::string& name, const std::string& sa
     problems->push_back({path_of(*folder, "pages.txt"), 0, 0, "missing; the new board takes its pages from it"});
   if (problems->size() != before) return std::nullopt;
 
+  // The credits: the sample's for what is still the sample's (the face, the
+  // voice, the music), placeholders the kit refuses in a package for the
+  // pages and screens, which are the board's own now.
+  Problems ignored;
+  const auto sample_settings = board_settings(*folder, &ignored);
+  std::string credits = "\n# Who made each part of the board, and the terms it comes under; a board's\n"
+                        "# package carries them into its copyright file. Change a line when you\n"
+                        "# replace that part.\n[credits]\n";
+  for (const std::string_view part : kCreditParts) {
+    const bool own = part == "pages" || part == "screens";
+    Credit c{kCreditPlaceholder, kLicencePlaceholder};
+    if (!own && sample_settings)
+      if (const auto given = sample_settings->credits.find(std::string(part)); given != sample_settings->credits.end())
+        c = given->second;
+    // The board's own parts as lines to fill in and uncomment: a build
+    // goes without them, a package asks for them.
+    const std::string lead = c.by == kCreditPlaceholder ? "# " : "";
+    credits += lead + std::string(part) + " = " + toml_string(c.by) + "\n" + lead + std::string(part) +
+               "-licence = " + toml_string(c.licence) + "\n";
+  }
   b.files["board.toml"] = bytes_of("# The board this intro advertises. The window title reads \"NAME loader\".\nname = " +
-                                   toml_string(name) + "\n");
-  b.said.push_back("board.toml  name = " + toml_string(name));
+                                   toml_string(name) + "\n" + credits);
+  b.said.push_back("board.toml  name = " + toml_string(name) + "; [credits] of the sample's face, voice and music, "
+                   "and lines to fill in and uncomment for your pages and screens (a package needs them)");
 
   // The name on the first page, and on the last where the sample says where
   // it will see you.
