@@ -1,7 +1,8 @@
 # shellcheck shell=sh
 # Shared by the scripts of this tree; each sources it:
 #   . "$(dirname "$0")/lib.sh"
-# It sets LOADER_JOBS and offers loader_install and quoted.
+# It sets LOADER_JOBS and offers loader_install, loader_voice,
+# loader_board_packages and quoted.
 
 # LOADER_JOBS: how many jobs the builds and the test runs take at once; by
 # default as many as this process has processors. JOBS is its older name,
@@ -33,6 +34,32 @@ loader_install() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
     # shellcheck disable=SC2086
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+}
+
+# loader_voice: the voice that speaks a board's speech.txt
+# (assets/sound/make_speech.sh), as LOADER_VOICE names it: festival (the
+# default: festival's HTS voice cmu_us_slt_arctic_hts) or espeak-ng. The
+# scripts that build a board export it, so the voice is the one named
+# whatever else the machine has.
+loader_voice() {
+    case ${LOADER_VOICE:-festival} in
+        festival | espeak-ng) printf '%s\n' "${LOADER_VOICE:-festival}" ;;
+        *)
+            echo "LOADER_VOICE is festival or espeak-ng, not $(quoted "$LOADER_VOICE")" >&2
+            return 2 ;;
+    esac
+}
+
+# loader_board_packages DIR: the Debian packages that making the board in
+# the folder DIR needs beyond the build's own, one a line: for a voice given
+# as speech.txt, the voice loader_voice names and sox.
+loader_board_packages() {
+    [ -f "$1/speech.txt" ] || return 0
+    voice=$(loader_voice) || return
+    case $voice in
+        festival) printf '%s\n' festival festvox-us-slt-hts sox ;;
+        espeak-ng) printf '%s\n' espeak-ng sox ;;
+    esac
 }
 
 # quoted WORD: WORD as the shell reads it back, for a command printed for the

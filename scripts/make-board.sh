@@ -10,7 +10,11 @@
 # Usage: scripts/make-board.sh [--deb] DIR
 # LOADER_BOARD_BUILD=BUILD builds in BUILD instead of build/boards/FOLDER.
 # --deb: then also the board's Debian package, named as its start command
-# (NAME-loader), into build/boards/FOLDER/deb/.
+# (NAME-loader), into build/boards/FOLDER/deb/; the board's board.toml must
+# give its [credits], which the package's copyright file carries.
+# A voice given as speech.txt is spoken by the voice LOADER_VOICE names
+# (festival, the default, or espeak-ng; scripts/lib.sh), installed when
+# missing, and by no other.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib.sh"
@@ -43,8 +47,14 @@ for path in "$root" "$build"; do
 done
 jobs=$LOADER_JOBS
 [ "$jobs" -gt 8 ] && jobs=8
-# The Debian packages the build needs, installed when missing.
+# The Debian packages the build needs, and those the board needs (its voice),
+# installed when missing.
 LOADER_SETUP_ONLY=1 "$root/scripts/setup.sh"
+board_packages=$(loader_board_packages "$dir")
+# shellcheck disable=SC2086
+[ -z "$board_packages" ] || loader_install $board_packages
+LOADER_VOICE=$(loader_voice)
+export LOADER_VOICE
 
 # The build reaches the board through a link named as the build folder is
 # (the intro's start command and package are named after it).
@@ -54,6 +64,9 @@ echo "make-board: configuring $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_BOARD="$build/board-link/$name" \
     -DLOADER_KIT_ONLY=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target loader-board >/dev/null
+# The start command's name, by the rule of cmake/board_name.cmake ("Rust
+# Belt", built in Rust_Belt, gives rust-belt-loader).
+command=$(cmake -DBOARD="$build/board-link/$name" -P "$root/cmake/board_name.cmake")
 # Every file checked, and the board's data made, before the long part of the
 # build (which then finds the data made and says nothing more of it).
 # A board with problems still gets the previews of its two screens, the
@@ -61,6 +74,12 @@ cmake --build "$build" -j "$jobs" --target loader-board >/dev/null
 dist=$build/dist
 "$build/tools/board/loader-board" make "$dir" "$build/board" --speech-script "$root/assets/sound/make_speech.sh" \
     --preview "$dist"
+# A package needs the board's credits: checked now, before the long part (the
+# package's build makes its copyright file and README again).
+if [ "$deb" = 1 ]; then
+    "$build/tools/board/loader-board" package "$dir" "$build/package" --command "$command" \
+        --recorder "$command-record" --under "boards/${command%-loader}" >/dev/null
+fi
 echo "make-board: building the intro"
 cmake --build "$build" -j "$jobs" --target loader loader-record loader-screen >/dev/null
 cp "$build/tools/screen/loader-screen" "$dist/loader-screen"
@@ -70,10 +89,8 @@ cp "$build/tools/screen/loader-screen" "$dist/loader-screen"
 echo "make-board: $dist holds:"
 ls -- "$dist"
 # The start command beside the program runs it in its run folder from
-# wherever it is started. The build names it by the rule of
-# cmake/board_name.cmake ("Rust Belt", built in Rust_Belt, gives
-# rust-belt-loader).
-start=$dist/$(cmake -DBOARD="$build/board-link/$name" -P "$root/cmake/board_name.cmake")
+# wherever it is started.
+start=$dist/$command
 if [ -x "$start" ]; then
     echo "Run it with: $(quoted "$start")"
 else

@@ -18,6 +18,8 @@ PACKAGES="$PACKAGES libtomlplusplus-dev scdoc"
 PACKAGES="$PACKAGES libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then
     PACKAGES="$PACKAGES xvfb xauth libxtst-dev openbox xdotool openmpt123 ansilove dpkg-dev shellcheck"
+    # The installed completion, driven by bash-completion itself.
+    PACKAGES="$PACKAGES bash-completion"
     # ffprobe and ffmpeg look at the recorder's video files.
     PACKAGES="$PACKAGES ffmpeg"
 fi

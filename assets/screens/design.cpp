@@ -1,21 +1,17 @@
-// Draws the loader's two text screens cell by cell and writes them as .ans
-// files: start.ans (80x25, the setup form goes on it) and end.ans (80x50).
-//
-//   screen_design OUTDIR
+// The loader's two text screens, drawn cell by cell: start.ans (80x25, the
+// setup form goes on it) and end.ans (80x50), the sample's and, with its own
+// name and lines to fill in, a new board's.
 //
 // The drawings are kept cheap to crunch: colours change by rows and runs
 // where the eye does not miss it, and the colour of a blank (or the
 // background of a full block) follows its neighbour, since it is not seen.
+#include "assets/screens/design.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "assets/textscreen/screen_codec.h"
-#include "host/whole_file.h"
-
+namespace screens {
 namespace {
 
 enum : int {
@@ -138,6 +134,8 @@ void shaded_line(Canvas& cv, int row) {
 }
 
 // Block letters, six rows: '#' full block, '^' upper half, '_' lower half.
+// The sample's logo draws N, I, G, H, T, F, A and L; the others are drawn
+// in their manner, for other names.
 struct Glyph {
   char letter;
   const char* rows[6];
@@ -151,35 +149,119 @@ constexpr Glyph kLogoFont[] = {
     {'F', {"######", "##    ", "#####", "##    ", "##    ", "##    "}},
     {'A', {"_#####_", "##   ##", "#######", "##   ##", "##   ##", "##   ##"}},
     {'L', {"##    ", "##    ", "##    ", "##    ", "##    ", "######"}},
+    {'B', {"#####_", "##  ##", "#####^", "##  ##", "##  ##", "#####^"}},
+    {'C', {"_####_", "##   ^", "##    ", "##    ", "##   _", "^####^"}},
+    {'D', {"#####_", "##  ##", "##  ##", "##  ##", "##  ##", "#####^"}},
+    {'E', {"######", "##    ", "##### ", "##    ", "##    ", "######"}},
+    {'J', {"    ##", "    ##", "    ##", "    ##", "##  ##", "^####^"}},
+    {'K', {"##  ##", "## _#^", "####  ", "## ^#_", "##  ##", "##  ##"}},
+    {'M', {"##_ _##", "###_###", "##^#^##", "##   ##", "##   ##", "##   ##"}},
+    {'O', {"_####_", "##  ##", "##  ##", "##  ##", "##  ##", "^####^"}},
+    {'P', {"#####_", "##  ##", "#####^", "##    ", "##    ", "##    "}},
+    {'Q', {"_####_", "##  ##", "##  ##", "##  ##", "## ^#^", "^###^#"}},
+    {'R', {"#####_", "##  ##", "#####^", "## ^#_", "##  ##", "##  ##"}},
+    {'S', {"_####_", "##   ^", "^####_", "    ##", "_   ##", "^####^"}},
+    {'U', {"##  ##", "##  ##", "##  ##", "##  ##", "##  ##", "^####^"}},
+    {'V', {"##  ##", "##  ##", "##  ##", "##  ##", "^#__#^", " ^##^ "}},
+    {'W', {"##   ##", "##   ##", "##   ##", "##_#_##", "###^###", "##^ ^##"}},
+    {'X', {"##  ##", "^#__#^", " ^##^ ", " _##_ ", "_#^^#_", "##  ##"}},
+    {'Y', {"##  ##", "##  ##", "^#__#^", " ^##^ ", "  ##  ", "  ##  "}},
+    {'Z', {"######", "   _#^", "  _#^ ", " _#^  ", "_#^   ", "######"}},
+    {'0', {"_####_", "##  ##", "## _##", "##^ ##", "##  ##", "^####^"}},
+    {'1', {"_###", "^ ##", "  ##", "  ##", "  ##", "  ##"}},
+    {'2', {"_####_", "^   ##", "  _##^", " _#^  ", "_#^   ", "######"}},
+    {'3', {"_####_", "^   ##", "  ###^", "    ##", "_   ##", "^####^"}},
+    {'4', {"##  ##", "##  ##", "##  ##", "######", "    ##", "    ##"}},
+    {'5', {"######", "##    ", "#####_", "    ##", "_   ##", "^####^"}},
+    {'6', {"_####_", "##   ^", "#####_", "##  ##", "##  ##", "^####^"}},
+    {'7', {"######", "    ##", "   _#^", "  _#^ ", "  ##  ", "  ##  "}},
+    {'8', {"_####_", "##  ##", "^####^", "##  ##", "##  ##", "^####^"}},
+    {'9', {"_####_", "##  ##", "^#####", "    ##", "_   ##", "^####^"}},
+    {' ', {" ", " ", " ", " ", " ", " "}},
+    {'.', {"  ", "  ", "  ", "  ", "  ", "##"}},
+    {',', {"  ", "  ", "  ", "  ", "##", "#^"}},
+    {'!', {"##", "##", "##", "##", "  ", "##"}},
+    {'?', {"_####_", "^   ##", "  _#^ ", "  ##  ", "      ", "  ##  "}},
+    {'\'', {"##", "#^", "  ", "  ", "  ", "  "}},
+    {'-', {"    ", "    ", "####", "    ", "    ", "    "}},
 };
 
-const Glyph& glyph(char c) {
+const Glyph* find_glyph(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   for (const Glyph& g : kLogoFont)
-    if (g.letter == c) return g;
-  return kLogoFont[0];
+    if (g.letter == c) return &g;
+  return nullptr;
 }
 
-// "NIGHTFALL" on rows 3 to 8, falling from white into the night, with its
-// reflection on rows 9 and 10. The shading steps by half cells (upper half
-// block in one colour over another), never by the dotted shade characters:
-// those leave the ninth dot column of each cell blank and read as bars.
-void logo(Canvas& cv) {
-  const std::string word = "NIGHTFALL";
-  int width = 0;
-  for (char c : word) width += static_cast<int>(std::string_view(glyph(c).rows[0]).size()) + 1;
-  width -= 1;
+int glyph_width(const Glyph& g) { return static_cast<int>(std::string_view(g.rows[0]).size()); }
+
+// A glyph's pixel: row y (0..11) of column x, two a text row.
+bool pixel(const Glyph& g, int x, int y) {
+  const char p = x < static_cast<int>(std::string_view(g.rows[y / 2]).size()) ? g.rows[y / 2][x] : ' ';
+  return p == '#' || p == (y % 2 == 0 ? '^' : '_');
+}
+
+// The glyphs of a word, or nothing when one is missing; and their width with
+// a column between letters.
+std::optional<std::vector<const Glyph*>> glyphs_of(std::string_view word) {
+  std::vector<const Glyph*> out;
+  for (char c : word) {
+    const Glyph* g = find_glyph(c);
+    if (g == nullptr) return std::nullopt;
+    out.push_back(g);
+  }
+  return out;
+}
+int width_of(const std::vector<const Glyph*>& glyphs) {
+  int w = -1;
+  for (const Glyph* g : glyphs) w += glyph_width(*g) + 1;
+  return std::max(w, 0);
+}
+
+// A few stars in the margins, left and right of the logo's columns.
+void stars(Canvas& cv, int left, int right) {
+  const struct { int col, row; uint8_t ch; int fg; } list[] = {
+      {3, 3, '+', kWhite}, {2, 6, kDot, kLightGrey}, {4, 9, kDot, kDarkGrey},
+      {78, 4, kDot, kLightGrey}, {77, 7, '+', kLightCyan}, {79, 10, kDot, kDarkGrey},
+  };
+  for (const auto& s : list)
+    if (s.col < left - 1 || s.col > right + 1) cv.put(s.col, s.row, s.ch, s.fg);
+}
+
+// A young moon beside the end of the word, rows 3 to 6 of columns 75 to 78.
+constexpr int kMoonCol = 75;
+void moon(Canvas& cv) {
+  const char* rows[4] = {" _#^", "##  ", "##  ", " ^#_"};
+  for (int r = 0; r < 4; ++r)
+    for (int x = 0; x < 4; ++x) {
+      const char p = rows[r][x];
+      const int fg = x == 0 || (x == 1 && (r == 0 || r == 3)) ? kWhite : kYellow;
+      if (p != ' ') cv.put(kMoonCol + x, 3 + r, p == '#' ? kFull : p == '^' ? kUpper : kLower, fg);
+    }
+}
+
+// The word on rows 3 to 8, falling from white into the night, with its
+// reflection on rows 9 and 10 (when asked for); the moon when the word
+// leaves it room. The
+// shading steps by half cells (upper half block in one colour over another),
+// never by the dotted shade characters: those leave the ninth dot column of
+// each cell blank and read as bars.
+bool block_logo(Canvas& cv, std::string_view word, bool reflection) {
+  const auto glyphs = glyphs_of(word);
+  if (!glyphs) return false;
+  const int width = width_of(*glyphs);
+  if (width > 80) return false;
   const int left = 1 + (80 - width) / 2;
   // Each row's upper and lower half; a lower half is a dark (background) colour where they differ.
   struct Shade { int top, bottom; };
   const Shade shades[6] = {{kWhite, kWhite}, {kLightCyan, kLightCyan}, {kLightCyan, kCyan},
                            {kCyan, kCyan}, {kCyan, kBlue}, {kLightBlue, kBlue}};
   int col = left;
-  for (char c : word) {
-    const Glyph& g = glyph(c);
-    const int w = static_cast<int>(std::string_view(g.rows[0]).size());
+  for (const Glyph* g : *glyphs) {
+    const int w = glyph_width(*g);
     for (int r = 0; r < 6; ++r) {
       for (int x = 0; x < w; ++x) {
-        const char p = g.rows[r][x];
+        const char p = g->rows[r][x];
         const int row = 3 + r;
         const Shade& sh = shades[r];
         if (p == '#') {
@@ -194,30 +276,94 @@ void logo(Canvas& cv) {
   }
   // Reflection rows 9 and 10 mirror rows 8 and 7, fading: a half cell of
   // blue below a dark gap and, under it, a thin line of it.
-  for (int x = 1; x <= 80; ++x) {
+  for (int x = 1; x <= 80 && reflection; ++x) {
     if (cv.ch(x, 8) != ' ') cv.put(x, 9, kLower, kBlue);
     if (cv.ch(x, 7) != ' ') cv.put(x, 10, kHLine, kBlue);
   }
-  // A few stars in the margins and between the letters' tops.
-  const struct { int col, row; uint8_t ch; int fg; } stars[] = {
-      {3, 3, '+', kWhite}, {2, 6, kDot, kLightGrey}, {4, 9, kDot, kDarkGrey},
-      {78, 4, kDot, kLightGrey}, {77, 7, '+', kLightCyan}, {79, 10, kDot, kDarkGrey},
-  };
-  for (const auto& s : stars) cv.put(s.col, s.row, s.ch, s.fg);
-  // A young moon beside the end of the word.
-  const char* moon[4] = {" _#^", "##  ", "##  ", " ^#_"};
-  for (int r = 0; r < 4; ++r)
-    for (int x = 0; x < 4; ++x) {
-      const char p = moon[r][x];
-      const int fg = x == 0 || (x == 1 && (r == 0 || r == 3)) ? kWhite : kYellow;
-      if (p != ' ') cv.put(75 + x, 3 + r, p == '#' ? kFull : p == '^' ? kUpper : kLower, fg);
-    }
+  stars(cv, left, left + width - 1);
+  if (left + width - 1 < kMoonCol - 1) moon(cv);
+  return true;
 }
 
-screen::Cells start_screen() {
+// The words on two lines of letters three rows high (each two rows of a
+// glyph made one), on rows 3 to 5 and 7 to 9, split where the longer line
+// is shortest.
+bool two_line_logo(Canvas& cv, std::string_view name) {
+  std::vector<std::string_view> words;
+  for (size_t at = 0; at < name.size();) {
+    const size_t end = std::min(name.find(' ', at), name.size());
+    if (end > at) words.push_back(name.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.size() < 2) return false;
+  auto joined = [&](size_t from, size_t to) {
+    std::string s;
+    for (size_t k = from; k < to; ++k) s += std::string(k == from ? "" : " ") + std::string(words[k]);
+    return s;
+  };
+  std::optional<std::array<std::vector<const Glyph*>, 2>> best;
+  int best_width = 81;
+  for (size_t split = 1; split < words.size(); ++split) {
+    const auto a = glyphs_of(joined(0, split)), b = glyphs_of(joined(split, words.size()));
+    if (!a || !b) return false;
+    const int w = std::max(width_of(*a), width_of(*b));
+    if (w < best_width) best_width = w, best = std::array{*a, *b};
+  }
+  if (!best) return false;
+  const int colours[2][3] = {{kWhite, kLightCyan, kCyan}, {kLightCyan, kCyan, kLightBlue}};
+  int left = 80, right = 1;
+  for (int line = 0; line < 2; ++line) {
+    const auto& glyphs = (*best)[line];
+    int col = 1 + (80 - width_of(glyphs)) / 2;
+    left = std::min(left, col), right = std::max(right, col + width_of(glyphs) - 1);
+    for (const Glyph* g : glyphs) {
+      for (int x = 0; x < glyph_width(*g); ++x)
+        for (int r = 0; r < 3; ++r) {
+          // Text row r shows glyph rows 2r and 2r + 1, each row one pixel.
+          const bool top = pixel(*g, x, 4 * r) || pixel(*g, x, 4 * r + 1);
+          const bool bottom = pixel(*g, x, 4 * r + 2) || pixel(*g, x, 4 * r + 3);
+          const int row = 3 + 4 * line + r;
+          if (top || bottom) cv.put(col + x, row, top && bottom ? kFull : top ? kUpper : kLower, colours[line][r]);
+        }
+      col += glyph_width(*g) + 1;
+    }
+  }
+  stars(cv, left, right);
+  return true;
+}
+
+// Brightest in the middle of a text: the colour of letter i of n.
+int lit_from_middle(size_t i, size_t n) {
+  const double t = n <= 1 ? 0 : std::abs(2.0 * static_cast<double>(i) / static_cast<double>(n - 1) - 1.0);
+  return t < 0.3 ? kWhite : t < 0.6 ? kLightCyan : t < 0.85 ? kCyan : kLightBlue;
+}
+
+// The name in plain letters on row 6, spaced out when that fits.
+bool plain_logo(Canvas& cv, std::string_view name) {
+  std::string shown(name);
+  if (2 * name.size() - 1 <= 78) {
+    shown.clear();
+    for (size_t i = 0; i < name.size(); ++i) shown += std::string(i == 0 ? "" : " ") + name[i];
+  }
+  if (shown.size() > 80) return false;
+  const int left = 1 + (80 - static_cast<int>(shown.size())) / 2;
+  for (size_t i = 0; i < shown.size(); ++i)
+    cv.put(left + static_cast<int>(i), 6, static_cast<uint8_t>(shown[i]), lit_from_middle(i, shown.size()));
+  stars(cv, left, left + static_cast<int>(shown.size()) - 1);
+  return true;
+}
+
+}  // namespace
+
+StartDesign sample_start() { return {"NIGHTFALL", Logo::kBlockLetters, true}; }
+
+std::optional<screen::Cells> start_screen(const StartDesign& d) {
   Canvas cv(25);
   shaded_line(cv, 1);
-  logo(cv);
+  const bool drawn = d.style == Logo::kBlockLetters ? block_logo(cv, d.logo, d.reflection)
+                     : d.style == Logo::kTwoLines   ? two_line_logo(cv, d.logo)
+                                                    : plain_logo(cv, d.logo);
+  if (!drawn) return std::nullopt;
   // The title word, spaced out, brightest in the middle.
   const std::string title = "C O N F I G U R A T I O N";
   const std::vector<int> ramp = {kBlue, kLightBlue, kCyan, kLightCyan, kLightCyan, kWhite, kWhite,
@@ -243,6 +389,8 @@ screen::Cells start_screen() {
   }
   return cv.cells;
 }
+
+namespace {
 
 // ---- end screen ------------------------------------------------------------
 
@@ -353,8 +501,11 @@ void clouds(Canvas& cv) {
   cv.text(76, 3, "v", kDarkGrey);
 }
 
-void panel(Canvas& cv) {
-  const int left = 3, right = 41, top = 19, bottom = 30;
+// The panel of the end screen, its frame's columns and rows.
+constexpr int kPanelLeft = 3, kPanelRight = 41, kPanelTop = 19, kPanelBottom = 30;
+
+void panel(Canvas& cv, const EndDesign& d) {
+  const int left = kPanelLeft, right = kPanelRight, top = kPanelTop, bottom = kPanelBottom;
   for (int row = top; row <= bottom; ++row) {
     const int fg = row < top + 3 ? kLightCyan : row < top + 7 ? kCyan : row < top + 10 ? kLightBlue : kBlue;
     if (row == top || row == bottom) {
@@ -367,32 +518,66 @@ void panel(Canvas& cv) {
       cv.put(right, row, 186, fg);
     }
   }
-  // The board's name in the top edge, lit from the middle.
-  cv.text(12, top, " \xFE NIGHTFALL BBS \xFE ",
-          {kBlack, kLightBlue, kBlack, kLightCyan, kLightCyan, kWhite, kWhite, kWhite, kWhite, kWhite, kLightCyan,
-           kLightCyan, kCyan, kCyan, kCyan, kCyan, kBlack, kLightBlue});
-  struct Line { const char* label; const char* value; int colour; };
-  const Line lines[] = {
-      {"Sysop", "DARKSTAR", kWhite},
-      {"Co-Sysops", "VORTEX & MAELSTROM", kLightCyan},
-      {"Online", "2.4 GB of files", kYellow},
-      {"Nodes", "4, at 14400 baud", kYellow},
-      {"Node 1", "+1 (555) 013-1991", kLightGreen},
-      {"Node 2", "+1 (555) 013-1992", kLightGreen},
-      {"Open", "24 hours a day", kLightMagenta},
+  // The board's name in the top edge, lit from the middle, when it fits there.
+  const std::string edge = " \xFE " + d.name + " \xFE ";
+  if (d.edge) {
+    cv.text(d.edge->col, top, edge, d.edge->colours);
+  } else if (fits_edge(d.name)) {
+    std::vector<int> colours = {kBlack, kLightBlue, kBlack};
+    for (size_t i = 0; i < d.name.size(); ++i) colours.push_back(lit_from_middle(i, d.name.size()));
+    colours.insert(colours.end(), {kBlack, kLightBlue, kBlack});
+    cv.text(left + 1 + (right - left - 1 - static_cast<int>(edge.size())) / 2, top, edge, colours);
+  }
+  struct Line { const char* label; int colour; };
+  constexpr Line lines[] = {
+      {"Sysop", kWhite},    {"Co-Sysops", kLightCyan}, {"Online", kYellow},      {"Nodes", kYellow},
+      {"Node 1", kLightGreen}, {"Node 2", kLightGreen}, {"Open", kLightMagenta},
   };
+  static_assert(std::size(lines) == std::tuple_size_v<decltype(d.facts)>);
   int row = top + 2;
-  for (const Line& l : lines) {
+  for (size_t k = 0; k < std::size(lines); ++k) {
+    const Line& l = lines[k];
     const int n = static_cast<int>(std::string_view(l.label).size());
     cv.text(left + 2, row, l.label, kCyan);
     cv.fill(left + 3 + n, left + 14, row, kDot, kBlue);
-    cv.text(left + 16, row, l.value, l.colour);
+    cv.text(left + 16, row, d.facts[k].substr(0, right - left - 16), l.colour);
     ++row;
   }
   cv.text(left + 6, bottom - 1, "The night is long. Call us.", kDarkGrey);
 }
 
-screen::Cells end_screen() {
+}  // namespace
+
+bool fits_edge(const std::string& name) {
+  // " \xFE NAME \xFE " with one double line left at either end.
+  return static_cast<int>(name.size()) + 6 <= kPanelRight - kPanelLeft - 3;
+}
+
+EndDesign sample_end() {
+  EndDesign d;
+  d.name = "NIGHTFALL BBS";
+  d.edge = EndDesign::Edge{12,
+                           {kBlack, kLightBlue, kBlack, kLightCyan, kLightCyan, kWhite, kWhite, kWhite, kWhite, kWhite,
+                            kLightCyan, kLightCyan, kCyan, kCyan, kCyan, kCyan, kBlack, kLightBlue}};
+  d.facts = {"DARKSTAR",          "VORTEX & MAELSTROM", "2.4 GB of files", "4, at 14400 baud",
+             "+1 (555) 013-1991", "+1 (555) 013-1992",  "24 hours a day"};
+  d.greetings = "Greetings to CRYSTAL FORCE, NEON DREAMS, HYPERION and LOST BYTES";
+  d.summary = "NIGHTFALL BBS - 4 nodes - 2.4 GB - online 24 hours at 14400 baud";
+  return d;
+}
+
+EndDesign own_end(const std::string& name) {
+  EndDesign d;
+  d.name = name;
+  d.facts = {"<your handle>",  "<their handles>", "<size> of files", "<nodes>, at <baud>",
+             "<phone number>", "<phone number>",  "<hours>"};
+  d.greetings = "Greetings to <the boards you greet>";
+  d.summary = name + " - <nodes> nodes - <size> - online <hours> at <baud> baud";
+  if (d.summary.size() > 80) d.summary = name;
+  return d;
+}
+
+screen::Cells end_screen(const EndDesign& d) {
   Canvas cv(50);
   // Sky.
   for (int i = 0; i < static_cast<int>(std::size(kSkyBands)); ++i)
@@ -429,7 +614,7 @@ screen::Cells end_screen() {
   houses(cv);
   ground(cv);
   for (int col : {43, 78}) pine(cv, col, near_range(col) / 2 - 1);
-  panel(cv);
+  panel(cv, d);
   // Lake: the dusk in the water and the moon's road across it.
   const Ramp lake[] = {{kMedium, kLightRed, kMagenta}, {kLight, kMagenta, kBlue}, {kMedium, kBlue, kBlack},
                        {kLight, kBlue, kBlack}};
@@ -456,31 +641,15 @@ screen::Cells end_screen() {
   cv.put(40, 38, kBullet, kBlue);
   credit(45, 38, "Text art", "INKBLOT");
   auto centred = [&](int row, std::string_view s, int fg) { cv.text(1 + (80 - static_cast<int>(s.size())) / 2, row, s, fg); };
-  centred(40, "Greetings to CRYSTAL FORCE, NEON DREAMS, HYPERION and LOST BYTES", kLightGrey);
-  centred(41, "NIGHTFALL BBS - 4 nodes - 2.4 GB - online 24 hours at 14400 baud", kCyan);
+  centred(40, d.greetings, kLightGrey);
+  centred(41, d.summary, kCyan);
   centred(42, "Press any key to leave the night", kDarkGrey);
   return cv.cells;
 }
 
-bool save(const std::string& path, screen::Cells cells) {
+std::vector<uint8_t> ans_of(screen::Cells cells) {
   settle_unseen_colours(&cells);
-  std::string error;
-  if (!pc::write_whole_file(path, screen::write_ans(cells), &error)) {
-    std::fprintf(stderr, "screen_design: %s\n", error.c_str());
-    return false;
-  }
-  std::printf("%s: %zu bytes crunched\n", path.c_str(), screen::crunch(cells, cells.depth).size());
-  return true;
+  return screen::write_ans(cells);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: screen_design OUTDIR\n");
-    return 2;
-  }
-  const std::string dir = argv[1];
-  const bool ok = save(dir + "/start.ans", start_screen()) && save(dir + "/end.ans", end_screen());
-  return ok ? 0 : 1;
-}
+}  // namespace screens

@@ -5,9 +5,12 @@
 #
 # The voice is festival's US English HTS voice cmu_us_slt_arctic_hts (Debian
 # packages festival and festvox-us-slt-hts) at its own pitch; without it,
-# espeak-ng's en-us with a female variant. sox (Debian package sox) shapes
-# the line and paces it so the words end at 6.0 s, just before the mouth
-# stops moving and 0.26 s before the sample ends.
+# espeak-ng's en-us with a female variant. LOADER_VOICE=festival or
+# LOADER_VOICE=espeak-ng takes that voice alone, and fails when it is not
+# installed, so the voice does not depend on what else the machine has (the
+# scripts that build a board, and a board's package build, set it). sox
+# (Debian package sox) shapes the line and paces it so the words end at
+# 6.0 s, just before the mouth stops moving and 0.26 s before the sample ends.
 #
 # One sample serves every mixing rate: the voice is kept at full level up to
 # 1.95 kHz, all that a 4000 Hz output can carry, and above that, up to
@@ -31,14 +34,35 @@ command -v sox >/dev/null 2>&1 || { echo "make_speech: sox not found (apt-get in
 [ -r "$text" ] || { echo "make_speech: cannot read $text" >&2; exit 1; }
 
 slt=cmu_us_slt_arctic_hts
-if command -v text2wave >/dev/null 2>&1 && festival -b "(voice_$slt)" >/dev/null 2>&1; then
-    voice=festival
-elif command -v espeak-ng >/dev/null 2>&1; then
-    voice=espeak-ng
-else
-    echo "make_speech: needs festival with festvox-us-slt-hts, or espeak-ng (apt-get install festival festvox-us-slt-hts)" >&2
-    exit 1
-fi
+have_festival() { command -v text2wave >/dev/null 2>&1 && festival -b "(voice_$slt)" >/dev/null 2>&1; }
+have_espeak() { command -v espeak-ng >/dev/null 2>&1; }
+case ${LOADER_VOICE:-} in
+    festival)
+        have_festival || {
+            echo "make_speech: LOADER_VOICE=festival asks for festival's voice $slt, which is not installed" \
+                "(apt-get install festival festvox-us-slt-hts)" >&2
+            exit 1
+        }
+        voice=festival ;;
+    espeak-ng)
+        have_espeak || {
+            echo "make_speech: LOADER_VOICE=espeak-ng asks for espeak-ng, which is not installed (apt-get install espeak-ng)" >&2
+            exit 1
+        }
+        voice=espeak-ng ;;
+    '')
+        if have_festival; then
+            voice=festival
+        elif have_espeak; then
+            voice=espeak-ng
+        else
+            echo "make_speech: needs festival with festvox-us-slt-hts, or espeak-ng (apt-get install festival festvox-us-slt-hts)" >&2
+            exit 1
+        fi ;;
+    *)
+        echo "make_speech: LOADER_VOICE is festival or espeak-ng, not '$LOADER_VOICE'" >&2
+        exit 1 ;;
+esac
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
@@ -97,5 +121,7 @@ end=$(awk -v l=$lead_s -v w="$words" 'BEGIN { printf "%.2f", l + w }')
 if [ $voice = festival ]; then
     echo "make_speech: $out, spoken by festival ($slt) at pace $pace, the words end at $end s"
 else
-    echo "make_speech: $out, spoken by espeak-ng (en-us+f3; festival's $slt voice not found) at pace $pace, the words end at $end s"
+    why="festival's $slt voice not found"
+    [ "${LOADER_VOICE:-}" = espeak-ng ] && why="LOADER_VOICE=espeak-ng"
+    echo "make_speech: $out, spoken by espeak-ng (en-us+f3; $why) at pace $pace, the words end at $end s"
 fi

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display.h"
@@ -83,6 +84,11 @@ std::string export_c(std::span<const uint8_t> block, int depth);
 // The cells as the screen shows them: 9x16 cells at depth 25, 8x8 at 50,
 // standard text colours, blinking cells in their visible phase.
 pc::Image render(const Cells& cells);
+
+// UTF-8 text in code page 437, as .ans files hold it: each character the
+// code page shows as its code (a letter with an accent as one byte), any
+// other, a control character or a byte that is not UTF-8 as '?'.
+std::string cp437_from_utf8(std::string_view text);
 
 // Inputs larger than this are refused.
 constexpr int64_t kMaxInputBytes = int64_t{4} << 20;

@@ -115,11 +115,11 @@ std::optional<PngPicture> read_png(const std::string& path, std::string* error) 
   return pic;
 }
 
-bool write_indexed_png(const std::string& path, int w, int h, const std::vector<uint8_t>& indices,
-                       const std::vector<uint8_t>& dac, std::string* error) {
+std::optional<std::vector<uint8_t>> encode_indexed_png(int w, int h, const std::vector<uint8_t>& indices,
+                                                       const std::vector<uint8_t>& dac, std::string* error) {
   if (indices.size() != static_cast<size_t>(w) * h || dac.size() != 768) {
-    *error = "cannot write " + path + ": wrong number of pixels or palette entries";
-    return false;
+    *error = "wrong number of pixels or palette entries";
+    return std::nullopt;
   }
   std::vector<uint8_t> colormap(768);
   for (size_t i = 0; i < 768; ++i) colormap[i] = pc::dac_to_8bit(dac[i]);
@@ -131,18 +131,28 @@ bool write_indexed_png(const std::string& path, int w, int h, const std::vector<
   image.colormap_entries = 256;
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, indices.data(), w, colormap.data())) {
-    *error = "cannot write " + path + ": " + image.message;
+    *error = image.message;
     png_image_free(&image);
-    return false;
+    return std::nullopt;
   }
   std::vector<uint8_t> bytes(size);
   if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, indices.data(), w, colormap.data())) {
-    *error = "cannot write " + path + ": " + image.message;
+    *error = image.message;
     png_image_free(&image);
-    return false;
+    return std::nullopt;
   }
   bytes.resize(size);
-  return pc::write_whole_file(path, bytes, error);
+  return bytes;
+}
+
+bool write_indexed_png(const std::string& path, int w, int h, const std::vector<uint8_t>& indices,
+                       const std::vector<uint8_t>& dac, std::string* error) {
+  const auto bytes = encode_indexed_png(w, h, indices, dac, error);
+  if (!bytes) {
+    *error = "cannot write " + path + ": " + *error;
+    return false;
+  }
+  return pc::write_whole_file(path, *bytes, error);
 }
 
 }  // namespace visual

@@ -28,7 +28,10 @@ std::optional<PngPicture> decode_png(std::span<const uint8_t> bytes, std::string
 std::optional<PngPicture> read_png(const std::string& path, std::string* error);
 
 // An indexed 8-bit PNG of w x h indices with the 256 six-bit DAC entries as
-// its palette (each scaled to 8 bits as the screen shows it).
+// its palette (each scaled to 8 bits as the screen shows it): its bytes, or
+// written to a file.
+std::optional<std::vector<uint8_t>> encode_indexed_png(int w, int h, const std::vector<uint8_t>& indices,
+                                                       const std::vector<uint8_t>& dac, std::string* error);
 bool write_indexed_png(const std::string& path, int w, int h, const std::vector<uint8_t>& indices,
                        const std::vector<uint8_t>& dac, std::string* error);
 

@@ -3,6 +3,8 @@
 // the face and the voice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -87,8 +89,15 @@ TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
   } cases[] = {
       {"NIGHTfALL\nBBS\n", 1, 6, "lower case; the font has capitals only: write 'NIGHTFALL'"},
       {"ABCDEFGHIJK\nBBS\n", 1, 11, "11 characters; at most 10"},
-      {"CAF\xC3\x89\nBBS\n", 1, 4, "'\xC3\x89' is not in the font"},
-      {"A?B\nBBS\n", 1, 2, "'?' is not in the font"},
+      // A character the font lacks: what to write in its place.
+      {"CAF\xC3\x89\nBBS\n", 1, 4, "'\xC3\x89' is not in the font (A-Z 0-9 space ! , .): write 'CAFE'"},
+      {"A?B\nBBS\n", 1, 2, "'?' is not in the font (A-Z 0-9 space ! , .): write 'A.B'"},
+      {"JOE'S\nBBS\n", 1, 4, "''' is not in the font (A-Z 0-9 space ! , .): write 'JOES'"},
+      {"R&B\nBBS\n", 1, 2, "'&' is not in the font (A-Z 0-9 space ! , .): write 'R AND B'"},
+      {"(555)\nBBS\n", 1, 5, "')' is not in the font (A-Z 0-9 space ! , .): write '555'"},
+      {"NO:1 - 2\nBBS\n", 1, 6, "'-' is not in the font (A-Z 0-9 space ! , .): write 'NO,1 2'"},
+      {"\"[]\"\nBBS\n", 1, 2, "'[' is not in the font (A-Z 0-9 space ! , .): leave them out"},
+      {"Joe's\nBBS\n", 1, 2, "lower case; the font has capitals only: write 'JOES'"},
       {" BBS\nBBS\n", 1, 1, "begins with a space"},
       {"BBS \nBBS\n", 1, 4, "ends with a space"},
       {"A\tB\nBBS\n", 1, 2, "a tab"},
@@ -111,6 +120,53 @@ TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
   Problems p;
   board::read_pages(pages_with("A\nB\n", 21), "pages.txt", &p);
   EXPECT_TRUE(has(p, "pages.txt", 0, 0, "21 pages; the intro shows exactly 22")) << all(p);
+}
+
+// A page takes exactly the characters that have a glyph cell of their own in
+// the font sheet (codes 91 to 94 are drawn from the cells of 1 to 4, every
+// other mark from the cell of A), and each of those is drawn, no two alike.
+TEST(Pages, TakeEveryCharacterWithACellOfItsOwnAndNoOther) {
+  const std::vector<uint8_t> font = visual::font_sheet();
+  std::vector<std::vector<uint8_t>> cells;
+  for (int c = 0x20; c < 0x7F; ++c) {
+    SCOPED_TRACE(std::string("'") + static_cast<char>(c) + "'");
+    const bool own_cell = std::strchr(visual::kCellChars, c) != nullptr;
+    Problems p;
+    const auto rows = board::read_pages(pages_with(std::string("A") + static_cast<char>(c) + "B\nBBS\n"), "pages.txt", &p);
+    EXPECT_EQ(!rows.empty(), own_cell) << all(p);
+    EXPECT_EQ(std::strchr(board::kFontSet, c) != nullptr, own_cell);
+    if (!own_cell || c == ' ') continue;
+    std::vector<uint8_t> cell;
+    const int origin = visual::font_cell_origin(static_cast<char>(c));
+    for (int y = 1; y <= visual::kGlyphH; ++y)
+      for (int x = 1; x <= visual::kGlyphW; ++x) cell.push_back(font[origin + 320 * y + x]);
+    EXPECT_GT(std::count_if(cell.begin(), cell.end(), [](uint8_t v) { return v != 0; }), 20) << "drawn";
+    EXPECT_EQ(std::find(cells.begin(), cells.end(), cell), cells.end()) << "like another glyph";
+    cells.push_back(cell);
+  }
+  EXPECT_EQ(cells.size(), 39u);
+}
+
+// A board's name on a page: its words in the font's characters over the two
+// rows, the longer as short as can be.
+TEST(Pages, ANamePageHoldsTheNameInTheFontsCharacters) {
+  struct Case {
+    const char* name;
+    std::array<std::string, 2> rows;
+  } cases[] = {
+      {"RUSTBELT BBS", {"RUSTBELT", "BBS"}},
+      {"JOE'S PLACE", {"JOES", "PLACE"}},
+      {"NIGHTFALL", {"NIGHTFALL", "BBS"}},
+      {"The Rust Belt BBS", {"THE RUST", "BELT BBS"}},
+      {"Caf\xC3\xA9 \xC3\x9C" "ber-Alles", {"CAFE UBER", "ALLES"}},
+      {"SUPERCALIFRAGILISTIC", {"SUPERCALIF", "BBS"}},
+      {"A B C D E F G H I J K L M", {"A B C D E", "F G H I J"}},
+      {"\xE2\x82\xAC\xE2\x82\xAC", {"YOUR", "BOARD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(board::name_page(c.name), c.rows);
+  }
 }
 
 // Whatever the files hold, a message never hands the terminal a control
@@ -760,6 +816,102 @@ TEST(Face, TheSamplesEyesAndMouthAreFoundOnItsFace) {
   EXPECT_TRUE(mouth->x0 <= 155 && mouth->x1 >= 184 && mouth->y0 <= 136 && mouth->y1 >= 140);
 }
 
+// The mouth the kit opens shows the dark inside of a mouth, well beyond
+// what the closed one shows, on a photo-like face (the sample's), on flat
+// painted lips and on a mouth drawn as one thin line: dark pixels of mouth
+// frames 1 (closed), 2 (half open) and 3 (open) in the face sheet.
+TEST(Face, TheMadeOpenMouthShowsItsDarkInside) {
+  enum Kind { kSampleFace, kFlatLips, kLineMouth };
+  struct Case {
+    const char* name;
+    Kind face;
+  } cases[] = {{"the sample's face", kSampleFace}, {"flat painted lips", kFlatLips}, {"a mouth drawn as a line", kLineMouth}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    std::string error;
+    ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
+    for (int k = 1; k < 5; ++k) fs::remove(d.path / visual::kFacePictureNames[k]);
+    if (c.face == kSampleFace) {
+      fs::copy_file(std::string(LOADER_SAMPLE_BOARD) + "/face.png", d.path / "face.png", fs::copy_options::overwrite_existing);
+    } else if (c.face == kLineMouth) {  // skin over the lips, then a line two pixels high
+      auto face = visual::read_png(d.file("face.png"), &error);
+      ASSERT_TRUE(face) << error;
+      pc::Image img{320, 200, face->pixels};
+      for (int y = 134; y <= 144; ++y)
+        for (int x = 152; x <= 186; ++x) {
+          uint8_t* px = &img.rgb[(y * 320 + x) * 3];
+          const bool line = y >= 139 && y <= 140 && x >= 156 && x <= 181;
+          const board_test::Colour col = line ? board_test::Colour{90, 40, 30} : board_test::kSkin;
+          px[0] = col.r, px[1] = col.g, px[2] = col.b;
+        }
+      ASSERT_TRUE(pc::write_png(d.file("face.png"), img, &error)) << error;
+    }
+    Problems p;
+    const auto b = board::read_board(d.path.string(), &p);
+    ASSERT_TRUE(b) << all(p);
+    auto dark = [&](int frame) {
+      int n = 0;
+      for (int y = 0; y < visual::kMouthRows; ++y)
+        for (int x = 0; x < visual::kMouthCopyW; ++x) {
+          const int i = b->frame[(visual::kMouthSheetRow + y) * 320 + visual::kMouthFrameCol[frame] + x];
+          n += b->pal[3 * i] + b->pal[3 * i + 1] + b->pal[3 * i + 2] < 20;  // of 189 in six-bit steps
+        }
+      return n;
+    };
+    const int closed = dark(1), half = dark(2), open = dark(3);
+    EXPECT_GE(open, std::max(60, 4 * closed)) << "closed " << closed << ", open " << open;
+    EXPECT_GT(half, closed) << "closed " << closed << ", half " << half;
+    EXPECT_LT(half, open) << "half " << half << ", open " << open;
+  }
+}
+
+// The pictures the kit made are written beside the build's data with the
+// face's others, all on the palette they share, and the kit says where and
+// how to take them into the board; copied there, they are taken index for
+// index (the build's data stay the same), and the made ones go from the
+// output.
+TEST(Command, MadePicturesAreWrittenToTouchUpAndTakenBackAsTheyAre) {
+  TempDir d;
+  std::string error;
+  const std::string dir = d.file("board"), out = d.file("out"), tool = LOADER_BOARD_TOOL;
+  fs::create_directory(dir);
+  ASSERT_TRUE(board_test::make_test_board(dir, &error)) << error;
+  fs::remove(fs::path(dir) / "eyes-closed.png");
+  fs::remove(fs::path(dir) / "mouth-open.png");
+  testing_support::Finished r = testing_support::shell(tool + " make " + dir + " " + out);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("loader-board: the pictures the kit made, eyes-closed.png mouth-open.png, are in " + out +
+                       "/made/ with the face's others, all five on the palette they share; to touch them up, copy "
+                       "them into the board (cp " + out + "/made/*.png " + dir +
+                       "/) and edit them there: the kit then takes them as they are\n"),
+            std::string::npos)
+      << r.out;
+  std::vector<std::string> made;
+  for (const auto& e : fs::directory_iterator(fs::path(out) / "made")) made.push_back(e.path().filename().string());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"eyes-closed.png", "eyes-half.png", "face.png", "mouth-half.png",
+                                            "mouth-open.png"}));
+  const auto open = visual::read_png(out + "/made/mouth-open.png", &error);
+  ASSERT_TRUE(open && open->indexed) << error;
+  auto data = [&](const std::string& name) {
+    auto bytes = screen::read_file(out + "/" + name, &error);
+    return bytes ? *bytes : std::vector<uint8_t>{};
+  };
+  const std::vector<uint8_t> picture = data("picture.raw"), pal = data("pal.bin"), frame = data("frame.bin");
+  ASSERT_FALSE(frame.empty()) << error;
+
+  for (const char* name : visual::kFacePictureNames)
+    fs::copy_file(fs::path(out) / "made" / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
+  r = testing_support::shell(tool + " make " + dir + " " + out);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("made"), std::string::npos) << r.out;
+  EXPECT_EQ(data("picture.raw"), picture);
+  EXPECT_EQ(data("pal.bin"), pal);
+  EXPECT_EQ(data("frame.bin"), frame);
+  EXPECT_FALSE(fs::exists(fs::path(out) / "made")) << "nothing is made now";
+}
+
 TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   TempDir d;
   std::string error;
@@ -998,15 +1150,195 @@ std::string sh_word(const std::string& s) {
   return out + "'";
 }
 
-// new-board.sh makes the folder it is given whatever its name, and prints the
-// next command as the shell reads it back.
+// The rows of a screen file as text, from 1.
+std::vector<std::string> screen_rows(const std::string& path, int depth) {
+  std::string error;
+  const auto bytes = screen::read_file(path, &error);
+  const auto cells = bytes ? screen::parse_ans(*bytes, depth, &error) : std::nullopt;
+  EXPECT_TRUE(cells) << error;
+  std::vector<std::string> rows(1);
+  for (int row = 0; cells && row < depth; ++row) {
+    rows.emplace_back();
+    for (int col = 0; col < screen::kWidth; ++col) rows.back() += static_cast<char>(cells->ch(col, row));
+  }
+  return rows;
+}
+
+std::string file_text(const std::string& path) {
+  std::string error;
+  const auto bytes = screen::read_file(path, &error);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : error;
+}
+
+// `new` writes a board of its own that keeps every rule of the kit: the
+// name in board.toml, on the first page and on both screens (the logo in
+// the first way that fits: block letters, two lines of smaller ones, plain
+// letters), the sample's people and numbers nowhere on the screens but
+// marked lines to replace (the kit warns while any is left), the sample's
+// face, voice and music copied; and it says what each file holds.
+TEST(Command, NewWritesABoardOfItsOwnNameThatKeepsEveryRule) {
+  const std::string sixty = "ABCDEFGHIJ KLMNOPQRST UVWXYZ0123 456789ABCD EFGHIJKLMN OPQRS";
+  ASSERT_EQ(sixty.size(), 60u);
+  struct Case {
+    std::string name;  // empty: the folder's
+    std::string folder, board_name, logo;
+    bool in_edge;
+  } cases[] = {
+      {"RUSTBELT BBS", "rustbelt", "RUSTBELT BBS", "in block letters", true},
+      {"JOE'S PLACE", "joe", "JOE'S PLACE", "in block letters", true},
+      {"THE RUST BELT BBS", "belt", "THE RUST BELT BBS", "in block letters on two lines", true},
+      {"Caf\xC3\xA9 Noir", "cafe", "Caf\xC3\xA9 Noir", "in plain letters", true},
+      {sixty, "long", sixty, "in plain letters", false},
+      {"", "rust-belt", "RUST BELT BBS", "in block letters", true},
+  };
+  const std::string tool = LOADER_BOARD_TOOL, sample = LOADER_SAMPLE_BOARD;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board_name);
+    TempDir d;
+    const std::string dir = d.file("boards/" + c.folder);
+    const testing_support::Finished r =
+        testing_support::shell(tool + " new " + sh_word(dir) + (c.name.empty() ? "" : " --name " + sh_word(c.name)));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("loader-board: " + dir + " is a new board, \"" + c.board_name + "\":\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("start.ans   the name " + c.logo + " as its logo"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("each <...> marks what to write in its place"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check it with: "), std::string::npos) << r.out;
+    Problems p, notes;
+    const auto b = board::read_board(dir, &p, &notes);
+    ASSERT_TRUE(b) << all(p);
+    EXPECT_TRUE(has(notes, dir + "/end.ans", 0, 0, "placeholders of loader-board new left (row 21 <your handle>, "))
+        << all(notes);
+    EXPECT_EQ(b->name, c.board_name);
+    const auto page = board::name_page(c.board_name);
+    EXPECT_EQ(b->rows[0], board::centred(page[0]));
+    EXPECT_EQ(b->rows[1], board::centred(page[1]));
+    EXPECT_EQ(file_text(dir + "/pages.txt").find("NIGHTFALL"), std::string::npos);
+
+    const std::string cp = screen::cp437_from_utf8(c.board_name);
+    const auto start = screen_rows(dir + "/start.ans", 25), end = screen_rows(dir + "/end.ans", 50);
+    const auto sample_start = screen_rows(sample + "/start.ans", 25);
+    ASSERT_EQ(start.size(), 26u);
+    ASSERT_EQ(end.size(), 51u);
+    // The logo is the name's; the rest of the start screen is the sample's.
+    for (int row = 1; row <= 25; ++row) {
+      if (row >= 3 && row <= 10) continue;
+      EXPECT_EQ(start[row], sample_start[row]) << "row " << row;
+    }
+    std::string logo;
+    for (int row = 3; row <= 10; ++row) logo += start[row];
+    const bool plain = c.logo == "in plain letters";
+    EXPECT_EQ(logo.find('\xDB') == std::string::npos, plain) << "full blocks in block letters only";
+    if (plain) {
+      std::string spaced;
+      for (char ch : cp) spaced += std::string(spaced.empty() ? "" : " ") + ch;
+      EXPECT_TRUE(start[6].find(spaced) != std::string::npos || start[6].find(cp) != std::string::npos) << start[6];
+    }
+    EXPECT_EQ(end[19].find(cp) != std::string::npos, c.in_edge) << end[19];
+    EXPECT_NE(end[41].find(cp), std::string::npos) << end[41];
+    std::string all_text;
+    for (const auto& row : start) all_text += row + "\n";
+    for (const auto& row : end) all_text += row + "\n";
+    for (const char* sample_only : {"NIGHTFALL", "DARKSTAR", "VORTEX", "555", "CRYSTAL FORCE"})
+      EXPECT_EQ(all_text.find(sample_only), std::string::npos) << sample_only;
+    for (const char* placeholder : {"<your handle>", "<phone number>", "<the boards you greet>"})
+      EXPECT_NE(all_text.find(placeholder), std::string::npos) << placeholder;
+    for (const char* copied : {"face.png", "eyes-half.png", "mouth-open.png", "speech.wav", "music.669"})
+      EXPECT_EQ(file_text(dir + "/" + copied), file_text(sample + "/" + copied)) << copied;
+    // Each placeholder written over, the row as long as before: no warning.
+    std::string ans = file_text(dir + "/end.ans"), error;
+    for (size_t a = ans.find('<'); a != std::string::npos; a = ans.find('<', a))
+      std::fill(ans.begin() + a, ans.begin() + ans.find('>', a) + 1, 'X');
+    ASSERT_TRUE(pc::write_whole_file(dir + "/end.ans", ans, &error)) << error;
+    Problems q, none;
+    EXPECT_TRUE(board::read_board(dir, &q, &none)) << all(q);
+    EXPECT_EQ(all(none).find("placeholder"), std::string::npos) << all(none);
+    // The credits of what is still the sample's come with it; the board's
+    // own pages and screens are left for the sysop to credit.
+    const auto settings = board::read_settings(file_text(dir + "/board.toml"), "board.toml", &q);
+    ASSERT_TRUE(settings) << all(q);
+    for (const char* part : {"pictures", "voice", "music"})
+      EXPECT_EQ(settings->credits.count(part), 1u) << part;
+    for (const char* part : {"pages", "screens"}) {
+      EXPECT_EQ(settings->credits.count(part), 0u) << part;
+      EXPECT_NE(file_text(dir + "/board.toml").find(std::string("# ") + part + " = \"YEAR NAME\""), std::string::npos)
+          << part;
+    }
+  }
+}
+
+// What `new` cannot start is refused in one line, and nothing is left
+// behind: a folder in use, a file by its name or in its path, a name
+// board.toml cannot take, a board to start from that is not there, a folder
+// it cannot write.
+TEST(Command, NewRefusesWhatItCannotStartAndLeavesNothingBehind) {
+  const std::string tool = LOADER_BOARD_TOOL;
+  struct Case {
+    const char* what;
+    std::string args;  // after DIR
+    const char* says;
+  } cases[] = {
+      {"a folder in use", "", "exists and is not empty; give a new folder"},
+      {"a file", "", "exists and is not a folder; give a new folder"},
+      {"an empty name", "--name ''", "loader-board: --name: the name is empty"},
+      {"a long name", "--name " + std::string(61, 'A'), "loader-board: --name: the name is 61 bytes long; at most 60 fit"},
+      {"a tab", "--name 'A\tB'", "loader-board: --name: the name holds a control character"},
+      {"no sample", "--sample /nonexistent/board", "/nonexistent/board: not a folder: the board to start from is not there"},
+      {"a file in the way", "", "cannot make"},
+      {"a read-only folder", "", "cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    std::string error;
+    const std::string dir = d.file("new/board");
+    const std::string what = c.what;
+    if (what == "a folder in use") {
+      fs::create_directories(dir);
+      ASSERT_TRUE(pc::write_whole_file(dir + "/notes.txt", std::string("mine"), &error)) << error;
+    } else if (what == "a file") {
+      fs::create_directories(d.path / "new");
+      ASSERT_TRUE(pc::write_whole_file(dir, std::string("mine"), &error)) << error;
+    } else if (what == "a file in the way") {
+      ASSERT_TRUE(pc::write_whole_file(d.file("new"), std::string("mine"), &error)) << error;
+    } else if (what == "a read-only folder") {
+      if (geteuid() == 0) continue;  // root writes anywhere
+      fs::create_directories(d.path / "new");
+      chmod((d.path / "new").c_str(), 0555);
+    }
+    const testing_support::Finished r = testing_support::shell(tool + " new " + dir + " " + c.args);
+    chmod((d.path / "new").c_str(), 0755);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    if (what == "a folder in use") {
+      EXPECT_EQ(file_text(dir + "/notes.txt"), "mine");
+      EXPECT_FALSE(fs::exists(dir + "/board.toml"));
+    } else if (what == "a file") {
+      EXPECT_EQ(file_text(dir), "mine");
+    } else if (what == "a read-only folder") {
+      EXPECT_FALSE(fs::exists(dir));
+    } else if (what == "a file in the way") {
+      EXPECT_EQ(file_text(d.file("new")), "mine");
+    } else {
+      EXPECT_FALSE(fs::exists(d.path / "new")) << "made nothing";
+    }
+  }
+}
+
+
+// new-board.sh makes the folder it is given whatever its name, through the
+// kit's `new` (its options after the folder), and prints the next command as
+// the shell reads it back.
 TEST(Scripts, NewBoardTakesAnyFolderNameAndPrintsACommandThatWorks) {
+  const std::string kit = std::string("LOADER_BOARD_TOOL=") + LOADER_BOARD_TOOL + " ";
   for (const std::string name : {"-n", "my boards/rust belt", "it's;$(x)", "--"}) {
     SCOPED_TRACE(name);
     TempDir d;
-    const testing_support::Finished r = testing_support::shell("cd " + sh_word(d.path.string()) + " && " + NEW_BOARD + " " + sh_word(name));
+    const testing_support::Finished r =
+        testing_support::shell("cd " + sh_word(d.path.string()) + " && " + kit + NEW_BOARD + " " + sh_word(name));
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(fs::exists(d.path / name / "board.toml")) << r.out;
+    EXPECT_NE(r.out.find("is a new board"), std::string::npos) << r.out;
     const std::string then = "then run: ";
     const size_t at = r.out.rfind(then);
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -1016,6 +1348,11 @@ TEST(Scripts, NewBoardTakesAnyFolderNameAndPrintsACommandThatWorks) {
     const testing_support::Finished words = testing_support::shell("cd " + sh_word(d.path.string()) + " && printf '%s\\n' " + command);
     EXPECT_EQ(words.out, std::string(MAKE_BOARD) + "\n" + name + "\n");
   }
+  TempDir d;
+  const testing_support::Finished r =
+      testing_support::shell(kit + NEW_BOARD + " " + d.file("mine") + " --name 'RUSTBELT BBS'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(file_text(d.file("mine/board.toml")).find("name = \"RUSTBELT BBS\"\n"), std::string::npos);
 }
 
 // make-board.sh refuses, in one line and before any work, a build folder

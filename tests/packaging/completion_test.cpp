@@ -1,7 +1,10 @@
 // The bash completion the build makes, driven as bash-completion drives it
-// (its two helpers stood in for), against the real tools' --help.
+// (its two helpers stood in for, or bash-completion's own where it is
+// installed), and in a shell without bash-completion, against the real
+// tools' --help.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -9,19 +12,29 @@
 
 namespace {
 
+// How the completion is loaded.
+enum class Helpers { kStandIns, kNone, kBashCompletion };
+
+constexpr const char* kBashCompletion = "/usr/share/bash-completion/bash_completion";
+
 // The words offered for `line` (the word being completed is the last,
-// possibly empty); "FILES" when a file name is asked for.
-std::string offered(const std::string& line) {
-  std::string script = "_init_completion() { words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; "
-                       "cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; }\n"
-                       "_filedir() { COMPREPLY=(FILES); }\n"
-                       ". '" LOADER_COMPLETION "'\n"
-                       "COMP_WORDS=(" + line + ")\n";
+// possibly empty), in a folder holding the one file FILES, so a file name
+// asked for is offered as FILES; what the shell said on stderr after them.
+std::string offered(const std::string& line, Helpers helpers = Helpers::kStandIns) {
+  std::string script = "cd \"$(mktemp -d)\" && : > FILES || exit 1\n";
+  if (helpers == Helpers::kStandIns)
+    script += "_init_completion() { words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; "
+              "cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; }\n"
+              "_filedir() { COMPREPLY=(FILES); }\n";
+  if (helpers == Helpers::kBashCompletion) script += std::string(". ") + kBashCompletion + "\n";
+  script += ". '" LOADER_COMPLETION "'\nCOMP_WORDS=(" + line + ")\n";
   script += line.ends_with(' ') ? "COMP_WORDS+=('')\n" : "";
-  script += "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_loader_tool\necho \"${COMPREPLY[*]}\"\n";
-  std::string out = testing_support::run({.argv = {"bash", "-c", script}}, 30).out;
+  script += "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\nCOMP_LINE=\"${COMP_WORDS[*]}\"\nCOMP_POINT=${#COMP_LINE}\n"
+            "_loader_tool\necho \"${COMPREPLY[*]}\"\nrm -rf \"$PWD\"\n";
+  const auto r = testing_support::run({.argv = {"bash", "-c", script}}, 30);
+  std::string out = r.out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+  return out + r.err;
 }
 
 bool has_all(const std::string& words, const std::string& wanted) {
@@ -46,17 +59,26 @@ TEST(Completion, OffersEachToolsSubcommandsOptionsAndValues) {
       {screen + " crunch -o ", "FILES"},
       {screen + " crunch --depth ", "25 50"},
       {screen + " png ", "FILES"},
-      {board + " ", "check make"},
+      {board + " ", "check make package"},
+      {board + " package --", "--command --recorder --under --help"},
+      {board + " package --command ", ""},
       {board + " make --", "--speech-script --help"},
       {board + " check ", "FILES"},
   };
-  for (const auto& c : cases) {
-    const std::string got = offered(c.line);
-    if (c.wanted.empty())
-      EXPECT_EQ(got, "") << c.line;
-    else
-      EXPECT_TRUE(has_all(got, c.wanted)) << c.line << "\n offered: " << got << "\n wanted: " << c.wanted;
+  const bool installed = std::filesystem::exists(kBashCompletion);
+  for (const Helpers helpers : {Helpers::kStandIns, Helpers::kNone, Helpers::kBashCompletion}) {
+    if (helpers == Helpers::kBashCompletion && !installed) continue;
+    SCOPED_TRACE(helpers == Helpers::kStandIns ? "stand-ins" : helpers == Helpers::kNone ? "no bash-completion"
+                                                                                          : "bash-completion");
+    for (const auto& c : cases) {
+      const std::string got = offered(c.line, helpers);
+      if (c.wanted.empty())
+        EXPECT_EQ(got, "") << c.line;
+      else
+        EXPECT_TRUE(has_all(got, c.wanted)) << c.line << "\n offered: " << got << "\n wanted: " << c.wanted;
+    }
   }
+  if (!installed) GTEST_SKIP() << "bash-completion is not installed (LOADER_TEST_PACKAGES=1 scripts/setup.sh)";
 }
 
 }  // namespace

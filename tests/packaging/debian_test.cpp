@@ -35,8 +35,9 @@ std::string chomp(std::string s) {
 bool have(const char* program) { return testing_support::shell(std::string("command -v ") + program).code == 0; }
 
 // The copy of the tree with its debian/ made for the board folder `board`.
-fs::path prepare(const fs::path& board, const fs::path& out) {
-  const auto r = testing_support::run({.argv = {BUILD_DEB, "--board", board.string(), "--prepare", out.string()}}, 120);
+fs::path prepare(const fs::path& board, const fs::path& out, const std::vector<std::string>& env = {}) {
+  const auto r =
+      testing_support::run({.argv = {BUILD_DEB, "--board", board.string(), "--prepare", out.string()}, .env = env}, 120);
   EXPECT_EQ(r.code, 0) << r.err;
   return chomp(r.out);
 }
@@ -153,6 +154,73 @@ TEST_F(DebianPackaging, TheBuildGivesCMakeTheBoardsPathWholeWhereverTheTreeLies)
   }
 }
 
+// A board whose voice is speech.txt is spoken at build time by one voice, the
+// one its Build-Depends name and the build is given (debian/rules exports
+// it to the speech script), whatever else the machine has: festival's, or
+// espeak-ng's when LOADER_VOICE asks for it. A recording needs none.
+TEST_F(DebianPackaging, ABoardsTextIsSpokenByTheOneVoiceItsBuildDependsName) {
+  if (!have("make") || !have("dh_listpackages")) GTEST_SKIP() << "make and debhelper are needed";
+  const std::string base = "debhelper-compat (= 13)";
+  const struct {
+    const char* voice;  // speech.wav for nullptr
+    std::vector<std::string> env;
+    std::string depends, rules_voice;
+  } cases[] = {
+      {"speech.txt", {}, ", festival, festvox-us-slt-hts, sox", "festival"},
+      {"speech.txt", {"LOADER_VOICE=festival"}, ", festival, festvox-us-slt-hts, sox", "festival"},
+      {"speech.txt", {"LOADER_VOICE=espeak-ng"}, ", espeak-ng, sox", "espeak-ng"},
+      {"speech.wav", {"LOADER_VOICE=espeak-ng"}, "", "festival"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.voice) + (c.env.empty() ? "" : " " + c.env[0]));
+    const fs::path board = work_.path / "rustbelt";
+    fs::remove_all(board);
+    fs::create_directories(board);
+    write(board / "board.toml", "name = \"X\"\n");
+    write(board / c.voice, "CALL US\n");
+    const fs::path src = prepare(board, work_.path / "out", c.env);
+    std::string broken;
+    const auto control = fields_of(slurp(src / "debian/control"), &broken);
+    std::string depends = control.at("Build-Depends");
+    for (size_t at; (at = depends.find('\n')) != std::string::npos;) depends.erase(at, 1);
+    for (size_t at; (at = depends.find("  ")) != std::string::npos;) depends.erase(at, 1);
+    EXPECT_TRUE(depends.ends_with("scdoc" + c.depends)) << depends;
+    for (const char* voice : {"festival", "espeak-ng"})
+      EXPECT_EQ(depends.find(voice) != std::string::npos, c.depends.find(voice) != std::string::npos) << depends;
+    // The voice the package's build speaks with, as debian/rules gives it.
+    const auto rules = testing_support::run({.argv = {"make", "-s", "-f", "debian/rules", "--eval",
+                                                      "print-voice: ; @echo \"$$LOADER_VOICE\"", "print-voice"},
+                                             .env = {"LOADER_VOICE=something-else"}, .dir = src.string()});
+    ASSERT_EQ(rules.code, 0) << rules.err;
+    EXPECT_EQ(chomp(rules.out), c.rules_voice);
+  }
+}
+
+// A board's package needs the board's credits: a board without them stops
+// as soon as the kit is built, before the program is, with the kit's lines
+// to add naming the board's own board.toml (not its copy in the build), and
+// no package is made.
+TEST_F(DebianPackaging, ABoardWithoutCreditsStopsBeforeTheProgramIsBuiltWithTheLinesToAdd) {
+  // build-deb.sh installs what the package's build needs when it is missing: run only where it is all there.
+  for (const char* tool : {"dpkg-buildpackage", "dh", "lintian", "desktop-file-validate", "appstreamcli"})
+    if (!have(tool)) GTEST_SKIP() << tool << " is not installed (LOADER_PACKAGE_PACKAGES=1 scripts/setup.sh)";
+  const fs::path board = work_.path / "Rust Belt", out = work_.path / "out";
+  fs::create_directories(board);
+  for (const auto& e : fs::directory_iterator(LOADER_SAMPLE_BOARD)) fs::copy_file(e.path(), board / e.path().filename());
+  write(board / "board.toml", "name = \"RUSTBELT BBS\"\n");
+  const auto r = testing_support::run({.argv = {BUILD_DEB, "--board", board.string(), out.string()}}, 900);
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("\n" + (board / "board.toml").string() + ": the package's copyright file names who made each part"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\n[credits]\npages = \"YEAR NAME\""), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find((out / "src").string() + "/boards"), std::string::npos) << "the copy is named:\n" << r.err;
+  const std::string log = slurp(out / "build.log");
+  EXPECT_NE(log.find("loader-board"), std::string::npos) << "the kit was built";
+  EXPECT_EQ(log.find("Linking CXX executable loader-record"), std::string::npos) << "the program was built too";
+  for (const auto& e : fs::directory_iterator(out)) EXPECT_NE(e.path().extension(), ".deb") << e.path();
+}
+
 // Every name the kit accepts: the one-line description carries it, under 80
 // characters, and nothing of it becomes a field, a line or a variable of dpkg.
 TEST_F(DebianPackaging, AnyNameTheKitAcceptsGivesAValidControlFile) {
@@ -211,11 +279,13 @@ TEST_F(DebianPackaging, AnyNameTheKitAcceptsGivesAValidControlFile) {
     EXPECT_EQ(broken, "") << text;
     for (const auto& [field, value] : fields)
       EXPECT_TRUE(field == "Package" || field == "Version" || field == "Architecture" || field == "Maintainer" ||
-                  field == "Installed-Size" || field == "Depends" || field == "Section" || field == "Priority" ||
-                  field == "Description")
+                  field == "Installed-Size" || field == "Depends" || field == "Recommends" || field == "Section" ||
+                  field == "Priority" || field == "Description")
           << "a field of its own: " << field;
     EXPECT_EQ(fields.at("Package"), "rustbelt-loader");
     EXPECT_EQ(fields.at("Depends"), "libc6");
+    // The completion's helpers come with bash-completion.
+    EXPECT_EQ(fields.at("Recommends"), "bash-completion");
     const std::string& description = fields.at("Description");
     const std::string first = description.substr(0, description.find('\n'));
     EXPECT_EQ(first, c.synopsis);

@@ -118,6 +118,39 @@ double arch(const Box& b, int x) {
 
 int clamp_row(double y, int lo, int hi) { return std::clamp(static_cast<int>(std::floor(y + 0.5)), lo, hi); }
 
+// One pixel of the picture's kind, for the inside of the open mouth: the
+// darkest pixel of the mouth's box where it is dark against the lips (the
+// line where they meet), else the picture's darkest pixel; a true-colour
+// picture with nothing dark in it gets a dark shade of its lips.
+PngPicture mouth_inside(const PngPicture& face, const Box& m) {
+  const double skin = luminance(skin_around(face, {kMouthInside.x0 - 1, kMouthInside.y0 - 1, kMouthInside.x1 + 1,
+                                                   kMouthInside.y1 + 1}));
+  std::vector<std::pair<double, Rgb8>> lips;
+  const Rgb8 around = skin_around(face, {m.x0 - 1, m.y0 - 1, m.x1 + 1, m.y1 + 1});
+  for (int y = m.y0; y <= m.y1; ++y)
+    for (int x = m.x0; x <= m.x1; ++x)
+      if (const Rgb8 c = colour(face, x, y); distance(c, around) > kStandsOut) lips.push_back({luminance(c), c});
+  if (lips.empty()) lips.push_back({luminance(around), around});
+  std::nth_element(lips.begin(), lips.begin() + lips.size() / 2, lips.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto [lip, lip_colour] = lips[lips.size() / 2];
+  auto pixel_at = [&](std::pair<int, int> at) {
+    PngPicture one{1, 1, face.indexed, {}, face.palette};
+    const size_t n = pixel_bytes(face);
+    const uint8_t* from = &face.pixels[(static_cast<size_t>(at.second) * face.width + at.first) * n];
+    one.pixels.assign(from, from + n);
+    return one;
+  };
+  const double dark_enough = 0.35 * skin;
+  const auto in_box = darkest(face, m);
+  const double box_dark = luminance(colour(face, in_box.first, in_box.second));
+  if (box_dark < 0.5 * lip && box_dark < dark_enough) return pixel_at(in_box);
+  const auto anywhere = darkest(face, {0, 0, face.width - 1, face.height - 1});
+  if (face.indexed || luminance(colour(face, anywhere.first, anywhere.second)) < dark_enough) return pixel_at(anywhere);
+  return {1, 1, false, {static_cast<uint8_t>(lip_colour.r / 5), static_cast<uint8_t>(lip_colour.g / 5),
+                        static_cast<uint8_t>(lip_colour.b / 5)}, {}};
+}
+
 }  // namespace
 
 std::optional<std::array<Box, 2>> find_eyes(const PngPicture& face) {
@@ -214,15 +247,19 @@ PngPicture part_lips(const PngPicture& face, const Box& m, double open) {
     const double l = sum / std::max(n, 1) + 0.5 * std::abs(y - (m.y0 + m.y1) / 2.0);  // the middle on a tie
     if (l < low) low = l, meet = y;
   }
-  const auto inside = line_pixel(face, m);
-  // The gap: a third of it above the line where the lips meet, the rest below,
-  // no more than the rows the rectangle has on either side.
-  const double gap = open * std::max(2.0, 0.45 * m.height());
+  const PngPicture dark = mouth_inside(face, m);
+  // The gap, open as a mouth opens to speak (a quarter of its width, more
+  // for full lips): a third of it above the line where the lips meet, the
+  // rest below, each side pressing the lip and the skin beyond it into no
+  // less than half the rows they had, so both lips stay.
+  const double gap = open * std::max({3.0, 0.7 * m.height(), 0.25 * m.width()});
+  const double most_up = (meet + 0.5 - r.y0) / 2, most_down = (r.y1 + 0.5 - meet) / 2;
   // The corners stay closed: the gap spans the middle four fifths.
   const Box span{m.x0 + m.width() / 10, m.y0, m.x1 - m.width() / 10, m.y1};
   for (int x = span.x0; x <= span.x1; ++x) {
-    const double s = arch(span, x);
-    const double up = std::min(gap * s / 3, meet - r.y0 - 1.0), down = std::min(gap * s - up, r.y1 - meet - 1.0);
+    const double want = gap * arch(span, x);
+    const double down = std::min(want - std::min(want / 3, most_up), most_down);
+    const double up = std::min(want - down, most_up);
     if (up + down < 0.5) continue;
     const double top = meet + 0.5 - up, bottom = meet + 0.5 + down;  // the gap, in rows' edges
     for (int y = r.y0; y <= r.y1; ++y) {
@@ -231,7 +268,7 @@ PngPicture part_lips(const PngPicture& face, const Box& m, double open) {
         const double src = r.y0 + (c - r.y0) * (meet + 0.5 - r.y0) / (top - r.y0);
         copy_pixel(face, x, clamp_row(src - 0.5, r.y0, r.y1), &out, x, y);
       } else if (c < bottom) {
-        copy_pixel(face, inside.first, inside.second, &out, x, y);
+        copy_pixel(dark, 0, 0, &out, x, y);
       } else {  // the lower lip and the chin, pressed downwards
         const double src = meet + 0.5 + (c - bottom) * (r.y1 + 1 - meet - 0.5) / (r.y1 + 1 - bottom);
         copy_pixel(face, x, clamp_row(src - 0.5, r.y0, r.y1), &out, x, y);

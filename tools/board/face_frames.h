@@ -2,8 +2,9 @@
 // are found on the face (or given as boxes in board.toml), then the upper
 // lids are drawn down over the eyes and the lips parted, each picture the
 // face with only the inside of its rectangle changed. Every pixel made is a
-// pixel of the face moved, or its darkest colour, so an indexed face keeps
-// its palette.
+// pixel of the face moved, or a dark one of it (the open mouth's inside), so
+// an indexed face keeps its palette; only a true-colour face with nothing
+// dark in it gets a new colour, a dark shade of its lips.
 #pragma once
 
 #include <array>
@@ -40,7 +41,8 @@ std::optional<Box> find_mouth(const visual::PngPicture& face);
 // The face with the upper lids lowered: 0.5 half closed, 1 closed.
 visual::PngPicture lower_lids(const visual::PngPicture& face, const std::array<Box, 2>& eyes, double closed);
 
-// The face with the lips parted: 0.5 half open, 1 open.
+// The face with the lips parted: 0.5 half open, 1 open, as a mouth opens to
+// speak, the gap the dark inside of the mouth.
 visual::PngPicture part_lips(const visual::PngPicture& face, const Box& mouth, double open);
 
 }  // namespace board

@@ -41,7 +41,7 @@ std::string lower(std::string s) {
 
 std::optional<std::vector<uint8_t>> read_needed(const Folder& f, const std::string& name, Problems* problems) {
   if (!present(f, name)) {
-    problems->push_back({path_of(f, name), 0, 0, "missing; every board has one (scripts/new-board.sh starts from the sample)"});
+    problems->push_back({path_of(f, name), 0, 0, "missing; every board has one (loader-board new DIR starts a board of its own)"});
     return std::nullopt;
   }
   return read_file(f, name, kMaxFileBytes, problems);
@@ -165,8 +165,10 @@ void read_face(const Folder& f, const Settings& settings, Board* b, Problems* pr
   }
   const visual::VisualSet s = face_from_pictures(pics);
   b->picture = s.picture, b->pal = s.pal, b->frame = s.frame, b->font = s.font;
-  b->face_from = std::any_of(std::begin(made), std::end(made), [](bool m) { return m; }) ? "its own face (pictures made)"
-                                                                                          : "its own face";
+  const bool any_made = std::any_of(std::begin(made), std::end(made), [](bool m) { return m; });
+  b->face_from = any_made ? "its own face (pictures made)" : "its own face";
+  if (any_made)
+    for (int k = 0; k < 5; ++k) b->made[k] = made[k], b->touch_up[k] = s.screens[k];
 }
 
 bool have_tool(const char* name) {
@@ -310,6 +312,15 @@ std::optional<Board> read_board(const std::string& dir_name, Problems* problems,
   if (auto t = read_needed(f, "end.ans", problems)) {
     ScreenView v;
     if (check_end_screen(*t, path_of(f, "end.ans"), problems, &v)) b.end_ans = *t;
+    const auto left = v.cells.bytes.empty() ? std::vector<std::string>{} : placeholders_left(v.cells);
+    if (!left.empty()) {
+      std::string list;
+      for (const std::string& p : left) list += (list.empty() ? "" : ", ") + p;
+      notes->push_back({path_of(f, "end.ans"), 0, 0,
+                        "warning: " + std::to_string(left.size()) + " placeholder" + (left.size() == 1 ? "" : "s") +
+                            " of loader-board new left (" + list +
+                            "): write the board's own in their place, each row as long as before"});
+    }
     if (!v.cells.bytes.empty()) seen.end = std::move(v);
   }
   if (views) *views = std::move(seen);
@@ -361,6 +372,12 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board
   out["speech.raw"].assign(speech.begin(), speech.end());
   out["speech.mod"] = sound::write_mod(sound::speech_module(speech));
   out["apocalyp.669"] = b.music;
+  for (int k = 0; k < 5; ++k) {
+    if (b.touch_up[k].empty()) continue;
+    auto png = visual::encode_indexed_png(visual::kScreenW, visual::kScreenH, b.touch_up[k], b.pal, error);
+    if (!png) return std::nullopt;
+    out[std::string(kMadeFolder) + "/" + visual::kFacePictureNames[k]] = std::move(*png);
+  }
   out["block.bin"] = data_block(b);
   out["window_title.h"] = bytes_of("// Made by the board kit from board.toml; do not edit.\n#define LOADER_WINDOW_TITLE " +
                                    title_literal(b.name) + "\n");

@@ -12,6 +12,7 @@
 //   music.669 / .mod / .s3m / .xm / .it (exactly one)
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,6 +24,9 @@
 
 namespace board {
 
+// The folder, inside make_data's output, of the face's pictures the kit made.
+constexpr const char* kMadeFolder = "made";
+
 struct Board {
   std::string name;
   std::vector<std::string> rows;  // 44, ten characters each
@@ -31,6 +35,11 @@ struct Board {
   std::vector<int8_t> speech;  // empty when speech_text is set
   std::string speech_text;     // path of speech.txt, spoken at make time
   std::vector<uint8_t> music;  // the module, whatever its format
+  // Which of the face's pictures (visual::FacePicture order) the kit made
+  // from face.png; when it made any, all five as screens of indices on `pal`,
+  // to touch up (else all empty).
+  std::array<bool, 5> made{};
+  std::array<std::vector<uint8_t>, 5> touch_up;
   // For the closing line: where the face, the voice and the music come from.
   std::string face_from, voice_from, music_from;
 };
@@ -59,7 +68,10 @@ std::string summary(const Board& b);
 // The files the build reads, by name: block.bin (the program file's board
 // data block, made of the next ones but picture.raw), picture.raw, pal.bin, frame.bin,
 // font.bin, texte.txt, start.ans, end.ans, speech.raw, speech.mod,
-// apocalyp.669 (the module, whatever its format) and window_title.h.
+// apocalyp.669 (the module, whatever its format) and window_title.h; and,
+// when the kit made some of the face's pictures, all five in made/
+// (made/face.png, made/eyes-half.png, ...), indexed PNGs on the board's
+// palette, for the sysop to copy into the board and touch up.
 // Speaking speech.txt runs `speech_script` (festival or espeak-ng, and sox),
 // whose line on stderr names the voice that spoke; quiet keeps what it says
 // to itself, its errors still show.

@@ -2,6 +2,9 @@
 //
 //   loader-board check DIR         checks every file of the board folder DIR
 //   loader-board make DIR OUT      checks, then writes the build's data into OUT
+//   loader-board new DIR           writes a new board folder DIR to start from
+//   loader-board package DIR OUT   checks, then writes the package's copyright
+//                                  file (from board.toml's [credits]) and README
 //
 // With --preview FOLDER a failed check leaves FOLDER/preview-form.png and
 // preview-end.png, the two screens as the intro draws them with each problem
@@ -13,20 +16,30 @@
 // board ends with one line that says so. Files in OUT are rewritten only when
 // their content changes, each one whole; with --quiet (the build's own run)
 // the warnings and the closing line come only when a file was rewritten, so
-// a sysop sees them once.
+// a sysop sees them once. The face's pictures the kit made go into OUT/made/,
+// to touch up.
+//
+// `new` takes the sample's face, voice and music and puts the board's name
+// (--name, else one made from DIR's name) in board.toml, on the first and
+// last page and on both screens, and says what each file holds and what is
+// still the sample's.
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <tuple>
+#include <vector>
 
 #include "assets/textscreen/screen_codec.h"
+#include "assets/visual/visual_set.h"
 #include "host/intro_files.h"
 #include "host/png_file.h"
 #include "host/self.h"
 #include "host/whole_file.h"
 #include "tools/board/kit.h"
+#include "tools/board/new_board.h"
+#include "tools/board/package.h"
 
 namespace {
 
@@ -103,12 +116,22 @@ int make(const std::string& dir, const std::string& out, std::string speech_scri
                      .c_str());
     return 1;
   }
-  const auto files = board::make_data(*c.board, speech_script, &error, quiet);
+  auto files = board::make_data(*c.board, speech_script, &error, quiet);
   if (!files) {
     print(c.notes);
     std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
     return 1;
   }
+  // The metainfo's links to the board's home page, for the build's packaging.
+  board::Problems problems;
+  const auto folder = board::open_folder(dir);
+  const auto settings = folder ? board::board_settings(*folder, &problems) : std::nullopt;
+  if (!settings) {
+    print(problems);
+    return 1;
+  }
+  const std::string links = board::metainfo_links(settings->homepage);
+  (*files)["metainfo-links.xml"].assign(links.begin(), links.end());
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   bool wrote = false;
@@ -116,16 +139,99 @@ int make(const std::string& dir, const std::string& out, std::string speech_scri
     const std::string path = out + "/" + name;
     std::string ignored;
     if (auto have = screen::read_file(path, &ignored, INT64_MAX); have && *have == bytes) continue;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (!pc::write_whole_file(path, bytes, &error)) {
       std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
       return 1;
     }
     wrote = true;
   }
+  // Pictures made by an earlier run and drawn since would mislead.
+  const std::string made = out + "/" + board::kMadeFolder;
+  std::string made_names;
+  for (int k = 0; k < 5; ++k) {
+    const std::string name = visual::kFacePictureNames[k];
+    if (c.board->made[k]) made_names += " " + name;
+    if (!files->count(std::string(board::kMadeFolder) + "/" + name) && std::filesystem::remove(made + "/" + name, ec))
+      wrote = true;
+  }
+  if (made_names.empty()) std::filesystem::remove(made, ec);  // only when empty
   if (wrote || !quiet) {
     print(c.notes);
+    if (!made_names.empty())
+      std::fprintf(stderr, "%s\n",
+                   board::printable("loader-board: the pictures the kit made," + made_names + ", are in " + made +
+                                    "/ with the face's others, all five on the palette they share; to touch them up, "
+                                    "copy them into the board (cp " + board::shell_quoted(made) + "/*.png " +
+                                    board::shell_quoted(dir) + "/) and edit them there: the kit then takes them as "
+                                    "they are")
+                       .c_str());
     print_fine(dir, *c.board);
   }
+  return 0;
+}
+
+int make_new(const std::string& dir, std::string name, bool named, const std::string& sample) {
+  if (!named) name = board::name_for_folder(dir);
+  if (const std::string problem = board::name_problem(name); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", board::printable("loader-board: --name: " + problem).c_str());
+    return 1;
+  }
+  board::Problems problems;
+  const auto b = board::new_board(name, sample, &problems);
+  std::string error;
+  if (!b) {
+    print(problems);
+    std::fprintf(stderr, "%s\n", board::printable("loader-board: cannot start " + dir + " from " + sample).c_str());
+    return 1;
+  }
+  if (!board::write_new_board(dir, *b, &error)) {
+    std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
+    return 1;
+  }
+  std::vector<std::string> lines = {"loader-board: " + dir + " is a new board, \"" + name + "\":"};
+  for (const std::string& line : b->said) lines.push_back("  " + line);
+  lines.push_back("Edit it, then check it with: " + board::shell_quoted(pc::own_folder() + "/loader-board") +
+                  " check " + board::shell_quoted(dir));
+  for (const std::string& line : lines) std::printf("%s\n", board::printable(line).c_str());
+  return 0;
+}
+
+// The package's copyright file and README for the board, into OUT; nothing
+// is written when the board has a problem or lacks a credit its files need.
+int package(const std::string& dir, const std::string& out, const board::Commands& commands, const std::string& under) {
+  const Checked c = checked(dir, "");
+  if (!c.board) return 1;
+  board::Problems problems;
+  const auto folder = board::open_folder(dir);
+  const auto settings = folder ? board::board_settings(*folder, &problems) : std::nullopt;
+  if (!settings) {
+    print(problems);
+    return 1;
+  }
+  const board::CreditedFiles files = board::credited_files(*folder);
+  const board::MissingCredits missing = board::missing_credits(*settings, files, board::path_of(*folder, "board.toml"));
+  if (missing.problem) {
+    print({*missing.problem});
+    // The lines to add, as they are to be written, a blank line either side.
+    std::fprintf(stderr, "\n");
+    for (size_t at = 0, end; (end = missing.lines.find('\n', at)) != std::string::npos; at = end + 1)
+      std::fprintf(stderr, "%s\n", board::printable(missing.lines.substr(at, end - at)).c_str());
+    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "%s\n", board::printable("loader-board: no package for " + dir + " without its credits").c_str());
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  std::string error;
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"copyright", board::debian_copyright(*settings, files, under)},
+                                   {"README", board::readme(*settings, files, commands)}}) {
+    if (!pc::write_whole_file(out + "/" + name, text, &error)) {
+      std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
+      return 1;
+    }
+  }
+  std::printf("%s\n", board::printable("loader-board: the package's copyright and README for " + dir + " are in " + out).c_str());
   return 0;
 }
 
@@ -146,9 +252,27 @@ int main(int argc, char** argv) {
                  "the script that speaks speech.txt (default: the kit's make_speech.sh, beside it or in its data folder)");
   mk->add_flag("--quiet", quiet, "warnings and the closing line only when a file changes");
   mk->add_option("--preview", preview, "on a failed check, the screens with the problems marked go here");
+  std::string name, sample = LOADER_SAMPLE_BOARD;
+  auto* nw = app.add_subcommand("new", "write a new board folder DIR: the sample's face, voice and music, the board's "
+                                       "name on its pages and screens");
+  nw->add_option("DIR", dir, "the new board's folder (new, or empty)")->required();
+  auto* named = nw->add_option("--name", name, "the board's name (default: DIR's name in capitals, with BBS)");
+  nw->add_option("--sample", sample, "the board to take the face, voice, music and other pages from")
+      ->capture_default_str();
+  auto* pkg = app.add_subcommand("package", "check DIR and its credits, then write the package's copyright and README into OUT");
+  board::Commands commands;
+  std::string under;
+  pkg->add_option("DIR", dir, "board folder")->required();
+  pkg->add_option("OUT", out, "folder for copyright and README")->required();
+  pkg->add_option("--command", commands.start, "the intro's installed start command, which the README names")->required();
+  pkg->add_option("--recorder", commands.recorder, "the installed recorder's command, which the README names")->required();
+  pkg->add_option("--under", under, "the board folder's path in the package's source, for the copyright's Files (boards/NAME)")
+      ->required();
   CLI11_PARSE(app, argc, argv);
   try {
     if (chk->parsed()) return check(dir, preview);
+    if (nw->parsed()) return make_new(dir, name, named->count() > 0, sample);
+    if (pkg->parsed()) return package(dir, out, commands, under);
     return make(dir, out, speech_script, quiet, preview);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", board::printable(std::string("loader-board: ") + e.what()).c_str());

@@ -1,5 +1,7 @@
 #include "tools/board/pages.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace board {
@@ -26,6 +28,44 @@ std::vector<Char> chars_of(const std::string& s) {
   return out;
 }
 
+// What to write in place of a row that has characters the font lacks.
+std::string instead(const std::string& row) {
+  const std::string fixed = in_font(row);
+  return fixed.empty() ? "leave them out" : "write '" + fixed + "'";
+}
+
+// The Unicode code point of the UTF-8 character at s[i], which is n bytes.
+char32_t code_point(const std::string& s, size_t i, size_t n) {
+  if (n == 1) return static_cast<unsigned char>(s[i]);
+  char32_t c = static_cast<unsigned char>(s[i]) & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return c;
+}
+
+// The font's characters for one character the font lacks: the letters of
+// the accented Latin-1 letters (U+00C0 to U+00FF), and a word, a mark or a
+// space for some marks; nothing for the rest.
+std::string in_font(char32_t c) {
+  if (c >= 'a' && c <= 'z') return std::string(1, static_cast<char>(c - 'a' + 'A'));
+  if (c < 0x80 && std::strchr(kFontSet, static_cast<int>(c)) != nullptr) return std::string(1, static_cast<char>(c));
+  switch (c) {
+    case '&': return " AND ";
+    case '@': return " AT ";
+    case ':': case ';': return ",";
+    case '?': return ".";
+    case '-': case '/': case '\\': case '_': case '|': case '~': case '+': case '\t': return " ";
+    default: break;
+  }
+  // U+00C0 to U+00FF, small and capital letters alike (U+00D7 and U+00F7, the
+  // times and division signs, are none).
+  static const char* const kLatin1[32] = {"A", "A",  "A", "A", "A", "A", "AE", "C", "E", "E", "E",
+                                          "E", "I",  "I", "I", "I", "D", "N",  "O", "O", "O", "O",
+                                          "O", "",   "O", "U", "U", "U", "U",  "Y", "TH", "SS"};
+  if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7)
+    return c == 0xDF ? "SS" : c == 0xFF ? "Y" : kLatin1[(c - 0xC0) % 32];
+  return "";
+}
+
 bool check_row(const Row& r, const std::string& file, Problems* problems) {
   bool ok = true;
   auto add = [&](int col, const std::string& text) {
@@ -37,10 +77,7 @@ bool check_row(const Row& r, const std::string& file, Problems* problems) {
   // Lower case once a row, at its first letter, with the row as it must be.
   for (size_t k = 0; k < chars.size(); ++k)
     if (t[chars[k].at] >= 'a' && t[chars[k].at] <= 'z') {
-      std::string upper = t;
-      for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      add(static_cast<int>(k) + 1, "lower case; the font has capitals only: write '" + upper + "'");
+      add(static_cast<int>(k) + 1, "lower case; the font has capitals only: " + instead(t));
       break;
     }
   for (size_t k = 0; k < chars.size(); ++k) {
@@ -55,7 +92,7 @@ bool check_row(const Row& r, const std::string& file, Problems* problems) {
     else if (c < 0x20 || c == 0x7F)
       add(col, "'" + ch + "' is a control character; delete it");
     else if (chars[k].bytes > 1 || std::strchr(kFontSet, c) == nullptr)
-      add(col, "'" + ch + "' is not in the font (A-Z 0-9 space ! , .)");
+      add(col, "'" + ch + "' is not in the font (A-Z 0-9 space ! , .): " + instead(t));
   }
   const int count = static_cast<int>(chars.size());
   if (count > kRowChars)
@@ -75,6 +112,55 @@ std::string centred(const std::string& words) {
   // which puts the words within half a cell of the screen's middle.
   const size_t room = kRowChars > words.size() ? kRowChars - words.size() : 0;
   return std::string((room + 1) / 2, ' ') + words + std::string(room / 2, ' ');
+}
+
+std::string in_font(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = utf8_char_length(text, i);
+    if (n != 0) out += in_font(code_point(text, i, n));
+    i += n == 0 ? 1 : n;
+  }
+  // Runs of spaces made one, none at either end.
+  std::string words;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (out[i] != ' ' || (!words.empty() && words.back() != ' ')) words += out[i];
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  return words;
+}
+
+std::array<std::string, 2> name_page(const std::string& name) {
+  std::vector<std::string> words;
+  const std::string text = in_font(name);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    words.push_back(text.substr(at, std::min<size_t>(end - at, kRowChars)));
+    at = end + 1;
+  }
+  if (words.empty()) return {"YOUR", "BOARD"};
+  if (words.size() == 1) return {words[0], "BBS"};
+  auto joined = [&](size_t from, size_t to) {
+    std::string s;
+    for (size_t k = from; k < to; ++k) s += (k == from ? "" : " ") + words[k];
+    return s;
+  };
+  std::array<std::string, 2> best;
+  size_t longest = SIZE_MAX;
+  for (size_t split = 1; split < words.size(); ++split) {
+    const std::string a = joined(0, split), b = joined(split, words.size());
+    if (a.size() <= kRowChars && b.size() <= kRowChars && std::max(a.size(), b.size()) < longest)
+      longest = std::max(a.size(), b.size()), best = {a, b};
+  }
+  if (longest != SIZE_MAX) return best;
+  // Too many words for two rows: each row takes what fits, in order.
+  size_t k = 0;
+  for (std::string& row : best) {
+    row = words[k++];
+    while (k < words.size() && row.size() + 1 + words[k].size() <= kRowChars) row += " " + words[k++];
+    if (k == words.size()) break;
+  }
+  if (best[1].empty()) best[1] = "BBS";
+  return best;
 }
 
 std::vector<std::string> read_pages(const std::string& text, const std::string& file, Problems* problems) {

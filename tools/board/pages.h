@@ -3,6 +3,7 @@
 // font's set (A-Z, 0-9, space, ! , .) and are centred in their ten places.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,18 @@ std::vector<std::string> read_pages(const std::string& text, const std::string& 
 
 // A row centred in ten places.
 std::string centred(const std::string& words);
+
+// The text written in the font's characters, as a row says it: capitals for
+// small letters, the letter of an accented one, AND for &, AT for @, a
+// comma for a colon, a full stop for a question mark, a space for a dash,
+// slash or underscore, and the rest (the apostrophe, quotes, brackets, other
+// marks) left out; runs of spaces made one, none at either end.
+std::string in_font(const std::string& text);
+
+// The page that shows a board's name: its words in the font's characters,
+// split over the two rows where the longer is shortest (a word longer than
+// a row cut to fit, words beyond two rows left out); "BBS" under a name of
+// one word.
+std::array<std::string, 2> name_page(const std::string& name);
 
 }  // namespace board

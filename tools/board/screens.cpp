@@ -1,5 +1,9 @@
 #include "tools/board/screens.h"
 
+#include <algorithm>
+
+#include "assets/screens/design.h"
+
 namespace board {
 namespace {
 
@@ -112,6 +116,31 @@ bool check_start_screen(std::span<const uint8_t> ans, const std::string& file, P
 
 bool check_end_screen(std::span<const uint8_t> ans, const std::string& file, Problems* problems, ScreenView* view) {
   return check_screen(ans, file, kEndRows, "the end screen is 80 x 50", end_rules, problems, view);
+}
+
+std::vector<std::string> placeholders_left(const screen::Cells& cells) {
+  // The placeholders are the <...> of a new board's end screen.
+  const screens::EndDesign own = screens::own_end("");
+  std::vector<std::string> marks;
+  for (const std::string& text : own.facts) marks.push_back(text);
+  marks.push_back(own.greetings), marks.push_back(own.summary);
+  std::vector<std::string> placeholders;
+  for (const std::string& text : marks)
+    for (size_t a = text.find('<'); a != std::string::npos; a = text.find('<', a + 1))
+      if (const size_t b = text.find('>', a); b != std::string::npos) {
+        const std::string p = text.substr(a, b - a + 1);
+        if (std::find(placeholders.begin(), placeholders.end(), p) == placeholders.end()) placeholders.push_back(p);
+      }
+  std::vector<std::string> left;
+  for (int row = 1; row <= cells.depth; ++row) {
+    const std::string text = row_text(cells, row);
+    std::vector<std::pair<size_t, std::string>> found;
+    for (const std::string& p : placeholders)
+      for (size_t at = text.find(p); at != std::string::npos; at = text.find(p, at + 1)) found.push_back({at, p});
+    std::sort(found.begin(), found.end());
+    for (const auto& [at, p] : found) left.push_back("row " + std::to_string(row) + " " + p);
+  }
+  return left;
 }
 
 pc::Image preview(const ScreenView& view) {

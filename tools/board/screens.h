@@ -38,6 +38,11 @@ bool check_start_screen(std::span<const uint8_t> ans, const std::string& file, P
 bool check_end_screen(std::span<const uint8_t> ans, const std::string& file, Problems* problems,
                       ScreenView* view = nullptr);
 
+// What the lines `loader-board new` marks to replace (<your handle> and the
+// like) that a screen still shows: "row R <...>", each where it begins
+// (rows from 1); empty when none is left.
+std::vector<std::string> placeholders_left(const screen::Cells& cells);
+
 // The screen as the program shows it, each marked cell framed in red and
 // each marked row tinted red.
 pc::Image preview(const ScreenView& view);
