@@ -6,21 +6,26 @@ namespace pc {
 
 namespace fs = std::filesystem;
 
-// LOADER_INSTALLED_PROGRAM and LOADER_INSTALLED_DATA: the installed program
-// file and data folder, relative to the folder of the installed commands.
-IntroFiles find_intro_files(const std::string& own_folder) {
+// LOADER_NAME: the installed name. LOADER_INSTALLED_LIBEXEC and
+// LOADER_INSTALLED_DATAROOT: the installed tree's folders of program files
+// and of data, relative to the folder of the installed commands; each
+// intro's are the folders of its name in them.
+std::string installed_name() { return LOADER_NAME; }
+
+IntroFiles find_intro_files(const std::string& own_folder, const std::string& name) {
   const fs::path own(own_folder);
   std::error_code ec;
   if (fs::is_regular_file(own / "loader", ec)) return {(own / "loader").string(), own.string(), true};
-  const fs::path program = (own / LOADER_INSTALLED_PROGRAM).lexically_normal();
+  const fs::path program = (own / LOADER_INSTALLED_LIBEXEC / name / "loader").lexically_normal();
   if (fs::is_regular_file(program, ec))
-    return {program.string(), (own / LOADER_INSTALLED_DATA).lexically_normal().string(), false};
+    return {program.string(), (own / LOADER_INSTALLED_DATAROOT / name).lexically_normal().string(), false};
   return {(own / "loader").string(), own.string(), true};
 }
 
 std::string find_data_file(const std::string& own_folder, const std::string& name) {
   const fs::path beside = fs::path(own_folder) / name;
-  const fs::path installed = (fs::path(own_folder) / LOADER_INSTALLED_DATA / name).lexically_normal();
+  const fs::path installed =
+      (fs::path(own_folder) / LOADER_INSTALLED_DATAROOT / installed_name() / name).lexically_normal();
   std::error_code ec;
   return !fs::is_regular_file(beside, ec) && fs::is_regular_file(installed, ec) ? installed.string() : beside.string();
 }

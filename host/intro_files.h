@@ -1,7 +1,9 @@
 // Where the intro's own files lie, found from a program's own folder, so a
 // build's run folder, a copy of it and an installed tree under any root all
 // work: the program file and the main module beside the program (a run
-// folder), or the installed tree's program and data folders.
+// folder), or the installed tree's program and data folders of the intro
+// installed under a name (nightfall-loader: libexec/nightfall-loader/loader
+// and share/nightfall-loader/, beside the folder of the commands).
 #pragma once
 
 #include <string>
@@ -14,10 +16,14 @@ struct IntroFiles {
   bool run_folder = false;    // both beside the asking program
 };
 
+// The name the tree of this build installs the intro under (the board's
+// start command, nightfall-loader for the sample).
+std::string installed_name();
+
 // From the folder of the asking program: `loader` beside it makes that folder
-// a run folder; else the installed tree's files when they are there; else
-// the run folder's names, as they would be.
-IntroFiles find_intro_files(const std::string& own_folder);
+// a run folder; else the installed tree's files of the intro named `name`
+// when they are there; else the run folder's names, as they would be.
+IntroFiles find_intro_files(const std::string& own_folder, const std::string& name = installed_name());
 
 // A file the tools read from the intro's data (the board kit's speech
 // script), from the asking program's folder: beside the program, where a

@@ -27,10 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kName = LOADER_NAME;
+// The start command goes by its file's name, and starts the intro installed
+// under it: a copy named after another board starts that board.
+const std::string& own_name() {
+  static const std::string name = fs::path(pc::own_program_file()).filename().string();
+  return name;
+}
 
 int fail(const std::string& why, int code = 1) {
-  std::fprintf(stderr, "%s: %s\n", kName, why.c_str());
+  std::fprintf(stderr, "%s: %s\n", own_name().c_str(), why.c_str());
   return code;
 }
 
@@ -72,7 +77,7 @@ bool choose_run_folder(const pc::IntroFiles& files, pc::RunFolder* folder, std::
     }
     if (fd >= 0) close(fd);
   }
-  return folder->make_private(own, pc::runtime_folder(), kName, error);
+  return folder->make_private(own, pc::runtime_folder(), own_name(), error);
 }
 
 // Runs the program file in folder with the signals that end a run passed on
@@ -90,8 +95,8 @@ int run_program(const std::string& program, const std::string& folder, const std
     if (chdir(folder.c_str()) != 0) _exit(fail("cannot enter the run folder " + folder + ": " + std::strerror(errno)));
     setenv("LOADER_SHOT_DIR", shots.c_str(), 1);
     // The window's class is the menu entry's name, so a desktop matches them.
-    setenv("SDL_VIDEO_X11_WMCLASS", kName, 1);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kName, 1);
+    setenv("SDL_VIDEO_X11_WMCLASS", own_name().c_str(), 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", own_name().c_str(), 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(fail("cannot run " + program + ": " + std::strerror(errno)));
   }
@@ -118,21 +123,21 @@ int main(int argc, char** argv) {
     if (a == "--from-menu") {
       from_menu = true;
     } else if (a == "--version") {
-      std::printf("%s %s\n", kName, LOADER_VERSION);
+      std::printf("%s %s\n", own_name().c_str(), LOADER_VERSION);
       return 0;
     } else if (a == "--help") {
       std::printf("usage: %s [--from-menu]\nRuns the intro in a window. --from-menu: Ctrl+F5 screenshots go to the "
                   "pictures folder instead of the current one.\n",
-                  kName);
+                  own_name().c_str());
       return 0;
     } else {
-      return fail("unknown argument " + a + " (usage: " + kName + " [--from-menu])", 2);
+      return fail("unknown argument " + a + " (usage: " + own_name() + " [--from-menu])", 2);
     }
   }
   std::error_code ec;
   const std::string here = fs::current_path(ec).string();
   const std::string shots = from_menu || ec ? pictures_folder() : here;
-  const pc::IntroFiles files = pc::find_intro_files(pc::own_folder());
+  const pc::IntroFiles files = pc::find_intro_files(pc::own_folder(), own_name());
   if (!fs::is_regular_file(files.program_file, ec)) return fail("the program file " + files.program_file + " is missing");
   pc::RunFolder folder;
   std::string error;

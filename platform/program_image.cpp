@@ -30,10 +30,16 @@ uint32_t get32(const uint8_t* p) {
 }
 bool magic_at(const uint8_t* p, const char (&magic)[8]) { return std::memcmp(p, magic, 8) == 0; }
 
-// A table's name as the index holds it: up to eight bytes, NUL-padded.
+// A table's name as the index holds it: up to eight letters, digits or
+// dashes, NUL-padded; empty for anything else.
 std::string index_name(const uint8_t* p) {
   size_t n = 0;
   while (n < kMaxTableName && p[n] != 0) ++n;
+  for (size_t i = 0; i < kMaxTableName; ++i) {
+    const uint8_t c = p[i];
+    const bool name_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    if (i < n ? !name_char : c != 0) return "";
+  }
   return std::string(reinterpret_cast<const char*>(p), n);
 }
 
@@ -112,7 +118,7 @@ std::optional<std::vector<DataTable>> read_data_block(std::span<const uint8_t> b
     const uint8_t* entry = p + kDataBlockHeaderBytes + i * kDataBlockIndexBytes;
     DataTable t{index_name(entry), {}};
     const size_t length = get32(entry + 8);
-    if (t.name.empty()) return damaged("table " + std::to_string(i + 1) + " has no name");
+    if (t.name.empty()) return damaged("table " + std::to_string(i + 1) + " has no name of letters and digits");
     if (length > block.size() - kDataBlockTrailerBytes - at)
       return damaged("table " + shown(t.name) + " runs past the block");
     for (const DataTable& seen : tables)

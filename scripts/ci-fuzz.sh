@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 LOADER_FUZZ_PACKAGES=1 LOADER_SETUP_ONLY=1 scripts/setup.sh
 seconds=${FUZZ_SECONDS:-20}
-targets=${*:-"uncrunch screen_readers keys_options module_load payload board_kit"}
+targets=${*:-"uncrunch screen_readers keys_options module_load payload board_kit data_block"}
 cmake --preset fuzz >/dev/null
 build_targets=""
 for t in $targets; do build_targets="$build_targets ${t}_fuzz"; done
@@ -24,7 +24,7 @@ cmake --build --preset fuzz -j "$LOADER_JOBS" --target $build_targets board_data
 # Inputs made from the data the build made of our board, too large for the tree.
 data=build-fuzz/board
 extra=build-fuzz/seeds
-mkdir -p "$extra/module_load" "$extra/payload" "$extra/board_kit" build-fuzz/crashes
+mkdir -p "$extra/module_load" "$extra/payload" "$extra/board_kit" "$extra/data_block" build-fuzz/crashes
 cp "$data/speech.mod" "$data/apocalyp.669" "$extra/module_load/"
 # The sample board's own files, each behind the digit that picks its reader.
 for f in 0:board.toml 1:pages.txt 2:start.ans 3:end.ans 5:face.png 5:mouth-open.png; do
@@ -32,7 +32,9 @@ for f in 0:board.toml 1:pages.txt 2:start.ans 3:end.ans 5:face.png 5:mouth-open.
 done
 head -c 5000 "$data/apocalyp.669" >"$extra/module_load/cut.669"
 cat "$data/picture.raw" "$data/speech.mod" >"$extra/payload/tail_only"
-{ head -c 777 /dev/zero; cat "$data/picture.raw" "$data/speech.mod"; } >"$extra/payload/program"
+{ head -c 777 /dev/zero; cat "$data/block.bin" "$data/picture.raw" "$data/speech.mod"; } >"$extra/payload/program"
+# The board's block as the program file carries it, before its tail.
+{ head -c 100 /dev/zero; cat "$data/block.bin"; } >"$extra/data_block/block"
 
 export ASAN_OPTIONS="detect_leaks=1"
 LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
@@ -46,6 +48,8 @@ for t in $targets; do
         module_load | payload) max_len=140000 len_control=100 ;;
         # The sample's face pictures are 28 KB.
         board_kit) max_len=40000 len_control=100 ;;
+        # The sample's block is 43 KB.
+        data_block) max_len=50000 len_control=100 ;;
         *) max_len=16384 len_control=100 ;;
     esac
     corpus=build-fuzz/corpus/$t

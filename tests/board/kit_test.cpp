@@ -879,7 +879,7 @@ TEST(Command, MadePicturesAreWrittenToTouchUpAndTakenBackAsTheyAre) {
   ASSERT_TRUE(board_test::make_test_board(dir, &error)) << error;
   fs::remove(fs::path(dir) / "eyes-closed.png");
   fs::remove(fs::path(dir) / "mouth-open.png");
-  testing_support::Finished r = testing_support::shell(tool + " make " + dir + " " + out);
+  testing_support::Finished r = testing_support::shell(tool + " data " + dir + " " + out);
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("loader-board: the pictures the kit made, eyes-closed.png mouth-open.png, are in " + out +
                        "/made/ with the face's others, all five on the palette they share; to touch them up, copy "
@@ -903,7 +903,7 @@ TEST(Command, MadePicturesAreWrittenToTouchUpAndTakenBackAsTheyAre) {
 
   for (const char* name : visual::kFacePictureNames)
     fs::copy_file(fs::path(out) / "made" / name, fs::path(dir) / name, fs::copy_options::overwrite_existing);
-  r = testing_support::shell(tool + " make " + dir + " " + out);
+  r = testing_support::shell(tool + " data " + dir + " " + out);
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out.find("made"), std::string::npos) << r.out;
   EXPECT_EQ(data("picture.raw"), picture);
@@ -1041,7 +1041,7 @@ TEST(BoardFiles, AModuleIsTakenUpToWhatTheProgramLoads) {
   // Five MiB: an .xm with a long tail.
   fs::resize_file(d.path / "music.xm", 5 << 20);
   const std::string tool = LOADER_BOARD_TOOL;
-  testing_support::Finished r = testing_support::shell(tool + " make " + d.path.string() + " " + d.file("out"));
+  testing_support::Finished r = testing_support::shell(tool + " data " + d.path.string() + " " + d.file("out"));
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(fs::file_size(d.path / "out" / "apocalyp.669"), 5u << 20);
   fs::resize_file(d.path / "music.xm", (64 << 20) + 1);
@@ -1121,7 +1121,7 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumnAndAGoodBoardInOneLine) 
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, d.file("pages.txt") + ":2:1: lower case; the font has capitals only: write 'BAD'\n" +
                           "loader-board: 1 problem in " + dir + "\n");
-  EXPECT_EQ(testing_support::shell(tool + " make " + dir + " " + out).code, 1);
+  EXPECT_EQ(testing_support::shell(tool + " data " + dir + " " + out).code, 1);
   EXPECT_FALSE(fs::exists(d.path / "out"));
 
   ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nFINE\n"), &error));
@@ -1130,17 +1130,17 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumnAndAGoodBoardInOneLine) 
   r = testing_support::shell(tool + " check " + dir);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, fine);
-  r = testing_support::shell(tool + " make " + dir + " " + out + " --quiet");
+  r = testing_support::shell(tool + " data " + dir + " " + out + " --quiet");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, fine);
   for (const char* f : {"picture.raw", "pal.bin", "frame.bin", "font.bin", "texte.txt", "start.ans", "end.ans", "speech.mod",
                         "apocalyp.669", "window_title.h"})
     EXPECT_TRUE(fs::exists(d.path / "out" / f)) << f;
   EXPECT_EQ(fs::file_size(d.path / "out" / "speech.mod"), 67608u);
-  r = testing_support::shell(tool + " make " + dir + " " + out + " --quiet");
+  r = testing_support::shell(tool + " data " + dir + " " + out + " --quiet");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "") << "nothing changed";
-  EXPECT_EQ(testing_support::shell(tool + " make " + dir + " " + out).out, fine);
+  EXPECT_EQ(testing_support::shell(tool + " data " + dir + " " + out).out, fine);
 }
 
 // A word for sh -c: in single quotes, a quote written '\''.
@@ -1355,20 +1355,17 @@ TEST(Scripts, NewBoardTakesAnyFolderNameAndPrintsACommandThatWorks) {
   EXPECT_NE(file_text(d.file("mine/board.toml")).find("name = \"RUSTBELT BBS\"\n"), std::string::npos);
 }
 
-// make-board.sh refuses, in one line and before any work, a build folder
-// whose path CMake cannot take (the board's own folder may be called anything:
-// the second board's test builds one with such a name).
-TEST(Scripts, MakeBoardRefusesABuildFolderCMakeCannotTakeInOneLine) {
+// make-board.sh builds no tree of the board's own, so its folders may be
+// called anything: a work folder whose name the shell, CMake and make would
+// each read as code gets the run folder and its previews.
+TEST(Scripts, MakeBoardTakesAWorkFolderOfAnyName) {
   TempDir d;
-  for (const char* build : {"a;b", "a\\b", "a[1]", "a*b", "a|b"}) {
-    SCOPED_TRACE(build);
-    const testing_support::Finished r = testing_support::shell("LOADER_BOARD_BUILD=" + sh_word(d.file(build)) + " " + MAKE_BOARD + " " +
-                                            LOADER_SAMPLE_BOARD);
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    EXPECT_NE(r.out.find("which CMake cannot take in a path"), std::string::npos) << r.out;
-    EXPECT_FALSE(fs::exists(d.path / build));
-  }
+  const std::string work = d.file("a;b [1] *?|\\ $(x) 'q'");
+  const testing_support::Finished r =
+      testing_support::shell("LOADER_BOARD_BUILD=" + sh_word(work) + " " + MAKE_BOARD + " " + LOADER_SAMPLE_BOARD);
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const char* f : {"loader", "nightfall-loader", "apocalyp.669", "loader-record", "preview-form.png", "preview-end.png"})
+    EXPECT_TRUE(fs::exists(fs::path(work) / "dist" / f)) << f << "\n" << r.out;
 }
 
 }  // namespace

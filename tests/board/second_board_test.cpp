@@ -1,5 +1,5 @@
-// A second board, made by the test: scripts/make-board.sh builds its run
-// folder, loader-record records it, and the shots show the board's own face,
+// A second board, made by the test: scripts/make-board.sh makes its run
+// folder from the tree's own built programs, loader-record records it, and the shots show the board's own face,
 // blink and mouth frames, text and end screen. The board's folder has a name
 // that the shell, CMake and make would each read as code, and one of its
 // pictures draws outside the part that shows, which the kit warns of once.
@@ -80,6 +80,11 @@ class SecondBoard : public testing::Test {
     log_.assign(log.begin(), log.end());
     dist_ = root_ / "build" / "dist";
     if (!made_) return;
+    // The data the kit made of the board, as a build of the tree would read it.
+    made_ = testing_support::run({.argv = {LOADER_BOARD_TOOL, "data", board.string(), (root_ / "data").string()}},
+                                 kLongest)
+                .code == 0;
+    if (!made_) return;
     // Shots: during the speech (mouth frames), around the first page change
     // (the blink) and on the end screen.
     std::vector<std::string> rec = {(dist_ / "loader-record").string(), "--keys", "F10@1,ESC@30+3,ENTER@45"};
@@ -144,13 +149,22 @@ TEST_F(SecondBoard, RunFolderHoldsTheProgramItsXmModuleTheToolsAndThreePreviews)
   const auto module = bytes(dist_ / "apocalyp.669");
   ASSERT_GE(module.size(), 17u);
   EXPECT_EQ(std::string(module.begin(), module.begin() + 17), "Extended Module: ") << "the board's .xm, as it is";
-  const auto title = bytes(root_ / "build" / "board" / "window_title.h");
+  const auto title = bytes(root_ / "data" / "window_title.h");
   EXPECT_NE(std::string(title.begin(), title.end()).find("\"RUSTBELT BBS loader\""), std::string::npos);
+  // The program file is the built program proper with the board's data
+  // block and its tail after it.
+  const auto program = bytes(dist_ / "loader"), block = bytes(root_ / "data" / "block.bin");
+  const auto picture = bytes(root_ / "data" / "picture.raw"), speech = bytes(root_ / "data" / "speech.mod");
+  ASSERT_GT(program.size(), block.size() + picture.size() + speech.size());
+  std::vector<uint8_t> end = block;
+  end.insert(end.end(), picture.begin(), picture.end());
+  end.insert(end.end(), speech.begin(), speech.end());
+  EXPECT_TRUE(std::equal(end.rbegin(), end.rend(), program.rbegin())) << "the program file ends with the block and the tail";
 }
 
 TEST_F(SecondBoard, FramesMeetThePictureOnTheirBorderRing) {
-  const auto picture = bytes(root_ / "build" / "board" / "picture.raw");
-  const auto frame = bytes(root_ / "build" / "board" / "frame.bin");
+  const auto picture = bytes(root_ / "data" / "picture.raw");
+  const auto frame = bytes(root_ / "data" / "frame.bin");
   ASSERT_EQ(picture.size(), 64000u);
   ASSERT_EQ(frame.size(), 11201u);
   struct Band {

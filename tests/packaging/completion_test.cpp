@@ -59,10 +59,11 @@ TEST(Completion, OffersEachToolsSubcommandsOptionsAndValues) {
       {screen + " crunch -o ", "FILES"},
       {screen + " crunch --depth ", "25 50"},
       {screen + " png ", "FILES"},
-      {board + " ", "check make package"},
+      {board + " ", "check new make data name package"},
       {board + " package --", "--command --recorder --under --help"},
       {board + " package --command ", ""},
-      {board + " make --", "--speech-script --help"},
+      {board + " make --", "--program --speech-script --help"},
+      {board + " data --", "--speech-script --quiet --help"},
       {board + " check ", "FILES"},
   };
   const bool installed = std::filesystem::exists(kBashCompletion);

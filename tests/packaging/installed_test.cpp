@@ -41,7 +41,7 @@ TEST(Installed, TheBoardKitSpeaksABoardsTextWithItsOwnScript) {
     const fs::path out = work.path / "out";
     fs::remove_all(out);
     const auto r = testing_support::run(
-        {.argv = {tool.string(), "make", board.string(), out.string()}, .dir = work.path.string(),
+        {.argv = {tool.string(), "data", board.string(), out.string()}, .dir = work.path.string(),
          .stderr_to_stdout = true},
         120);
     EXPECT_EQ(r.code, 0) << what << ":\n" << r.out;

@@ -113,6 +113,13 @@ TEST(ProgramImage, DamagedAndMisplacedBlocksAreRefusedWithTheirReason) {
        "no header where the block begins"},
       {"a table twice", [] { return join({proper(), pc::data_block({kTables[0], kTables[0]}), tail()}); },
        "table 'pal' comes twice"},
+      {"bytes after a name's end",
+       [&] {
+         auto f = join({proper(), block, tail()});
+         f[at + 16 + 12 + 5] = 0xFF;  // "name\0" then a stray byte
+         return f;
+       },
+       "table 2 has no name of letters and digits"},
   };
   for (const auto& c : cases) {
     std::string why;

@@ -1,7 +1,12 @@
 // loader-board: the board kit's command.
 //
 //   loader-board check DIR         checks every file of the board folder DIR
-//   loader-board make DIR OUT      checks, then writes the build's data into OUT
+//   loader-board make DIR [OUT]    checks, then writes the board's run folder:
+//                                  the program file (a built program with the
+//                                  board's data and tail), the module and the
+//                                  start command; no compiler
+//   loader-board data DIR OUT      checks, then writes the data a build reads
+//   loader-board name DIR          prints the start command's name for DIR
 //   loader-board new DIR           writes a new board folder DIR to start from
 //   loader-board package DIR OUT   checks, then writes the package's copyright
 //                                  file (from board.toml's [credits]) and README
@@ -28,6 +33,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -39,6 +45,7 @@
 #include "host/whole_file.h"
 #include "tools/board/kit.h"
 #include "tools/board/new_board.h"
+#include "tools/board/outputs.h"
 #include "tools/board/package.h"
 
 namespace {
@@ -100,27 +107,27 @@ int check(const std::string& dir, const std::string& preview) {
   return 0;
 }
 
-int make(const std::string& dir, const std::string& out, std::string speech_script, bool quiet,
-         const std::string& preview) {
-  const Checked c = checked(dir, preview);
-  if (!c.board) return 1;
+using Files = std::map<std::string, std::vector<uint8_t>>;
+
+void say(const std::string& line) { std::fprintf(stderr, "%s\n", board::printable("loader-board: " + line).c_str()); }
+
+// The board's data, as the build reads it and the run folder is made from;
+// nullopt once the problems are said.
+std::optional<Files> board_data(const std::string& dir, const Checked& c, std::string speech_script, bool quiet) {
   std::string error;
   // The kit's own speech script: beside it in a build, in the data folder
   // when installed.
   if (speech_script.empty()) speech_script = pc::find_data_file(pc::own_folder(), "make_speech.sh");
   if (!c.board->speech_text.empty() && access(speech_script.c_str(), X_OK) != 0) {
     print(c.notes);
-    std::fprintf(stderr, "%s\n",
-                 board::printable("loader-board: speaking speech.txt needs the script " + speech_script +
-                                  ", which is not there; give one with --speech-script")
-                     .c_str());
-    return 1;
+    say("speaking speech.txt needs the script " + speech_script + ", which is not there; give one with --speech-script");
+    return std::nullopt;
   }
   auto files = board::make_data(*c.board, speech_script, &error, quiet);
   if (!files) {
     print(c.notes);
-    std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
-    return 1;
+    say(error);
+    return std::nullopt;
   }
   // The metainfo's links to the board's home page, for the build's packaging.
   board::Problems problems;
@@ -128,46 +135,100 @@ int make(const std::string& dir, const std::string& out, std::string speech_scri
   const auto settings = folder ? board::board_settings(*folder, &problems) : std::nullopt;
   if (!settings) {
     print(problems);
-    return 1;
+    return std::nullopt;
   }
   const std::string links = board::metainfo_links(settings->homepage);
   (*files)["metainfo-links.xml"].assign(links.begin(), links.end());
+  return files;
+}
+
+// Writes each file into out that is not there as it is, whole; the made/
+// pictures an earlier run left that this one did not make go. *wrote: some
+// file changed.
+bool write_files(const std::string& out, const Files& files, bool* wrote) {
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
-  bool wrote = false;
-  for (const auto& [name, bytes] : *files) {
+  for (const auto& [name, bytes] : files) {
     const std::string path = out + "/" + name;
-    std::string ignored;
-    if (auto have = screen::read_file(path, &ignored, INT64_MAX); have && *have == bytes) continue;
+    std::string error;
+    if (auto have = screen::read_file(path, &error, INT64_MAX); have && *have == bytes) continue;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (!pc::write_whole_file(path, bytes, &error)) {
-      std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
-      return 1;
+      say(error);
+      return false;
     }
-    wrote = true;
+    *wrote = true;
   }
   // Pictures made by an earlier run and drawn since would mislead.
   const std::string made = out + "/" + board::kMadeFolder;
+  for (const char* name : visual::kFacePictureNames)
+    if (!files.count(std::string(board::kMadeFolder) + "/" + name) && std::filesystem::remove(made + "/" + name, ec))
+      *wrote = true;
+  std::filesystem::remove(made, ec);  // only when empty
+  return true;
+}
+
+// Where the pictures the kit made are, and how to touch them up.
+void say_made(const std::string& dir, const std::string& out, const board::Board& b) {
   std::string made_names;
-  for (int k = 0; k < 5; ++k) {
-    const std::string name = visual::kFacePictureNames[k];
-    if (c.board->made[k]) made_names += " " + name;
-    if (!files->count(std::string(board::kMadeFolder) + "/" + name) && std::filesystem::remove(made + "/" + name, ec))
-      wrote = true;
-  }
-  if (made_names.empty()) std::filesystem::remove(made, ec);  // only when empty
+  for (int k = 0; k < 5; ++k)
+    if (b.made[k]) made_names += std::string(" ") + visual::kFacePictureNames[k];
+  if (made_names.empty()) return;
+  const std::string made = out + "/" + board::kMadeFolder;
+  say("the pictures the kit made," + made_names + ", are in " + made +
+      "/ with the face's others, all five on the palette they share; to touch them up, copy them into the board (cp " +
+      board::shell_quoted(made) + "/*.png " + board::shell_quoted(dir) +
+      "/) and edit them there: the kit then takes them as they are");
+}
+
+// The build's data for the board, into OUT.
+int data(const std::string& dir, const std::string& out, const std::string& speech_script, bool quiet,
+         const std::string& preview) {
+  const Checked c = checked(dir, preview);
+  if (!c.board) return 1;
+  const auto files = board_data(dir, c, speech_script, quiet);
+  bool wrote = false;
+  if (!files || !write_files(out, *files, &wrote)) return 1;
   if (wrote || !quiet) {
     print(c.notes);
-    if (!made_names.empty())
-      std::fprintf(stderr, "%s\n",
-                   board::printable("loader-board: the pictures the kit made," + made_names + ", are in " + made +
-                                    "/ with the face's others, all five on the palette they share; to touch them up, "
-                                    "copy them into the board (cp " + board::shell_quoted(made) + "/*.png " +
-                                    board::shell_quoted(dir) + "/) and edit them there: the kit then takes them as "
-                                    "they are")
-                       .c_str());
+    say_made(dir, out, *c.board);
     print_fine(dir, *c.board);
   }
+  return 0;
+}
+
+// The board's run folder OUT (by default beside DIR, named as its start
+// command), from the built programs.
+int make(const std::string& dir, std::string out, const std::string& speech_script, const std::string& program,
+         const std::string& preview) {
+  const Checked c = checked(dir, preview);
+  if (!c.board) return 1;
+  const std::string command = board::command_name(dir);
+  if (out.empty()) out = (std::filesystem::path(dir).lexically_normal().parent_path() / command).string();
+  board::Built built = board::find_built(pc::own_folder());
+  if (!program.empty()) built.program_file = program;
+  const auto data = board_data(dir, c, speech_script, false);
+  if (!data) return 1;
+  std::string error;
+  const auto files = board::run_folder_files(*data, command, built, &error);
+  bool wrote = false;
+  if (!files) {
+    print(c.notes);
+    say(error + (program.empty() ? "; give a built program file with --program" : ""));
+    return 1;
+  }
+  if (!write_files(out, *files, &wrote)) return 1;
+  std::error_code ec;
+  for (const auto& [name, bytes] : *files)
+    if (board::is_program(name, command))
+      std::filesystem::permissions(out + "/" + name,
+                                   std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                       std::filesystem::perms::others_exec,
+                                   std::filesystem::perm_options::add, ec);
+  print(c.notes);
+  say_made(dir, out, *c.board);
+  print_fine(dir, *c.board);
+  std::printf("%s\n", board::printable("Run it with: " + board::shell_quoted(out + "/" + command)).c_str());
   return 0;
 }
 
@@ -245,13 +306,26 @@ int main(int argc, char** argv) {
   auto* chk = app.add_subcommand("check", "check every file of the board folder DIR");
   chk->add_option("DIR", dir, "board folder")->required();
   chk->add_option("--preview", preview, "on a failed check, the screens with the problems marked go here");
-  auto* mk = app.add_subcommand("make", "check DIR, then write the build's data into OUT");
+  const char* speech_help =
+      "the script that speaks speech.txt (default: the kit's make_speech.sh, beside it or in its data folder)";
+  const char* preview_help = "on a failed check, the screens with the problems marked go here";
+  std::string program;
+  auto* mk = app.add_subcommand("make", "check DIR, then write its run folder into OUT: the program file, the module "
+                                        "and the start command, from the built programs");
   mk->add_option("DIR", dir, "board folder")->required();
-  mk->add_option("OUT", out, "folder for the data")->required();
-  mk->add_option("--speech-script", speech_script,
-                 "the script that speaks speech.txt (default: the kit's make_speech.sh, beside it or in its data folder)");
-  mk->add_flag("--quiet", quiet, "warnings and the closing line only when a file changes");
-  mk->add_option("--preview", preview, "on a failed check, the screens with the problems marked go here");
+  mk->add_option("OUT", out, "the run folder (default: beside DIR, named as its start command)");
+  mk->add_option("--program", program,
+                 "a built program file to take the program from (default: the kit's own build's, or the installed one)");
+  mk->add_option("--speech-script", speech_script, speech_help);
+  mk->add_option("--preview", preview, preview_help);
+  auto* nm = app.add_subcommand("name", "print the start command's name a board in DIR gets (DIR need not exist)");
+  nm->add_option("DIR", dir, "board folder")->required();
+  auto* dt = app.add_subcommand("data", "check DIR, then write the data a build of the tree reads into OUT");
+  dt->add_option("DIR", dir, "board folder")->required();
+  dt->add_option("OUT", out, "folder for the data")->required();
+  dt->add_option("--speech-script", speech_script, speech_help);
+  dt->add_flag("--quiet", quiet, "warnings and the closing line only when a file changes");
+  dt->add_option("--preview", preview, preview_help);
   std::string name, sample = LOADER_SAMPLE_BOARD;
   auto* nw = app.add_subcommand("new", "write a new board folder DIR: the sample's face, voice and music, the board's "
                                        "name on its pages and screens");
@@ -273,7 +347,12 @@ int main(int argc, char** argv) {
     if (chk->parsed()) return check(dir, preview);
     if (nw->parsed()) return make_new(dir, name, named->count() > 0, sample);
     if (pkg->parsed()) return package(dir, out, commands, under);
-    return make(dir, out, speech_script, quiet, preview);
+    if (dt->parsed()) return data(dir, out, speech_script, quiet, preview);
+    if (nm->parsed()) {
+      std::printf("%s\n", board::command_name(dir).c_str());
+      return 0;
+    }
+    return make(dir, out, speech_script, program, preview);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", board::printable(std::string("loader-board: ") + e.what()).c_str());
     return 1;

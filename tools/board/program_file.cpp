@@ -49,8 +49,7 @@ std::optional<std::vector<uint8_t>> program_proper(const std::string& path, std:
     *error = "the program file " + path + " " + why;
     return std::nullopt;
   }
-  auto bytes = screen::read_file(path, error, static_cast<int64_t>(layout->block_offset + layout->block_bytes +
-                                                                    pc::kTailBytes));
+  auto bytes = screen::read_file(path, error, int64_t{1} << 32);
   if (!bytes) {
     *error = "cannot read the program file " + path + ": " + *error;
     return std::nullopt;
