@@ -91,6 +91,12 @@
   function reason(err) {
     return err instanceof TypeError ? "network error" : err.message;
   }
+  // What to do about a file that did not come (index.html has the words, so
+  // that a missing page.js is named in the same way).
+  const whatToDo = (why) => window.loaderWhatToDo?.(why) ?? "Reload the page.";
+  // The server's answer for a file the browser could not load.
+  const serverAnswer = (name) => fromFile ? Promise.resolve("missing") :
+    fetch(name, { method: "HEAD" }).then((r) => `HTTP ${r.status}`, () => "network error");
 
   let embedded = null; // a promise of {name: base64}, opened as a file
   function embeddedFiles() {
@@ -98,7 +104,7 @@
       const script = document.createElement("script");
       script.src = "embedded.js";
       script.onload = () => (window.loaderEmbedded ? ok(window.loaderEmbedded) : fail(new Error("embedded.js is empty")));
-      script.onerror = () => fail(new Error("embedded.js is missing"));
+      script.onerror = () => fail(new Error("missing"));
       document.head.append(script);
     });
     return embedded;
@@ -111,7 +117,7 @@
   }
   async function embeddedBytes(name) {
     const all = await embeddedFiles();
-    if (!(name in all)) throw new Error(`${name} is not in embedded.js`);
+    if (!(name in all)) throw new Error("not in embedded.js");
     return fromBase64(all[name]);
   }
   const kServeLine = "Opened as a file, this page cannot run: serve its folder over HTTP " +
@@ -120,7 +126,14 @@
   // The files the program reads through its DOS file calls. Each is fetched,
   // and written into the program's file system, on its own; they are asked
   // for once the program itself is in, so that the start screen comes first.
-  const files = new Map(["loader", "apocalyp.669"].map((name) => [name, {
+  // Without one the intro runs as the program does on a PC without it.
+  const withoutFile = {
+    loader: "the intro runs without the picture and the speech it holds " +
+      "(\"File format error in shit.MOD\"): the show runs on black.",
+    "apocalyp.669": "without this music the show does not start: after the speech the intro ends " +
+      "with \"File format error in apocalyp.669\".",
+  };
+  const files = new Map(Object.keys(withoutFile).map((name) => [name, {
     name, received: 0, total: 0, started: false, done: false, awaited: false, bytes: null,
   }]));
   let fileSystem = null; // {dir, FS} once the program runs
@@ -137,7 +150,8 @@
         f.bytes = bytes;
         writeFile(f);
       }, (err) => {
-        note(`${f.name} could not be loaded (${reason(err)}); the intro runs without it.`);
+        const why = reason(err);
+        note(`${f.name} could not be loaded (${why}): ${withoutFile[f.name]} ${whatToDo(why)}`);
       }).finally(() => {
         f.done = true;
         showStatus();
@@ -166,8 +180,8 @@
   // so with the server's answer.
   window.addEventListener("load", () => {
     if ("_main" in window.Module) return;
-    const why = fromFile ? Promise.resolve("") : fetch("intro.js", { method: "HEAD" }).then((r) => `HTTP ${r.status}`, () => "network error");
-    why.then((status) => note(fromFile ? kServeLine : `intro.js could not be loaded (${status}); the intro cannot run.`));
+    serverAnswer("intro.js").then((why) =>
+      note(fromFile ? kServeLine : `intro.js could not be loaded (${why}): the intro cannot run. ${whatToDo(why)}`));
   });
 
   // ---- the installable page: once everything is in, a service worker keeps
@@ -432,7 +446,8 @@
       if (performance.now() - audio.created < kAudioStartLimitMs) return true;
       if (!audio.givenUp) {
         audio.givenUp = true;
-        note("The browser did not start the sound (is there a sound device?); the intro runs without it.");
+        note("The browser did not start the sound (is there a sound device?): the intro runs silent. " +
+          "For sound, connect or turn on a sound device, then reload the page.");
       }
       return false;
     },
@@ -501,6 +516,11 @@
     consoleLine(line) { console.log(line); },
     traceEvent(event, t) { page.events.push({ t, event }); },
     note,
+    // A file of the page itself that did not come (page.css).
+    missed(name) {
+      serverAnswer(name).then((why) =>
+        note(`${name} could not be loaded (${why}): the page shows without its layout; the intro runs. ${whatToDo(why)}`));
+    },
     finished(code) {
       page.exitCode = code;
       ended = true;
@@ -519,17 +539,20 @@
     // the server's answer).
     instantiateWasm(imports, receive) {
       program.then((bytes) => bytes && WebAssembly.instantiate(bytes, imports).then((r) => receive(r.instance)))
-        .catch((err) => note(`The intro could not be started: ${err.message}`));
+        .catch((err) => note(`The intro could not be started (${err.message}): its intro.wasm is damaged, or this browser ` +
+          "cannot run it. Reload the page; if this line stays, copy the page's folder to the server again, whole."));
       return {};
     },
-    onAbort: (what) => note("The intro stopped: " + what),
+    onAbort: (what) => note(`The intro stopped (${what}). Reload the page to run it again.`),
   };
   window.loaderPage = page;
+  for (const name of window.loaderMissing ?? []) page.missed(name);
   const program = programBytes().then((bytes) => {
     fetchFiles();
     return bytes;
   }, (err) => {
-    note(fromFile ? kServeLine : `intro.wasm could not be loaded (${reason(err)}); the intro cannot run.`);
+    const why = reason(err);
+    note(fromFile ? kServeLine : `intro.wasm could not be loaded (${why}): the intro cannot run. ${whatToDo(why)}`);
     return null;
   });
   showStatus();

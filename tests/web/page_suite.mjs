@@ -27,6 +27,8 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..")
 const siteDir = path.resolve(process.env.LOADER_WEB_DIR || path.join(root, "build/web"));
 const recorder = path.resolve(process.env.LOADER_RECORD || path.join(root, "build/dist/loader-record"));
 const kFrameNs = 14268185n; // one retrace of 70.086 Hz, as the program rounds it
+// What the page says to do about a file the server lacks.
+const kLacks = "The server lacks it: copy the page's folder to it again, whole.";
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
@@ -63,7 +65,10 @@ const eventSeen = (page, event, timeoutMs) =>
 const eventTime = (page, event) =>
   page.evaluate((e) => window.loaderPage.events.find((x) => x.event.startsWith(e))?.t, event);
 const events = (page) => page.evaluate(() => window.loaderPage.events.map((x) => x.event));
-const notes = (page) => page.evaluate(() => [...document.querySelectorAll("#notes p")].map((p) => p.title));
+// The page's kept lines, each whole (its tooltip); one that a screen reader
+// would not announce (outside an alert) is marked so.
+const notes = (page) => page.evaluate(() => [...document.querySelectorAll("#notes p")]
+  .map((p) => (p.closest("[role=alert]") ? "" : "(not announced) ") + p.title));
 
 // Cells (cw x ch pixels) in which two RGB pictures differ, as "col,row".
 function differingCells(a, png, cw, ch) {
@@ -209,13 +214,16 @@ export function pageTests(browserName) {
   async function openPage(url, { viewport = { width: 960, height: 800 }, beforeLoad, keepHashes, saving } = {}) {
     const page = await newPage(saving ? savingContext : browser.browser);
     if (viewport) await page.setViewport(viewport);
-    const errors = [];
+    const errors = [], uncaught = [];
     page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-    page.on("pageerror", (e) => errors.push(String(e)));
+    page.on("pageerror", (e) => {
+      errors.push(String(e));
+      uncaught.push(String(e));
+    });
     if (keepHashes) await page.evaluateOnNewDocument(() => { window.loaderKeepFrameHashes = true; });
     if (beforeLoad) await beforeLoad(page);
     await page.goto(url.includes("://") ? url : site.url + "index.html" + url, { waitUntil: "load" });
-    return { page, errors };
+    return { page, errors, uncaught };
   }
 
   // Each test has a time limit (a generous one: no test takes a minute): one
@@ -393,7 +401,7 @@ export function pageTests(browserName) {
         const { page, errors } = await openPage(`#keys=${c.script}`);
         await waitFor(page, () => window.loaderPage.retraces >= 10, null, 10000, `the start screen (${c.what})`);
         const [line, ...more] = await notes(page);
-        assert.match(line ?? "", /^The key script in the address was not used: /, c.what);
+        assert.match(line ?? "", /^The key script in the address was not used, so the intro runs by hand; mend #keys= in the address and reload: /, c.what);
         assert.match(line, c.says, c.what);
         assert.deepEqual(more, [], `${c.what}: one line`);
         const fits = await page.evaluate(() => {
@@ -412,12 +420,16 @@ export function pageTests(browserName) {
       const cases = [
         {
           what: "no main module", omit: "apocalyp.669", keys: "F10@1",
+          says: "apocalyp.669 could not be loaded (HTTP 404): without this music the show does not start: " +
+            "after the speech the intro ends with \"File format error in apocalyp.669\". " + kLacks,
           // The speech, then the error line over the picture, and the end.
           sequence: ["create shit.mod", "play start", "play stop", "text File format error in apocalyp.669", "exit 0"],
           recorder: ["--dir", empty],
         },
         {
           what: "no program file", omit: "loader", keys: "F10@1,ESC@12+3",
+          says: "loader could not be loaded (HTTP 404): the intro runs without the picture and the speech it holds " +
+            "(\"File format error in shit.MOD\"): the show runs on black. " + kLacks,
           // No picture, no speech, then the show all the same.
           sequence: ["create shit.mod", "text File format error in shit.MOD", "irqmask 0x7A", "mode 259"],
           recorder: ["--program", path.join(empty, "none")],
@@ -435,8 +447,7 @@ export function pageTests(browserName) {
             const seen = await events(page);
             const order = c.sequence.map((e) => seen.findIndex((x) => x.replace("\r", "").startsWith(e)));
             assert.ok(order.every((i, k) => i >= 0 && (k === 0 || i > order[k - 1])), `${c.what}: ${c.sequence.join(", ")} (saw ${seen.join("; ")})`);
-            assert.deepEqual(await notes(page), [`${c.omit} could not be loaded (HTTP 404); the intro runs without it.`],
-              `${c.what}: the page names the file, and keeps the line`);
+            assert.deepEqual(await notes(page), [c.says], `${c.what}: the page names the file, what follows and what to do, and keeps the line`);
             const shown = await capture(page);
             // A run that ended leaves its last display; one that goes on is compared at the same retrace.
             const at = last === "exit 0" ? { ...shown, seconds: 30 } : shown;
@@ -457,24 +468,28 @@ export function pageTests(browserName) {
       }
     });
 
-    test("a missing program is named with the server's answer", async () => {
+    test("a missing file of the page or the program is named with the server's answer and what to do, in a line that is announced", async () => {
       const cases = [
-        { omit: "intro.wasm", says: "intro.wasm could not be loaded (HTTP 404); the intro cannot run." },
-        { omit: "intro.js", says: "intro.js could not be loaded (HTTP 404); the intro cannot run." },
+        { omit: "intro.wasm", says: `intro.wasm could not be loaded (HTTP 404): the intro cannot run. ${kLacks}` },
+        { omit: "intro.js", says: `intro.js could not be loaded (HTTP 404): the intro cannot run. ${kLacks}` },
+        { omit: "page.js", says: `page.js could not be loaded (HTTP 404): the intro cannot run. ${kLacks}` },
+        { omit: "page.css", says: `page.css could not be loaded (HTTP 404): the page shows without its layout; the intro runs. ${kLacks}`, runs: true },
       ];
-      for (const c of cases) {
+      await everyCase(cases, async (c) => {
         const partial = await siteWithout(work, [c.omit]);
         try {
-          const { page } = await openPage(partial.url + "index.html");
+          const { page, uncaught } = await openPage(partial.url + "index.html");
           await waitFor(page, () => document.querySelector("#notes p"), null, 10000, `a line about ${c.omit}`);
           await sleep(300);
           assert.deepEqual(await notes(page), [c.says]);
-          assert.doesNotMatch(await page.$eval("#status", (e) => e.textContent), /Loading/, "no endless loading line");
+          assert.doesNotMatch(await page.$eval("#status", (e) => e.textContent), /Loading/, `${c.omit}: no endless loading line`);
+          if (c.runs) await waitFor(page, () => window.loaderPage.retraces >= 10, null, 10000, `${c.omit}: the start screen`);
+          assert.deepEqual(uncaught, [], `${c.omit}: no uncaught error`);
           await page.close();
         } finally {
           await partial.close();
         }
-      }
+      });
     });
 
     test("a browser whose Web Audio takes no 4000 Hz plays the stream at a multiple of its rate", async () => {
@@ -552,7 +567,8 @@ export function pageTests(browserName) {
           assert.ok(t.scheduled >= speech, `${c.what}: the whole speech is played (${t.scheduled.toFixed(2)} of ${speech.toFixed(2)} s)`);
           assert.deepEqual(await notes(page), [], c.what);
         } else {
-          assert.deepEqual(await notes(page), ["The browser did not start the sound (is there a sound device?); the intro runs without it."], c.what);
+          assert.deepEqual(await notes(page), ["The browser did not start the sound (is there a sound device?): the intro runs silent. " +
+            "For sound, connect or turn on a sound device, then reload the page."], c.what);
         }
         assert.deepEqual(errors, [], c.what);
         await page.close();
