@@ -38,10 +38,11 @@
   }
 
   let ended = false;
-  let programLoad = null; // {received, total} while intro.wasm comes
+  let programLoad = null; // {name, received, total} while intro.wasm comes
   function kib(bytes) { return Math.round(bytes / 1024); }
   function amount(load) {
-    return load.total ? `${kib(load.received)} of ${kib(load.total)} KiB` : `${kib(load.received)} KiB`;
+    const total = Math.max(load.total, load.received);
+    return total ? `${kib(load.received)} of ${kib(total)} KiB` : `${kib(load.received)} KiB`;
   }
   function showStatus() {
     let line = "";
@@ -62,14 +63,20 @@
 
   // ---- downloads ----------------------------------------------------------
 
-  // A response's bytes, counting them into load as they come; rejects with
-  // "HTTP STATUS" when the server has no such file.
+  // The sizes of the files the page loads, as the build wrote them into it
+  // ("NAME=BYTES" words): a server that compresses a file tells only the
+  // compressed size.
+  const builtSizes = new Map((document.querySelector('meta[name="loader-file-sizes"]')?.content ?? "")
+    .split(/\s+/).filter(Boolean).map((word) => word.split("=")).map(([name, bytes]) => [name, Number(bytes) || 0]));
+
+  // A response's bytes, counting them into load ({name, received, total}) as
+  // they come; rejects with "HTTP STATUS" when the server has no such file.
   async function bytesOf(response, load) {
     const r = await response;
     if (!r.ok) throw new Error(`HTTP ${r.status}`);
     // Content-Length counts the compressed bytes when the server compressed them.
     const length = Number(r.headers.get("Content-Length"));
-    load.total = !r.headers.get("Content-Encoding") && length > 0 ? length : 0;
+    load.total = !r.headers.get("Content-Encoding") && length > 0 ? length : builtSizes.get(load.name) || 0;
     if (!r.body) return new Uint8Array(await r.arrayBuffer());
     const reader = r.body.getReader();
     const parts = [];
@@ -134,7 +141,7 @@
       "with \"File format error in apocalyp.669\".",
   };
   const files = new Map(Object.keys(withoutFile).map((name) => [name, {
-    name, received: 0, total: 0, started: false, done: false, awaited: false, bytes: null,
+    name, received: 0, total: builtSizes.get(name) || 0, started: false, done: false, awaited: false, bytes: null,
   }]));
   let fileSystem = null; // {dir, FS} once the program runs
   let settled = null; // resolves when every file is in or has failed
@@ -166,7 +173,7 @@
   // the files follow once it is in.
   async function programBytes() {
     if (fromFile) return embeddedBytes("intro.wasm");
-    programLoad = { received: 0, total: 0 };
+    programLoad = { name: "intro.wasm", received: 0, total: builtSizes.get("intro.wasm") || 0 };
     showStatus();
     try {
       return await bytesOf(window.loaderProgram || fetch("intro.wasm"), programLoad);

@@ -492,6 +492,48 @@ export function pageTests(browserName) {
       });
     });
 
+    test("the progress line tells how much of each file has come out of its whole size, also from a server that compresses it", async () => {
+      const own = await serve(siteDir); // an origin of its own: nothing from the browser's cache
+      try {
+        const { page, errors } = await openPage(own.url + "index.html", {
+          // Every text the status line has shown.
+          beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+            window.statusLines = [];
+            new MutationObserver((records) => {
+              for (const r of records)
+                if (r.target.id === "status") for (const n of r.addedNodes) window.statusLines.push(n.data);
+            }).observe(document, { childList: true, subtree: true });
+          }),
+        });
+        await waitFor(page, () => window.loaderPage.frames > 0, null, 10000, "the start screen");
+        await waitFor(page, () => performance.getEntriesByType("resource").filter((e) => /\/(loader|apocalyp\.669)$/.test(e.name)).length === 2 &&
+          document.getElementById("status").textContent === "", null, 10000, "the files in");
+        const seen = await page.evaluate(() => ({
+          lines: window.statusLines,
+          compressed: performance.getEntriesByType("resource").filter((e) => e.encodedBodySize && e.encodedBodySize < e.decodedBodySize)
+            .map((e) => e.name.split("/").pop()),
+        }));
+        const files = ["intro.wasm", "loader", "apocalyp.669"];
+        assert.deepEqual(files.filter((f) => !seen.compressed.includes(f)), [], "the server sent each file compressed");
+        const amounts = new Map(files.map((f) => [f, []]));
+        for (const line of seen.lines) {
+          const program = /^Loading the program: (.*)$/.exec(line);
+          if (program) amounts.get("intro.wasm").push(program[1]);
+          for (const m of line.matchAll(/(loader|apocalyp\.669) \(([^)]*)\)/g)) amounts.get(m[1]).push(m[2]);
+        }
+        for (const f of files) {
+          const whole = Math.round(statSync(path.join(siteDir, f)).size / 1024);
+          const said = amounts.get(f);
+          assert.ok(said.length > 0, `a line tells how much of ${f} has come (${seen.lines.join(" | ")})`);
+          for (const a of said) assert.match(a, new RegExp(`^\\d+ of ${whole} KiB$`), `${f}: ${a}`);
+        }
+        assert.deepEqual(errors, []);
+        await page.close();
+      } finally {
+        await own.close();
+      }
+    });
+
     test("a browser whose Web Audio takes no 4000 Hz plays the stream at a multiple of its rate", async () => {
       const { page, errors } = await openPage("#keys=F10@0.3", {
         // As some browsers are: contexts and buffers from 8000 Hz only.
@@ -738,7 +780,7 @@ export function pageTests(browserName) {
         }));
         assert.ok(!atStart.arrived.includes("loader") && !atStart.arrived.includes("apocalyp.669"),
           `the start screen is up before the files it does not need (arrived: ${atStart.arrived.join(", ")})`);
-        await waitFor(page, () => /The intro waits for its files: loader \(/.test(document.getElementById("status").textContent), null, 10000,
+        await waitFor(page, () => /The intro waits for its files: loader \(\d+ of \d+ KiB\)/.test(document.getElementById("status").textContent), null, 10000,
           "the line that the intro waits for the program file");
         await eventSeen(page, "create shit.mod", 60000);
         const seen = await page.evaluate(() => ({
