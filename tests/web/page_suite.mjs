@@ -617,6 +617,36 @@ export function pageTests(browserName) {
       });
     });
 
+    test("on a phone's narrow screen the page's buttons show whole, clear of the lines beside them", async () => {
+      // Phones 320, 360 and 390 pixels wide, upright; Firefox takes no touch
+      // screen from its protocol, but shows the key strip after a first tap too.
+      const phones = [320, 360, 390].map((width) => ({ width, height: 2 * width, deviceScaleFactor: 2,
+        ...(browserName === "chromium" ? { isMobile: true, hasTouch: true } : {}) }));
+      for (const viewport of phones) {
+        const what = `${viewport.width} px`;
+        const { page, errors } = await openPage("", { viewport });
+        await waitFor(page, () => window.loaderPage.retraces >= 36, null, 10000, `${what}: the start screen`);
+        if (browserName !== "chromium") await page.touchscreen.tap(viewport.width / 2, 10);
+        await waitFor(page, () => !document.getElementById("keys").hidden, null, 5000, `${what}: the key strip`);
+        const buttons = await page.evaluate(() => [...document.querySelectorAll("#hints button")].filter((b) => !b.hidden).map((b) => {
+          const r = b.getBoundingClientRect();
+          // Points just inside each corner, as a finger would find them.
+          const corners = [[r.left + 2, r.top + 2], [r.right - 2, r.top + 2], [r.left + 2, r.bottom - 2], [r.right - 2, r.bottom - 2]];
+          return {
+            label: b.textContent,
+            onScreen: r.left >= 0 && r.right <= innerWidth && r.top >= 0 && r.bottom <= innerHeight,
+            reachable: corners.every(([x, y]) => document.elementFromPoint(x, y) === b),
+            textWhole: b.scrollWidth <= b.clientWidth,
+          };
+        }));
+        assert.deepEqual(buttons.map((b) => b.label), ["Full screen", "Save this run"], what);
+        for (const b of buttons)
+          assert.deepEqual(b, { label: b.label, onScreen: true, reachable: true, textWhole: true }, `${what}: ${b.label}`);
+        assert.deepEqual(errors, [], what);
+        await page.close();
+      }
+    });
+
     test("a narrow screen shows every column of the text screens, in device pixels", async () => {
       const viewports = [
         { width: 390, height: 700, deviceScaleFactor: 1 },
