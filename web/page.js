@@ -18,6 +18,7 @@
   const fullScreenButton = byId("full-screen");
   const fullScreenHint = byId("full-screen-hint");
   const saveRunButton = byId("save-run");
+  const runAgainButton = byId("run-again");
 
   // Opened as a file, the browser may fetch nothing beside the page: the
   // program and its files then come from embedded.js, written by the build.
@@ -47,7 +48,7 @@
   function showStatus() {
     let line = "";
     if (ended) {
-      line = "The intro has ended. Reload the page to run it again.";
+      line = "The intro has ended.";
     } else if (programLoad) {
       line = "Loading the program: " + amount(programLoad);
     } else {
@@ -315,6 +316,15 @@
     canvas.focus();
   });
 
+  // ---- after the end: the intro runs again, also where the browser shows no
+  // reload button (installed, or in full screen).
+
+  function offerRunAgain() {
+    stage.classList.add("ended");
+    runAgainButton.hidden = false;
+  }
+  runAgainButton.addEventListener("click", () => location.reload());
+
   // ---- the picture's size ---------------------------------------------------------
 
   // The picture at 4:3, as a VGA monitor shows it, as large as the frame
@@ -534,6 +544,7 @@
       stopAudio();
       soundHint.hidden = true;
       showStatus();
+      offerRunAgain();
     },
   };
 
@@ -550,7 +561,10 @@
           "cannot run it. Reload the page; if this line stays, copy the page's folder to the server again, whole."));
       return {};
     },
-    onAbort: (what) => note(`The intro stopped (${what}). Reload the page to run it again.`),
+    onAbort: (what) => {
+      note(`The intro stopped (${what}). Run it again (the button below), or reload the page.`);
+      offerRunAgain();
+    },
   };
   window.loaderPage = page;
   for (const name of window.loaderMissing ?? []) page.missed(name);

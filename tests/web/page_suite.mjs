@@ -455,7 +455,8 @@ export function pageTests(browserName) {
             const [cw, ch] = shown.w === 320 ? [1, 1] : [9, 8];
             assert.deepEqual(differingCells(shown, shot, cw, ch), [], `${c.what}: the canvas shows what the program leaves`);
             if (last === "exit 0") {
-              assert.equal(await page.$eval("#status", (e) => e.textContent), "The intro has ended. Reload the page to run it again.");
+              assert.equal(await page.$eval("#status", (e) => e.textContent), "The intro has ended.");
+              assert.equal(await page.$eval("#run-again", (e) => e.hidden), false, "the intro can run again");
               assert.equal(await page.$eval("#sound-hint", (e) => e.hidden), true, "the sound line goes when the run ends");
             }
             await page.close();
@@ -643,6 +644,43 @@ export function pageTests(browserName) {
         for (const b of buttons)
           assert.deepEqual(b, { label: b.label, onScreen: true, reachable: true, textWhole: true }, `${what}: ${b.label}`);
         assert.deepEqual(errors, [], what);
+        await page.close();
+      }
+    });
+
+    test("after its end the intro runs again from the page's button: clicked, in full screen, and tapped on a phone", async () => {
+      const phone = { width: 390, height: 844, deviceScaleFactor: 3, ...(browserName === "chromium" ? { isMobile: true, hasTouch: true } : {}) };
+      const cases = [
+        { what: "clicked", press: "click" },
+        { what: "in full screen", press: "click", fullScreen: true },
+        { what: "tapped on a phone", press: "tap", viewport: phone },
+      ];
+      for (const c of cases) {
+        // ESC in the form ends the run at once.
+        const { page, errors } = await openPage("#keys=ESC@2", { viewport: c.viewport });
+        await waitFor(page, () => window.loaderPage.frames > 0, null, 10000, `${c.what}: the start screen`);
+        if (c.fullScreen) {
+          await page.click("#full-screen");
+          await waitFor(page, () => document.fullscreenElement?.id === "stage", null, 5000, `${c.what}: full screen`);
+        }
+        await waitFor(page, () => window.loaderPage.exitCode === 0, null, 10000, `${c.what}: the end`);
+        const shown = await page.evaluate(() => {
+          const b = document.getElementById("run-again");
+          const r = b?.getBoundingClientRect();
+          return {
+            status: document.getElementById("status").textContent,
+            button: b && !b.hidden && r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight &&
+              document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) === b,
+            fullScreen: Boolean(document.fullscreenElement),
+          };
+        });
+        assert.deepEqual(shown, { status: "The intro has ended.", button: true, fullScreen: Boolean(c.fullScreen) },
+          `${c.what}: the page offers to run the intro again`);
+        await Promise.all([page.waitForNavigation({ waitUntil: "load" }), c.press === "tap" ? page.tap("#run-again") : page.click("#run-again")]);
+        assert.equal(await page.evaluate(() => performance.getEntriesByType("navigation")[0].type), "reload", c.what);
+        await waitFor(page, () => window.loaderPage.frames > 0 && document.getElementById("run-again").hidden, null, 10000, `${c.what}: the intro again`);
+        await waitFor(page, () => window.loaderPage.exitCode === 0, null, 10000, `${c.what}: the second run's end`);
+        assert.deepEqual(errors, [], c.what);
         await page.close();
       }
     });
