@@ -17,7 +17,9 @@
   const soundHint = byId("sound-hint");
   const fullScreenButton = byId("full-screen");
   const fullScreenHint = byId("full-screen-hint");
+  const focusHint = byId("focus-hint");
   const saveRunButton = byId("save-run");
+  const hints = byId("hints");
   const runAgainButton = byId("run-again");
 
   // Opened as a file, the browser may fetch nothing beside the page: the
@@ -207,8 +209,27 @@
   // Keys the page itself would act on (scrolling, focus moves, find, help)
   // go to the program only.
   const keptFromBrowser = new Set(["Tab", "Space", "Backspace", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight",
-    "PageUp", "PageDown", "Home", "End", "Enter", "Escape", "F1", "F3", "F6", "F7", "F10"]);
+    "PageUp", "PageDown", "Home", "End", "Enter", "Escape", "F1", "F3", "F7", "F10"]);
   const keys = [];
+
+  // Keys go to the program while the picture, or nothing, has the focus; on
+  // a button of the page they are the page's (Tab moves, Enter and Space
+  // press). F6 moves the focus from the picture to the page's buttons and
+  // back, as browsers move between the parts of a window with it.
+  function programHasKeys() {
+    const at = document.activeElement;
+    return !at || at === document.body || at === canvas || strip.contains(at);
+  }
+  function moveFocus() {
+    if (programHasKeys()) [...hints.querySelectorAll("button")].find((b) => !b.hidden)?.focus();
+    else canvas.focus();
+  }
+  // The frame is marked while the picture has a focus the keyboard gave it.
+  let keyedLast = false;
+  window.addEventListener("keydown", () => { keyedLast = true; }, true);
+  window.addEventListener("pointerdown", () => { keyedLast = false; }, true);
+  canvas.addEventListener("focus", () => frame.classList.toggle("keyed", keyedLast));
+  canvas.addEventListener("blur", () => frame.classList.remove("keyed"));
 
   function onKey(e, down) {
     gesture();
@@ -218,7 +239,16 @@
       if (down && !e.repeat) toggleFullScreen();
       return;
     }
-    if (keptFromBrowser.has(e.code) || e.code.startsWith("Key") || e.code.startsWith("Digit")) {
+    if (e.code === "F6" && !(e.ctrlKey || e.altKey || e.metaKey)) {
+      e.preventDefault();
+      if (down && !e.repeat) moveFocus();
+      return;
+    }
+    // A release goes to the program all the same: it lets go of a key it
+    // holds, and the machine drops the release of one it does not.
+    if (!programHasKeys()) {
+      if (down) return;
+    } else if (keptFromBrowser.has(e.code) || e.code.startsWith("Key") || e.code.startsWith("Digit")) {
       if (!(e.ctrlKey || e.metaKey) || e.code === "Tab") e.preventDefault();
     }
     keys.push({
@@ -234,6 +264,7 @@
     if (!strip.hidden) return;
     strip.hidden = false;
     fullScreenHint.hidden = true;
+    focusHint.hidden = true;
     soundHint.textContent = "tap for sound";
     layout();
   }
@@ -263,7 +294,7 @@
   window.addEventListener("pointerdown", (e) => {
     if (e.pointerType === "touch") showStrip();
     gesture();
-    if (!strip.contains(e.target) && e.target !== fullScreenButton) canvas.focus();
+    if (!strip.contains(e.target) && !hints.contains(e.target)) canvas.focus();
   });
   // Browsers count a touch as a gesture for sound only when it ends.
   window.addEventListener("pointerup", gesture);
@@ -279,9 +310,12 @@
     fullScreenButton.hidden = true;
     fullScreenHint.hidden = true;
   }
-  fullScreenButton.addEventListener("click", () => {
+  // A button clicked or tapped gives the keys back to the program; one
+  // pressed from the keyboard keeps the focus.
+  const pressedByPointer = (e) => e.detail > 0;
+  fullScreenButton.addEventListener("click", (e) => {
     toggleFullScreen();
-    canvas.focus();
+    if (pressedByPointer(e)) canvas.focus();
   });
   document.addEventListener("fullscreenchange", () => {
     fullScreenButton.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
@@ -311,9 +345,9 @@
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
-  saveRunButton.addEventListener("click", () => {
+  saveRunButton.addEventListener("click", (e) => {
     saveRun();
-    canvas.focus();
+    if (pressedByPointer(e)) canvas.focus();
   });
 
   // ---- after the end: the intro runs again, also where the browser shows no

@@ -183,12 +183,14 @@ export function pageTests(browserName) {
     return { code, shots, hashes };
   }
 
-  // The page's button that saves the run: the file the browser downloads
-  // (into the folder of the context the page was opened in), and its text.
+  // The page's button that saves the run, clicked, tapped, or pressed by a
+  // key while it has the focus: the file the browser downloads (into the
+  // folder of the context the page was opened in), and its text.
   async function saveRun(page, how = "click") {
     const before = new Set(readdirSync(downloads));
     if (how === "tap") await page.tap("#save-run");
-    else await page.click("#save-run");
+    else if (how === "click") await page.click("#save-run");
+    else await page.keyboard.press(how);
     // Chromium writes beside the name first (.crdownload); Firefox holds the
     // name with an empty file while it writes the .part beside it.
     const done = () => {
@@ -384,6 +386,58 @@ export function pageTests(browserName) {
       const before = (await recorderShots("F10@50", [{ retraces: after.retraces }], "before"))[0];
       assert.ok(differingCells(after, before, 9, 16).length > 0, "DOWN changed the form");
       assert.deepEqual(errors, [], "no error in the page's console");
+      await page.close();
+    });
+
+    test("from the keyboard alone: F6 reaches the page's buttons, each marked while it has the focus, Tab moves and Enter and Space press them; keys reach the program while the picture has the focus", async () => {
+      const { page, errors } = await openPage("", { saving: true });
+      await waitFor(page, () => window.loaderPage.retraces >= 36, null, 10000, "the start screen");
+      // The focus, and whether it is marked (the button's outline, or around the picture).
+      const focus = () => page.evaluate(() => {
+        const at = document.activeElement, style = getComputedStyle(at);
+        const marked = at.id === "screen" ? getComputedStyle(document.getElementById("frame")).boxShadow !== "none"
+          : style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2;
+        return { at: at.id || at.tagName, marked };
+      });
+      const shiftTab = async () => {
+        await page.keyboard.down("Shift");
+        await page.keyboard.press("Tab");
+        await page.keyboard.up("Shift");
+      };
+      const keysDown = async () => (await events(page)).filter((e) => /^key \S+ down/.test(e)).map((e) => e.split(" ")[1]);
+      await page.mouse.click(480, 300);
+      assert.deepEqual(await focus(), { at: "screen", marked: false }, "a click gives the picture the keys, unmarked");
+      await page.keyboard.press("F6");
+      assert.deepEqual(await focus(), { at: "full-screen", marked: true }, "F6 reaches the first button");
+      await page.keyboard.press("Tab");
+      assert.deepEqual(await focus(), { at: "save-run", marked: true }, "Tab, the next");
+      await shiftTab();
+      assert.deepEqual(await focus(), { at: "full-screen", marked: true }, "Shift+Tab, the one before");
+      assert.deepEqual(await keysDown(), [], "no key on a button reached the program");
+
+      // Back to the picture: its keys are the program's, Tab too.
+      await page.keyboard.press("F6");
+      assert.deepEqual(await focus(), { at: "screen", marked: true }, "F6 back to the picture");
+      await page.keyboard.press("Tab");
+      await page.keyboard.press("ArrowDown");
+      await eventSeen(page, "key 0x50 down", 5000);
+      assert.deepEqual(await keysDown(), ["0x0F", "0x50"], "Tab and Down reached the program, F6 did not");
+      assert.equal((await focus()).at, "screen", "Tab in the picture stays there");
+
+      // Each button pressed.
+      await page.keyboard.press("F6");
+      await page.keyboard.press(" ");
+      await waitFor(page, () => document.fullscreenElement?.id === "stage", null, 5000, "Space on Full screen: full screen");
+      await page.evaluate(() => document.exitFullscreen());
+      await waitFor(page, () => !document.fullscreenElement, null, 5000, "out of full screen");
+      if ((await focus()).at !== "full-screen") await page.keyboard.press("F6");
+      await page.keyboard.press("Tab");
+      assert.equal((await focus()).at, "save-run");
+      const saved = await saveRun(page, "Enter");
+      assert.match(saved.text, /^clock=/m, "Enter on Save this run saves the run");
+      assert.equal((await focus()).at, "save-run", "the button pressed keeps the focus");
+      assert.deepEqual(await keysDown(), ["0x0F", "0x50"], "Space and Enter on the buttons did not reach the program");
+      assert.deepEqual(errors, []);
       await page.close();
     });
 
@@ -659,6 +713,8 @@ export function pageTests(browserName) {
         // ESC in the form ends the run at once.
         const { page, errors } = await openPage("#keys=ESC@2", { viewport: c.viewport });
         await waitFor(page, () => window.loaderPage.frames > 0, null, 10000, `${c.what}: the start screen`);
+        // Firefox takes no touch screen from its protocol: its first tap brings the key strip.
+        if (c.press === "tap" && browserName !== "chromium") await page.touchscreen.tap(10, 10);
         if (c.fullScreen) {
           await page.click("#full-screen");
           await waitFor(page, () => document.fullscreenElement?.id === "stage", null, 5000, `${c.what}: full screen`);
