@@ -41,6 +41,8 @@
   }
 
   let ended = false;
+  let keyboardMasked = false; // the program reads the keyboard's port, not its keys (the show)
+  let heldEsc = null; // {button, letGo} while the strip holds ESC down for the show
   let programLoad = null; // {name, received, total} while intro.wasm comes
   function kib(bytes) { return Math.round(bytes / 1024); }
   function amount(load) {
@@ -51,6 +53,8 @@
     let line = "";
     if (ended) {
       line = "The intro has ended.";
+    } else if (heldEsc) {
+      line = "ESC is held down until the show sees it, at the end of its step.";
     } else if (programLoad) {
       line = "Loading the program: " + amount(programLoad);
     } else {
@@ -268,18 +272,39 @@
     soundHint.textContent = "tap for sound";
     layout();
   }
+
+  // The show reads the keyboard's port only between its steps (a letter's
+  // flight, a page's wipe), and sees ESC only while it is down then: ESC let
+  // go of while the program has the keyboard's interrupt masked (the show
+  // runs) stays down, marked and said so, until the program unmasks it (the
+  // show saw ESC and ends), the run ends, or ESC is pressed again.
+  function letGoOfEsc() {
+    if (!heldEsc) return;
+    const { button, letGo } = heldEsc;
+    heldEsc = null;
+    button.removeAttribute("aria-pressed");
+    letGo();
+    showStatus();
+  }
   for (const button of strip.querySelectorAll("button")) {
     const { code, key } = button.dataset;
     let held = null;
+    const letGo = () => {
+      button.classList.remove("down");
+      keys.push({ code, key, down: false });
+    };
     const release = (e) => {
       if (held !== e.pointerId) return;
       held = null;
-      button.classList.remove("down");
-      keys.push({ code, key, down: false });
+      if (code !== "Escape" || !keyboardMasked) return letGo();
+      heldEsc = { button, letGo };
+      button.setAttribute("aria-pressed", "true");
+      showStatus();
     };
     button.addEventListener("pointerdown", (e) => {
       e.preventDefault(); // no focus move, no mouse events after it
       if (held !== null) return;
+      if (code === "Escape") letGoOfEsc(); // a fresh press
       held = e.pointerId;
       button.setPointerCapture?.(e.pointerId);
       button.classList.add("down");
@@ -565,7 +590,14 @@
     },
 
     consoleLine(line) { console.log(line); },
-    traceEvent(event, t) { page.events.push({ t, event }); },
+    traceEvent(event, t) {
+      page.events.push({ t, event });
+      const mask = /^irqmask 0x([0-9A-F]{2})/i.exec(event);
+      if (mask) {
+        keyboardMasked = (parseInt(mask[1], 16) & 0x02) !== 0;
+        if (!keyboardMasked) letGoOfEsc();
+      }
+    },
     note,
     // A file of the page itself that did not come (page.css).
     missed(name) {
@@ -575,6 +607,7 @@
     finished(code) {
       page.exitCode = code;
       ended = true;
+      letGoOfEsc();
       stopAudio();
       soundHint.hidden = true;
       showStatus();

@@ -891,6 +891,63 @@ export function pageTests(browserName) {
       await page.close();
     });
 
+    test("ESC tapped once on the strip during the show is held down until the show sees it, and the page says so; the recorder makes the run again", async (t) => {
+      const viewport = { width: 390, height: 844, deviceScaleFactor: 3, ...(browserName === "chromium" ? { isMobile: true, hasTouch: true } : {}) };
+      const { page, errors } = await openPage("#keys=F10@1", {
+        viewport, keepHashes: true, saving: true,
+        // Every text the status line has shown.
+        beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+          window.statusLines = [];
+          new MutationObserver((records) => {
+            for (const r of records)
+              if (r.target.id === "status") for (const n of r.addedNodes) window.statusLines.push(n.data);
+          }).observe(document, { childList: true, subtree: true });
+        }),
+      });
+      await waitFor(page, () => window.loaderPage.frames > 0, null, 10000, "the start screen");
+      // Firefox takes no touch screen from its protocol: its first tap brings the key strip.
+      if (browserName !== "chromium") await page.touchscreen.tap(10, 10);
+      const esc = '#keys button[data-code="Escape"]';
+      await waitFor(page, (b) => document.querySelector(b)?.offsetParent, esc, 5000, "the strip's ESC");
+      // How far the program had got when the finger left ESC.
+      await page.evaluate((b) => document.querySelector(b).addEventListener("pointerup", () => {
+        window.escLetGoAt = window.loaderPage.events.length;
+      }), esc);
+      await eventSeen(page, "irqmask 0x7A", 15000);
+      await sleep(1500); // letters in flight
+      await page.tap(esc);
+      await eventSeen(page, "mode 259", 15000);
+      await sleep(300);
+      const seen = await events(page);
+      const at = (e) => seen.findIndex((x) => x.startsWith(e));
+      assert.ok(at("key 0x01 down") > at("irqmask 0x7A") && at("irqmask 0x00") > at("key 0x01 down") && at("key 0x81 up") > at("irqmask 0x00"),
+        `ESC down during the show, up only once the show has ended (${seen.join("; ")})`);
+      // A tap that took longer than the show's step was seen while the finger was on it.
+      const letGoInShow = (await page.evaluate(() => window.escLetGoAt)) <= at("irqmask 0x00");
+      const after = await page.evaluate((b) => ({
+        said: window.statusLines.includes("ESC is held down until the show sees it, at the end of its step."),
+        now: document.getElementById("status").textContent,
+        pressed: document.querySelector(b).getAttribute("aria-pressed"),
+        down: document.querySelector(b).classList.contains("down"),
+      }), esc);
+      assert.deepEqual(after, { said: letGoInShow, now: "", pressed: null, down: false },
+        `the page said it held ESC ${letGoInShow ? "(let go of during the show)" : "only had it been let go of during the show"}, and let go of it`);
+      if (!letGoInShow) t.diagnostic("the tap lasted until the show saw ESC");
+
+      // The run saved: the recorder makes it again, picture for picture.
+      await page.tap('#keys button[data-code="KeyA"]');
+      await waitFor(page, () => window.loaderPage.exitCode === 0, null, 5000, "the end after any key");
+      const saved = await saveRun(page, "tap");
+      const drawn = await page.evaluate(() => window.loaderPage.frameHashes);
+      const made = await replay(saved.file, [], "esc-tapped");
+      assert.equal(made.code, 0, "the run ends by itself");
+      const compared = compareFrameHashes(drawn, made.hashes, "the run with ESC tapped");
+      assert.ok(compared > 100, `the page's pictures compared (${compared})`);
+      t.diagnostic(`${compared} pictures as the saved run's recording`);
+      assert.deepEqual(errors, [], "no error in the page's console");
+      await page.close();
+    });
+
     test("on a slow network the start screen comes with the program; the files follow, and the program waits for them", { skip: chromiumOnly }, async (t) => {
       const own = await serve(siteDir); // an origin without a service worker, whose copies would come at once
       try {
