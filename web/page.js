@@ -17,7 +17,10 @@
   const soundHint = byId("sound-hint");
   const fullScreenButton = byId("full-screen");
   const fullScreenHint = byId("full-screen-hint");
+  const focusHint = byId("focus-hint");
   const saveRunButton = byId("save-run");
+  const hints = byId("hints");
+  const runAgainButton = byId("run-again");
 
   // Opened as a file, the browser may fetch nothing beside the page: the
   // program and its files then come from embedded.js, written by the build.
@@ -38,15 +41,20 @@
   }
 
   let ended = false;
-  let programLoad = null; // {received, total} while intro.wasm comes
+  let keyboardMasked = false; // the program reads the keyboard's port, not its keys (the show)
+  let heldEsc = null; // {button, letGo} while the strip holds ESC down for the show
+  let programLoad = null; // {name, received, total} while intro.wasm comes
   function kib(bytes) { return Math.round(bytes / 1024); }
   function amount(load) {
-    return load.total ? `${kib(load.received)} of ${kib(load.total)} KiB` : `${kib(load.received)} KiB`;
+    const total = Math.max(load.total, load.received);
+    return total ? `${kib(load.received)} of ${kib(total)} KiB` : `${kib(load.received)} KiB`;
   }
   function showStatus() {
     let line = "";
     if (ended) {
-      line = "The intro has ended. Reload the page to run it again.";
+      line = "The intro has ended.";
+    } else if (heldEsc) {
+      line = "ESC is held down until the show sees it, at the end of its step.";
     } else if (programLoad) {
       line = "Loading the program: " + amount(programLoad);
     } else {
@@ -62,14 +70,20 @@
 
   // ---- downloads ----------------------------------------------------------
 
-  // A response's bytes, counting them into load as they come; rejects with
-  // "HTTP STATUS" when the server has no such file.
+  // The sizes of the files the page loads, as the build wrote them into it
+  // ("NAME=BYTES" words): a server that compresses a file tells only the
+  // compressed size.
+  const builtSizes = new Map((document.querySelector('meta[name="loader-file-sizes"]')?.content ?? "")
+    .split(/\s+/).filter(Boolean).map((word) => word.split("=")).map(([name, bytes]) => [name, Number(bytes) || 0]));
+
+  // A response's bytes, counting them into load ({name, received, total}) as
+  // they come; rejects with "HTTP STATUS" when the server has no such file.
   async function bytesOf(response, load) {
     const r = await response;
     if (!r.ok) throw new Error(`HTTP ${r.status}`);
     // Content-Length counts the compressed bytes when the server compressed them.
     const length = Number(r.headers.get("Content-Length"));
-    load.total = !r.headers.get("Content-Encoding") && length > 0 ? length : 0;
+    load.total = !r.headers.get("Content-Encoding") && length > 0 ? length : builtSizes.get(load.name) || 0;
     if (!r.body) return new Uint8Array(await r.arrayBuffer());
     const reader = r.body.getReader();
     const parts = [];
@@ -91,6 +105,12 @@
   function reason(err) {
     return err instanceof TypeError ? "network error" : err.message;
   }
+  // What to do about a file that did not come (index.html has the words, so
+  // that a missing page.js is named in the same way).
+  const whatToDo = (why) => window.loaderWhatToDo?.(why) ?? "Reload the page.";
+  // The server's answer for a file the browser could not load.
+  const serverAnswer = (name) => fromFile ? Promise.resolve("missing") :
+    fetch(name, { method: "HEAD" }).then((r) => `HTTP ${r.status}`, () => "network error");
 
   let embedded = null; // a promise of {name: base64}, opened as a file
   function embeddedFiles() {
@@ -98,7 +118,7 @@
       const script = document.createElement("script");
       script.src = "embedded.js";
       script.onload = () => (window.loaderEmbedded ? ok(window.loaderEmbedded) : fail(new Error("embedded.js is empty")));
-      script.onerror = () => fail(new Error("embedded.js is missing"));
+      script.onerror = () => fail(new Error("missing"));
       document.head.append(script);
     });
     return embedded;
@@ -111,7 +131,7 @@
   }
   async function embeddedBytes(name) {
     const all = await embeddedFiles();
-    if (!(name in all)) throw new Error(`${name} is not in embedded.js`);
+    if (!(name in all)) throw new Error("not in embedded.js");
     return fromBase64(all[name]);
   }
   const kServeLine = "Opened as a file, this page cannot run: serve its folder over HTTP " +
@@ -120,8 +140,15 @@
   // The files the program reads through its DOS file calls. Each is fetched,
   // and written into the program's file system, on its own; they are asked
   // for once the program itself is in, so that the start screen comes first.
-  const files = new Map(["loader", "apocalyp.669"].map((name) => [name, {
-    name, received: 0, total: 0, started: false, done: false, awaited: false, bytes: null,
+  // Without one the intro runs as the program does on a PC without it.
+  const withoutFile = {
+    loader: "the intro runs without the picture and the speech it holds " +
+      "(\"File format error in shit.MOD\"): the show runs on black.",
+    "apocalyp.669": "without this music the show does not start: after the speech the intro ends " +
+      "with \"File format error in apocalyp.669\".",
+  };
+  const files = new Map(Object.keys(withoutFile).map((name) => [name, {
+    name, received: 0, total: builtSizes.get(name) || 0, started: false, done: false, awaited: false, bytes: null,
   }]));
   let fileSystem = null; // {dir, FS} once the program runs
   let settled = null; // resolves when every file is in or has failed
@@ -137,7 +164,8 @@
         f.bytes = bytes;
         writeFile(f);
       }, (err) => {
-        note(`${f.name} could not be loaded (${reason(err)}); the intro runs without it.`);
+        const why = reason(err);
+        note(`${f.name} could not be loaded (${why}): ${withoutFile[f.name]} ${whatToDo(why)}`);
       }).finally(() => {
         f.done = true;
         showStatus();
@@ -152,7 +180,7 @@
   // the files follow once it is in.
   async function programBytes() {
     if (fromFile) return embeddedBytes("intro.wasm");
-    programLoad = { received: 0, total: 0 };
+    programLoad = { name: "intro.wasm", received: 0, total: builtSizes.get("intro.wasm") || 0 };
     showStatus();
     try {
       return await bytesOf(window.loaderProgram || fetch("intro.wasm"), programLoad);
@@ -166,8 +194,8 @@
   // so with the server's answer.
   window.addEventListener("load", () => {
     if ("_main" in window.Module) return;
-    const why = fromFile ? Promise.resolve("") : fetch("intro.js", { method: "HEAD" }).then((r) => `HTTP ${r.status}`, () => "network error");
-    why.then((status) => note(fromFile ? kServeLine : `intro.js could not be loaded (${status}); the intro cannot run.`));
+    serverAnswer("intro.js").then((why) =>
+      note(fromFile ? kServeLine : `intro.js could not be loaded (${why}): the intro cannot run. ${whatToDo(why)}`));
   });
 
   // ---- the installable page: once everything is in, a service worker keeps
@@ -185,8 +213,27 @@
   // Keys the page itself would act on (scrolling, focus moves, find, help)
   // go to the program only.
   const keptFromBrowser = new Set(["Tab", "Space", "Backspace", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight",
-    "PageUp", "PageDown", "Home", "End", "Enter", "Escape", "F1", "F3", "F6", "F7", "F10"]);
+    "PageUp", "PageDown", "Home", "End", "Enter", "Escape", "F1", "F3", "F7", "F10"]);
   const keys = [];
+
+  // Keys go to the program while the picture, or nothing, has the focus; on
+  // a button of the page they are the page's (Tab moves, Enter and Space
+  // press). F6 moves the focus from the picture to the page's buttons and
+  // back, as browsers move between the parts of a window with it.
+  function programHasKeys() {
+    const at = document.activeElement;
+    return !at || at === document.body || at === canvas || strip.contains(at);
+  }
+  function moveFocus() {
+    if (programHasKeys()) [...hints.querySelectorAll("button")].find((b) => !b.hidden)?.focus();
+    else canvas.focus();
+  }
+  // The frame is marked while the picture has a focus the keyboard gave it.
+  let keyedLast = false;
+  window.addEventListener("keydown", () => { keyedLast = true; }, true);
+  window.addEventListener("pointerdown", () => { keyedLast = false; }, true);
+  canvas.addEventListener("focus", () => frame.classList.toggle("keyed", keyedLast));
+  canvas.addEventListener("blur", () => frame.classList.remove("keyed"));
 
   function onKey(e, down) {
     gesture();
@@ -196,7 +243,16 @@
       if (down && !e.repeat) toggleFullScreen();
       return;
     }
-    if (keptFromBrowser.has(e.code) || e.code.startsWith("Key") || e.code.startsWith("Digit")) {
+    if (e.code === "F6" && !(e.ctrlKey || e.altKey || e.metaKey)) {
+      e.preventDefault();
+      if (down && !e.repeat) moveFocus();
+      return;
+    }
+    // A release goes to the program all the same: it lets go of a key it
+    // holds, and the machine drops the release of one it does not.
+    if (!programHasKeys()) {
+      if (down) return;
+    } else if (keptFromBrowser.has(e.code) || e.code.startsWith("Key") || e.code.startsWith("Digit")) {
       if (!(e.ctrlKey || e.metaKey) || e.code === "Tab") e.preventDefault();
     }
     keys.push({
@@ -212,21 +268,43 @@
     if (!strip.hidden) return;
     strip.hidden = false;
     fullScreenHint.hidden = true;
+    focusHint.hidden = true;
     soundHint.textContent = "tap for sound";
     layout();
+  }
+
+  // The show reads the keyboard's port only between its steps (a letter's
+  // flight, a page's wipe), and sees ESC only while it is down then: ESC let
+  // go of while the program has the keyboard's interrupt masked (the show
+  // runs) stays down, marked and said so, until the program unmasks it (the
+  // show saw ESC and ends), the run ends, or ESC is pressed again.
+  function letGoOfEsc() {
+    if (!heldEsc) return;
+    const { button, letGo } = heldEsc;
+    heldEsc = null;
+    button.removeAttribute("aria-pressed");
+    letGo();
+    showStatus();
   }
   for (const button of strip.querySelectorAll("button")) {
     const { code, key } = button.dataset;
     let held = null;
+    const letGo = () => {
+      button.classList.remove("down");
+      keys.push({ code, key, down: false });
+    };
     const release = (e) => {
       if (held !== e.pointerId) return;
       held = null;
-      button.classList.remove("down");
-      keys.push({ code, key, down: false });
+      if (code !== "Escape" || !keyboardMasked) return letGo();
+      heldEsc = { button, letGo };
+      button.setAttribute("aria-pressed", "true");
+      showStatus();
     };
     button.addEventListener("pointerdown", (e) => {
       e.preventDefault(); // no focus move, no mouse events after it
       if (held !== null) return;
+      if (code === "Escape") letGoOfEsc(); // a fresh press
       held = e.pointerId;
       button.setPointerCapture?.(e.pointerId);
       button.classList.add("down");
@@ -241,7 +319,7 @@
   window.addEventListener("pointerdown", (e) => {
     if (e.pointerType === "touch") showStrip();
     gesture();
-    if (!strip.contains(e.target) && e.target !== fullScreenButton) canvas.focus();
+    if (!strip.contains(e.target) && !hints.contains(e.target)) canvas.focus();
   });
   // Browsers count a touch as a gesture for sound only when it ends.
   window.addEventListener("pointerup", gesture);
@@ -257,9 +335,12 @@
     fullScreenButton.hidden = true;
     fullScreenHint.hidden = true;
   }
-  fullScreenButton.addEventListener("click", () => {
+  // A button clicked or tapped gives the keys back to the program; one
+  // pressed from the keyboard keeps the focus.
+  const pressedByPointer = (e) => e.detail > 0;
+  fullScreenButton.addEventListener("click", (e) => {
     toggleFullScreen();
-    canvas.focus();
+    if (pressedByPointer(e)) canvas.focus();
   });
   document.addEventListener("fullscreenchange", () => {
     fullScreenButton.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
@@ -289,10 +370,19 @@
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
-  saveRunButton.addEventListener("click", () => {
+  saveRunButton.addEventListener("click", (e) => {
     saveRun();
-    canvas.focus();
+    if (pressedByPointer(e)) canvas.focus();
   });
+
+  // ---- after the end: the intro runs again, also where the browser shows no
+  // reload button (installed, or in full screen).
+
+  function offerRunAgain() {
+    stage.classList.add("ended");
+    runAgainButton.hidden = false;
+  }
+  runAgainButton.addEventListener("click", () => location.reload());
 
   // ---- the picture's size ---------------------------------------------------------
 
@@ -432,7 +522,8 @@
       if (performance.now() - audio.created < kAudioStartLimitMs) return true;
       if (!audio.givenUp) {
         audio.givenUp = true;
-        note("The browser did not start the sound (is there a sound device?); the intro runs without it.");
+        note("The browser did not start the sound (is there a sound device?): the intro runs silent. " +
+          "For sound, connect or turn on a sound device, then reload the page.");
       }
       return false;
     },
@@ -499,14 +590,28 @@
     },
 
     consoleLine(line) { console.log(line); },
-    traceEvent(event, t) { page.events.push({ t, event }); },
+    traceEvent(event, t) {
+      page.events.push({ t, event });
+      const mask = /^irqmask 0x([0-9A-F]{2})/i.exec(event);
+      if (mask) {
+        keyboardMasked = (parseInt(mask[1], 16) & 0x02) !== 0;
+        if (!keyboardMasked) letGoOfEsc();
+      }
+    },
     note,
+    // A file of the page itself that did not come (page.css).
+    missed(name) {
+      serverAnswer(name).then((why) =>
+        note(`${name} could not be loaded (${why}): the page shows without its layout; the intro runs. ${whatToDo(why)}`));
+    },
     finished(code) {
       page.exitCode = code;
       ended = true;
+      letGoOfEsc();
       stopAudio();
       soundHint.hidden = true;
       showStatus();
+      offerRunAgain();
     },
   };
 
@@ -519,17 +624,23 @@
     // the server's answer).
     instantiateWasm(imports, receive) {
       program.then((bytes) => bytes && WebAssembly.instantiate(bytes, imports).then((r) => receive(r.instance)))
-        .catch((err) => note(`The intro could not be started: ${err.message}`));
+        .catch((err) => note(`The intro could not be started (${err.message}): its intro.wasm is damaged, or this browser ` +
+          "cannot run it. Reload the page; if this line stays, copy the page's folder to the server again, whole."));
       return {};
     },
-    onAbort: (what) => note("The intro stopped: " + what),
+    onAbort: (what) => {
+      note(`The intro stopped (${what}). Run it again (the button below), or reload the page.`);
+      offerRunAgain();
+    },
   };
   window.loaderPage = page;
+  for (const name of window.loaderMissing ?? []) page.missed(name);
   const program = programBytes().then((bytes) => {
     fetchFiles();
     return bytes;
   }, (err) => {
-    note(fromFile ? kServeLine : `intro.wasm could not be loaded (${reason(err)}); the intro cannot run.`);
+    const why = reason(err);
+    note(fromFile ? kServeLine : `intro.wasm could not be loaded (${why}): the intro cannot run. ${whatToDo(why)}`);
     return null;
   });
   showStatus();

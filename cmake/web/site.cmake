@@ -1,18 +1,21 @@
 # The page's own files in its run folder LOADER_DIST_DIR, beside the program
 # (intro), the program file and the main module that main/CMakeLists.txt puts
 # there; included from there, they join its list dist_files. The page (web/)
-# titled as the board's window, its script, style and service worker; made
-# from those: the web app manifest and embedded.js (the program and its files,
-# for the page opened as a file); the icons, cut from the portrait by the
-# native build's loader-icon.
+# titled as the board's window and told the sizes of the files it loads, its
+# script, style and service worker; made from those: the web app manifest and
+# embedded.js (the program and its files, for the page opened as a file); the
+# icons, cut from the portrait by the native build's loader-icon.
 set(page ${CMAKE_SOURCE_DIR}/web)
 set(title_header ${LOADER_DATA_DIR}/window_title.h)
 set(title_script ${CMAKE_SOURCE_DIR}/cmake/web/page_title.cmake)
+set(sizes_script ${CMAKE_SOURCE_DIR}/cmake/web/page_sizes.cmake)
 add_custom_command(
   OUTPUT ${LOADER_DIST_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -DIN=${page}/index.html -DTITLE_HEADER=${title_header}
           -DOUT=${LOADER_DIST_DIR}/index.html -P ${title_script}
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${LOADER_DIST_DIR}/index.html -DDIR=${LOADER_DIST_DIR} -P ${sizes_script}
   DEPENDS ${page}/index.html ${title_header} ${title_script} ${CMAKE_SOURCE_DIR}/cmake/window_title.cmake
+          ${sizes_script} intro ${LOADER_PROGRAM_FILE} ${LOADER_DIST_DIR}/apocalyp.669
   VERBATIM)
 list(APPEND dist_files ${LOADER_DIST_DIR}/index.html)
 foreach(f page.js page.css sw.js)

@@ -34,7 +34,8 @@ std::vector<ScriptedKey> address_key_script() {
   std::string why;
   auto keys = parse_key_script(script, &why);
   if (!keys) {
-    page::note("The key script in the address was not used: " + why);
+    page::note("The key script in the address was not used, so the intro runs by hand; mend #keys= in the address "
+               "and reload: " + why);
     return {};
   }
   return std::move(*keys);

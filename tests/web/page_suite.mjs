@@ -27,6 +27,8 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..")
 const siteDir = path.resolve(process.env.LOADER_WEB_DIR || path.join(root, "build/web"));
 const recorder = path.resolve(process.env.LOADER_RECORD || path.join(root, "build/dist/loader-record"));
 const kFrameNs = 14268185n; // one retrace of 70.086 Hz, as the program rounds it
+// What the page says to do about a file the server lacks.
+const kLacks = "The server lacks it: copy the page's folder to it again, whole.";
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
@@ -63,7 +65,10 @@ const eventSeen = (page, event, timeoutMs) =>
 const eventTime = (page, event) =>
   page.evaluate((e) => window.loaderPage.events.find((x) => x.event.startsWith(e))?.t, event);
 const events = (page) => page.evaluate(() => window.loaderPage.events.map((x) => x.event));
-const notes = (page) => page.evaluate(() => [...document.querySelectorAll("#notes p")].map((p) => p.title));
+// The page's kept lines, each whole (its tooltip); one that a screen reader
+// would not announce (outside an alert) is marked so.
+const notes = (page) => page.evaluate(() => [...document.querySelectorAll("#notes p")]
+  .map((p) => (p.closest("[role=alert]") ? "" : "(not announced) ") + p.title));
 
 // Cells (cw x ch pixels) in which two RGB pictures differ, as "col,row".
 function differingCells(a, png, cw, ch) {
@@ -178,12 +183,14 @@ export function pageTests(browserName) {
     return { code, shots, hashes };
   }
 
-  // The page's button that saves the run: the file the browser downloads
-  // (into the folder of the context the page was opened in), and its text.
+  // The page's button that saves the run, clicked, tapped, or pressed by a
+  // key while it has the focus: the file the browser downloads (into the
+  // folder of the context the page was opened in), and its text.
   async function saveRun(page, how = "click") {
     const before = new Set(readdirSync(downloads));
     if (how === "tap") await page.tap("#save-run");
-    else await page.click("#save-run");
+    else if (how === "click") await page.click("#save-run");
+    else await page.keyboard.press(how);
     // Chromium writes beside the name first (.crdownload); Firefox holds the
     // name with an empty file while it writes the .part beside it.
     const done = () => {
@@ -209,13 +216,16 @@ export function pageTests(browserName) {
   async function openPage(url, { viewport = { width: 960, height: 800 }, beforeLoad, keepHashes, saving } = {}) {
     const page = await newPage(saving ? savingContext : browser.browser);
     if (viewport) await page.setViewport(viewport);
-    const errors = [];
+    const errors = [], uncaught = [];
     page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-    page.on("pageerror", (e) => errors.push(String(e)));
+    page.on("pageerror", (e) => {
+      errors.push(String(e));
+      uncaught.push(String(e));
+    });
     if (keepHashes) await page.evaluateOnNewDocument(() => { window.loaderKeepFrameHashes = true; });
     if (beforeLoad) await beforeLoad(page);
     await page.goto(url.includes("://") ? url : site.url + "index.html" + url, { waitUntil: "load" });
-    return { page, errors };
+    return { page, errors, uncaught };
   }
 
   // Each test has a time limit (a generous one: no test takes a minute): one
@@ -379,6 +389,58 @@ export function pageTests(browserName) {
       await page.close();
     });
 
+    test("from the keyboard alone: F6 reaches the page's buttons, each marked while it has the focus, Tab moves and Enter and Space press them; keys reach the program while the picture has the focus", async () => {
+      const { page, errors } = await openPage("", { saving: true });
+      await waitFor(page, () => window.loaderPage.retraces >= 36, null, 10000, "the start screen");
+      // The focus, and whether it is marked (the button's outline, or around the picture).
+      const focus = () => page.evaluate(() => {
+        const at = document.activeElement, style = getComputedStyle(at);
+        const marked = at.id === "screen" ? getComputedStyle(document.getElementById("frame")).boxShadow !== "none"
+          : style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2;
+        return { at: at.id || at.tagName, marked };
+      });
+      const shiftTab = async () => {
+        await page.keyboard.down("Shift");
+        await page.keyboard.press("Tab");
+        await page.keyboard.up("Shift");
+      };
+      const keysDown = async () => (await events(page)).filter((e) => /^key \S+ down/.test(e)).map((e) => e.split(" ")[1]);
+      await page.mouse.click(480, 300);
+      assert.deepEqual(await focus(), { at: "screen", marked: false }, "a click gives the picture the keys, unmarked");
+      await page.keyboard.press("F6");
+      assert.deepEqual(await focus(), { at: "full-screen", marked: true }, "F6 reaches the first button");
+      await page.keyboard.press("Tab");
+      assert.deepEqual(await focus(), { at: "save-run", marked: true }, "Tab, the next");
+      await shiftTab();
+      assert.deepEqual(await focus(), { at: "full-screen", marked: true }, "Shift+Tab, the one before");
+      assert.deepEqual(await keysDown(), [], "no key on a button reached the program");
+
+      // Back to the picture: its keys are the program's, Tab too.
+      await page.keyboard.press("F6");
+      assert.deepEqual(await focus(), { at: "screen", marked: true }, "F6 back to the picture");
+      await page.keyboard.press("Tab");
+      await page.keyboard.press("ArrowDown");
+      await eventSeen(page, "key 0x50 down", 5000);
+      assert.deepEqual(await keysDown(), ["0x0F", "0x50"], "Tab and Down reached the program, F6 did not");
+      assert.equal((await focus()).at, "screen", "Tab in the picture stays there");
+
+      // Each button pressed.
+      await page.keyboard.press("F6");
+      await page.keyboard.press(" ");
+      await waitFor(page, () => document.fullscreenElement?.id === "stage", null, 5000, "Space on Full screen: full screen");
+      await page.evaluate(() => document.exitFullscreen());
+      await waitFor(page, () => !document.fullscreenElement, null, 5000, "out of full screen");
+      if ((await focus()).at !== "full-screen") await page.keyboard.press("F6");
+      await page.keyboard.press("Tab");
+      assert.equal((await focus()).at, "save-run");
+      const saved = await saveRun(page, "Enter");
+      assert.match(saved.text, /^clock=/m, "Enter on Save this run saves the run");
+      assert.equal((await focus()).at, "save-run", "the button pressed keeps the focus");
+      assert.deepEqual(await keysDown(), ["0x0F", "0x50"], "Space and Enter on the buttons did not reach the program");
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+
     test("a key script that does not parse is named in one cut line, whatever it holds, and the intro runs", async () => {
       const long = "X".repeat(500);
       const cases = [
@@ -393,7 +455,7 @@ export function pageTests(browserName) {
         const { page, errors } = await openPage(`#keys=${c.script}`);
         await waitFor(page, () => window.loaderPage.retraces >= 10, null, 10000, `the start screen (${c.what})`);
         const [line, ...more] = await notes(page);
-        assert.match(line ?? "", /^The key script in the address was not used: /, c.what);
+        assert.match(line ?? "", /^The key script in the address was not used, so the intro runs by hand; mend #keys= in the address and reload: /, c.what);
         assert.match(line, c.says, c.what);
         assert.deepEqual(more, [], `${c.what}: one line`);
         const fits = await page.evaluate(() => {
@@ -412,12 +474,16 @@ export function pageTests(browserName) {
       const cases = [
         {
           what: "no main module", omit: "apocalyp.669", keys: "F10@1",
+          says: "apocalyp.669 could not be loaded (HTTP 404): without this music the show does not start: " +
+            "after the speech the intro ends with \"File format error in apocalyp.669\". " + kLacks,
           // The speech, then the error line over the picture, and the end.
           sequence: ["create shit.mod", "play start", "play stop", "text File format error in apocalyp.669", "exit 0"],
           recorder: ["--dir", empty],
         },
         {
           what: "no program file", omit: "loader", keys: "F10@1,ESC@12+3",
+          says: "loader could not be loaded (HTTP 404): the intro runs without the picture and the speech it holds " +
+            "(\"File format error in shit.MOD\"): the show runs on black. " + kLacks,
           // No picture, no speech, then the show all the same.
           sequence: ["create shit.mod", "text File format error in shit.MOD", "irqmask 0x7A", "mode 259"],
           recorder: ["--program", path.join(empty, "none")],
@@ -435,8 +501,7 @@ export function pageTests(browserName) {
             const seen = await events(page);
             const order = c.sequence.map((e) => seen.findIndex((x) => x.replace("\r", "").startsWith(e)));
             assert.ok(order.every((i, k) => i >= 0 && (k === 0 || i > order[k - 1])), `${c.what}: ${c.sequence.join(", ")} (saw ${seen.join("; ")})`);
-            assert.deepEqual(await notes(page), [`${c.omit} could not be loaded (HTTP 404); the intro runs without it.`],
-              `${c.what}: the page names the file, and keeps the line`);
+            assert.deepEqual(await notes(page), [c.says], `${c.what}: the page names the file, what follows and what to do, and keeps the line`);
             const shown = await capture(page);
             // A run that ended leaves its last display; one that goes on is compared at the same retrace.
             const at = last === "exit 0" ? { ...shown, seconds: 30 } : shown;
@@ -444,7 +509,8 @@ export function pageTests(browserName) {
             const [cw, ch] = shown.w === 320 ? [1, 1] : [9, 8];
             assert.deepEqual(differingCells(shown, shot, cw, ch), [], `${c.what}: the canvas shows what the program leaves`);
             if (last === "exit 0") {
-              assert.equal(await page.$eval("#status", (e) => e.textContent), "The intro has ended. Reload the page to run it again.");
+              assert.equal(await page.$eval("#status", (e) => e.textContent), "The intro has ended.");
+              assert.equal(await page.$eval("#run-again", (e) => e.hidden), false, "the intro can run again");
               assert.equal(await page.$eval("#sound-hint", (e) => e.hidden), true, "the sound line goes when the run ends");
             }
             await page.close();
@@ -457,23 +523,69 @@ export function pageTests(browserName) {
       }
     });
 
-    test("a missing program is named with the server's answer", async () => {
+    test("a missing file of the page or the program is named with the server's answer and what to do, in a line that is announced", async () => {
       const cases = [
-        { omit: "intro.wasm", says: "intro.wasm could not be loaded (HTTP 404); the intro cannot run." },
-        { omit: "intro.js", says: "intro.js could not be loaded (HTTP 404); the intro cannot run." },
+        { omit: "intro.wasm", says: `intro.wasm could not be loaded (HTTP 404): the intro cannot run. ${kLacks}` },
+        { omit: "intro.js", says: `intro.js could not be loaded (HTTP 404): the intro cannot run. ${kLacks}` },
+        { omit: "page.js", says: `page.js could not be loaded (HTTP 404): the intro cannot run. ${kLacks}` },
+        { omit: "page.css", says: `page.css could not be loaded (HTTP 404): the page shows without its layout; the intro runs. ${kLacks}`, runs: true },
       ];
-      for (const c of cases) {
+      await everyCase(cases, async (c) => {
         const partial = await siteWithout(work, [c.omit]);
         try {
-          const { page } = await openPage(partial.url + "index.html");
+          const { page, uncaught } = await openPage(partial.url + "index.html");
           await waitFor(page, () => document.querySelector("#notes p"), null, 10000, `a line about ${c.omit}`);
           await sleep(300);
           assert.deepEqual(await notes(page), [c.says]);
-          assert.doesNotMatch(await page.$eval("#status", (e) => e.textContent), /Loading/, "no endless loading line");
+          assert.doesNotMatch(await page.$eval("#status", (e) => e.textContent), /Loading/, `${c.omit}: no endless loading line`);
+          if (c.runs) await waitFor(page, () => window.loaderPage.retraces >= 10, null, 10000, `${c.omit}: the start screen`);
+          assert.deepEqual(uncaught, [], `${c.omit}: no uncaught error`);
           await page.close();
         } finally {
           await partial.close();
         }
+      });
+    });
+
+    test("the progress line tells how much of each file has come out of its whole size, also from a server that compresses it", async () => {
+      const own = await serve(siteDir); // an origin of its own: nothing from the browser's cache
+      try {
+        const { page, errors } = await openPage(own.url + "index.html", {
+          // Every text the status line has shown.
+          beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+            window.statusLines = [];
+            new MutationObserver((records) => {
+              for (const r of records)
+                if (r.target.id === "status") for (const n of r.addedNodes) window.statusLines.push(n.data);
+            }).observe(document, { childList: true, subtree: true });
+          }),
+        });
+        await waitFor(page, () => window.loaderPage.frames > 0, null, 10000, "the start screen");
+        await waitFor(page, () => performance.getEntriesByType("resource").filter((e) => /\/(loader|apocalyp\.669)$/.test(e.name)).length === 2 &&
+          document.getElementById("status").textContent === "", null, 10000, "the files in");
+        const seen = await page.evaluate(() => ({
+          lines: window.statusLines,
+          compressed: performance.getEntriesByType("resource").filter((e) => e.encodedBodySize && e.encodedBodySize < e.decodedBodySize)
+            .map((e) => e.name.split("/").pop()),
+        }));
+        const files = ["intro.wasm", "loader", "apocalyp.669"];
+        assert.deepEqual(files.filter((f) => !seen.compressed.includes(f)), [], "the server sent each file compressed");
+        const amounts = new Map(files.map((f) => [f, []]));
+        for (const line of seen.lines) {
+          const program = /^Loading the program: (.*)$/.exec(line);
+          if (program) amounts.get("intro.wasm").push(program[1]);
+          for (const m of line.matchAll(/(loader|apocalyp\.669) \(([^)]*)\)/g)) amounts.get(m[1]).push(m[2]);
+        }
+        for (const f of files) {
+          const whole = Math.round(statSync(path.join(siteDir, f)).size / 1024);
+          const said = amounts.get(f);
+          assert.ok(said.length > 0, `a line tells how much of ${f} has come (${seen.lines.join(" | ")})`);
+          for (const a of said) assert.match(a, new RegExp(`^\\d+ of ${whole} KiB$`), `${f}: ${a}`);
+        }
+        assert.deepEqual(errors, []);
+        await page.close();
+      } finally {
+        await own.close();
       }
     });
 
@@ -552,11 +664,81 @@ export function pageTests(browserName) {
           assert.ok(t.scheduled >= speech, `${c.what}: the whole speech is played (${t.scheduled.toFixed(2)} of ${speech.toFixed(2)} s)`);
           assert.deepEqual(await notes(page), [], c.what);
         } else {
-          assert.deepEqual(await notes(page), ["The browser did not start the sound (is there a sound device?); the intro runs without it."], c.what);
+          assert.deepEqual(await notes(page), ["The browser did not start the sound (is there a sound device?): the intro runs silent. " +
+            "For sound, connect or turn on a sound device, then reload the page."], c.what);
         }
         assert.deepEqual(errors, [], c.what);
         await page.close();
       });
+    });
+
+    test("on a phone's narrow screen the page's buttons show whole, clear of the lines beside them", async () => {
+      // Phones 320, 360 and 390 pixels wide, upright; Firefox takes no touch
+      // screen from its protocol, but shows the key strip after a first tap too.
+      const phones = [320, 360, 390].map((width) => ({ width, height: 2 * width, deviceScaleFactor: 2,
+        ...(browserName === "chromium" ? { isMobile: true, hasTouch: true } : {}) }));
+      for (const viewport of phones) {
+        const what = `${viewport.width} px`;
+        const { page, errors } = await openPage("", { viewport });
+        await waitFor(page, () => window.loaderPage.retraces >= 36, null, 10000, `${what}: the start screen`);
+        if (browserName !== "chromium") await page.touchscreen.tap(viewport.width / 2, 10);
+        await waitFor(page, () => !document.getElementById("keys").hidden, null, 5000, `${what}: the key strip`);
+        const buttons = await page.evaluate(() => [...document.querySelectorAll("#hints button")].filter((b) => !b.hidden).map((b) => {
+          const r = b.getBoundingClientRect();
+          // Points just inside each corner, as a finger would find them.
+          const corners = [[r.left + 2, r.top + 2], [r.right - 2, r.top + 2], [r.left + 2, r.bottom - 2], [r.right - 2, r.bottom - 2]];
+          return {
+            label: b.textContent,
+            onScreen: r.left >= 0 && r.right <= innerWidth && r.top >= 0 && r.bottom <= innerHeight,
+            reachable: corners.every(([x, y]) => document.elementFromPoint(x, y) === b),
+            textWhole: b.scrollWidth <= b.clientWidth,
+          };
+        }));
+        assert.deepEqual(buttons.map((b) => b.label), ["Full screen", "Save this run"], what);
+        for (const b of buttons)
+          assert.deepEqual(b, { label: b.label, onScreen: true, reachable: true, textWhole: true }, `${what}: ${b.label}`);
+        assert.deepEqual(errors, [], what);
+        await page.close();
+      }
+    });
+
+    test("after its end the intro runs again from the page's button: clicked, in full screen, and tapped on a phone", async () => {
+      const phone = { width: 390, height: 844, deviceScaleFactor: 3, ...(browserName === "chromium" ? { isMobile: true, hasTouch: true } : {}) };
+      const cases = [
+        { what: "clicked", press: "click" },
+        { what: "in full screen", press: "click", fullScreen: true },
+        { what: "tapped on a phone", press: "tap", viewport: phone },
+      ];
+      for (const c of cases) {
+        // ESC in the form ends the run at once.
+        const { page, errors } = await openPage("#keys=ESC@2", { viewport: c.viewport });
+        await waitFor(page, () => window.loaderPage.frames > 0, null, 10000, `${c.what}: the start screen`);
+        // Firefox takes no touch screen from its protocol: its first tap brings the key strip.
+        if (c.press === "tap" && browserName !== "chromium") await page.touchscreen.tap(10, 10);
+        if (c.fullScreen) {
+          await page.click("#full-screen");
+          await waitFor(page, () => document.fullscreenElement?.id === "stage", null, 5000, `${c.what}: full screen`);
+        }
+        await waitFor(page, () => window.loaderPage.exitCode === 0, null, 10000, `${c.what}: the end`);
+        const shown = await page.evaluate(() => {
+          const b = document.getElementById("run-again");
+          const r = b?.getBoundingClientRect();
+          return {
+            status: document.getElementById("status").textContent,
+            button: b && !b.hidden && r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight &&
+              document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) === b,
+            fullScreen: Boolean(document.fullscreenElement),
+          };
+        });
+        assert.deepEqual(shown, { status: "The intro has ended.", button: true, fullScreen: Boolean(c.fullScreen) },
+          `${c.what}: the page offers to run the intro again`);
+        await Promise.all([page.waitForNavigation({ waitUntil: "load" }), c.press === "tap" ? page.tap("#run-again") : page.click("#run-again")]);
+        assert.equal(await page.evaluate(() => performance.getEntriesByType("navigation")[0].type), "reload", c.what);
+        await waitFor(page, () => window.loaderPage.frames > 0 && document.getElementById("run-again").hidden, null, 10000, `${c.what}: the intro again`);
+        await waitFor(page, () => window.loaderPage.exitCode === 0, null, 10000, `${c.what}: the second run's end`);
+        assert.deepEqual(errors, [], c.what);
+        await page.close();
+      }
     });
 
     test("a narrow screen shows every column of the text screens, in device pixels", async () => {
@@ -709,6 +891,63 @@ export function pageTests(browserName) {
       await page.close();
     });
 
+    test("ESC tapped once on the strip during the show is held down until the show sees it, and the page says so; the recorder makes the run again", async (t) => {
+      const viewport = { width: 390, height: 844, deviceScaleFactor: 3, ...(browserName === "chromium" ? { isMobile: true, hasTouch: true } : {}) };
+      const { page, errors } = await openPage("#keys=F10@1", {
+        viewport, keepHashes: true, saving: true,
+        // Every text the status line has shown.
+        beforeLoad: (p) => p.evaluateOnNewDocument(() => {
+          window.statusLines = [];
+          new MutationObserver((records) => {
+            for (const r of records)
+              if (r.target.id === "status") for (const n of r.addedNodes) window.statusLines.push(n.data);
+          }).observe(document, { childList: true, subtree: true });
+        }),
+      });
+      await waitFor(page, () => window.loaderPage.frames > 0, null, 10000, "the start screen");
+      // Firefox takes no touch screen from its protocol: its first tap brings the key strip.
+      if (browserName !== "chromium") await page.touchscreen.tap(10, 10);
+      const esc = '#keys button[data-code="Escape"]';
+      await waitFor(page, (b) => document.querySelector(b)?.offsetParent, esc, 5000, "the strip's ESC");
+      // How far the program had got when the finger left ESC.
+      await page.evaluate((b) => document.querySelector(b).addEventListener("pointerup", () => {
+        window.escLetGoAt = window.loaderPage.events.length;
+      }), esc);
+      await eventSeen(page, "irqmask 0x7A", 15000);
+      await sleep(1500); // letters in flight
+      await page.tap(esc);
+      await eventSeen(page, "mode 259", 15000);
+      await sleep(300);
+      const seen = await events(page);
+      const at = (e) => seen.findIndex((x) => x.startsWith(e));
+      assert.ok(at("key 0x01 down") > at("irqmask 0x7A") && at("irqmask 0x00") > at("key 0x01 down") && at("key 0x81 up") > at("irqmask 0x00"),
+        `ESC down during the show, up only once the show has ended (${seen.join("; ")})`);
+      // A tap that took longer than the show's step was seen while the finger was on it.
+      const letGoInShow = (await page.evaluate(() => window.escLetGoAt)) <= at("irqmask 0x00");
+      const after = await page.evaluate((b) => ({
+        said: window.statusLines.includes("ESC is held down until the show sees it, at the end of its step."),
+        now: document.getElementById("status").textContent,
+        pressed: document.querySelector(b).getAttribute("aria-pressed"),
+        down: document.querySelector(b).classList.contains("down"),
+      }), esc);
+      assert.deepEqual(after, { said: letGoInShow, now: "", pressed: null, down: false },
+        `the page said it held ESC ${letGoInShow ? "(let go of during the show)" : "only had it been let go of during the show"}, and let go of it`);
+      if (!letGoInShow) t.diagnostic("the tap lasted until the show saw ESC");
+
+      // The run saved: the recorder makes it again, picture for picture.
+      await page.tap('#keys button[data-code="KeyA"]');
+      await waitFor(page, () => window.loaderPage.exitCode === 0, null, 5000, "the end after any key");
+      const saved = await saveRun(page, "tap");
+      const drawn = await page.evaluate(() => window.loaderPage.frameHashes);
+      const made = await replay(saved.file, [], "esc-tapped");
+      assert.equal(made.code, 0, "the run ends by itself");
+      const compared = compareFrameHashes(drawn, made.hashes, "the run with ESC tapped");
+      assert.ok(compared > 100, `the page's pictures compared (${compared})`);
+      t.diagnostic(`${compared} pictures as the saved run's recording`);
+      assert.deepEqual(errors, [], "no error in the page's console");
+      await page.close();
+    });
+
     test("on a slow network the start screen comes with the program; the files follow, and the program waits for them", { skip: chromiumOnly }, async (t) => {
       const own = await serve(siteDir); // an origin without a service worker, whose copies would come at once
       try {
@@ -722,7 +961,7 @@ export function pageTests(browserName) {
         }));
         assert.ok(!atStart.arrived.includes("loader") && !atStart.arrived.includes("apocalyp.669"),
           `the start screen is up before the files it does not need (arrived: ${atStart.arrived.join(", ")})`);
-        await waitFor(page, () => /The intro waits for its files: loader \(/.test(document.getElementById("status").textContent), null, 10000,
+        await waitFor(page, () => /The intro waits for its files: loader \(\d+ of \d+ KiB\)/.test(document.getElementById("status").textContent), null, 10000,
           "the line that the intro waits for the program file");
         await eventSeen(page, "create shit.mod", 60000);
         const seen = await page.evaluate(() => ({
