@@ -17,12 +17,13 @@ namespace {
 constexpr char kHeaderMagic[8] = {'L', 'D', 'R', 'B', 'O', 'A', 'R', 'D'};
 constexpr char kTrailerMagic[8] = {'L', 'D', 'R', 'B', 'L', 'O', 'C', 'K'};
 
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
+// Little-endian numbers and magics written into a block made to its length.
+void put16(uint8_t* at, uint16_t v) {
+  at[0] = static_cast<uint8_t>(v);
+  at[1] = static_cast<uint8_t>(v >> 8);
 }
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+void put32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) {
@@ -54,19 +55,23 @@ std::string shown(const std::string& name) {
 std::vector<uint8_t> data_block(const std::vector<DataTable>& tables) {
   size_t length = kDataBlockHeaderBytes + kDataBlockTrailerBytes + tables.size() * kDataBlockIndexBytes;
   for (const DataTable& t : tables) length += t.bytes.size();
-  std::vector<uint8_t> out;
-  out.reserve(length);
-  out.insert(out.end(), kHeaderMagic, kHeaderMagic + 8);
-  put16(out, kDataBlockVersion);
-  put16(out, static_cast<uint16_t>(tables.size()));
-  put32(out, static_cast<uint32_t>(length));
-  for (const DataTable& t : tables) {
-    for (size_t i = 0; i < kMaxTableName; ++i) out.push_back(i < t.name.size() ? static_cast<uint8_t>(t.name[i]) : 0);
-    put32(out, static_cast<uint32_t>(t.bytes.size()));
+  std::vector<uint8_t> out(length, 0);
+  uint8_t* p = out.data();
+  std::memcpy(p, kHeaderMagic, 8);
+  put16(p + 8, kDataBlockVersion);
+  put16(p + 10, static_cast<uint16_t>(tables.size()));
+  put32(p + 12, static_cast<uint32_t>(length));
+  size_t at = kDataBlockHeaderBytes + tables.size() * kDataBlockIndexBytes;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    uint8_t* entry = p + kDataBlockHeaderBytes + i * kDataBlockIndexBytes;
+    const DataTable& t = tables[i];
+    std::memcpy(entry, t.name.data(), std::min(t.name.size(), kMaxTableName));
+    put32(entry + 8, static_cast<uint32_t>(t.bytes.size()));
+    if (!t.bytes.empty()) std::memcpy(p + at, t.bytes.data(), t.bytes.size());
+    at += t.bytes.size();
   }
-  for (const DataTable& t : tables) out.insert(out.end(), t.bytes.begin(), t.bytes.end());
-  put32(out, static_cast<uint32_t>(length));
-  out.insert(out.end(), kTrailerMagic, kTrailerMagic + 8);
+  put32(p + at, static_cast<uint32_t>(length));
+  std::memcpy(p + at + 4, kTrailerMagic, 8);
   return out;
 }
 

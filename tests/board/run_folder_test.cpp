@@ -118,7 +118,10 @@ TEST(RunFolder, AStartCommandIsNamedAfterTheBoardsFolder) {
   for (const auto& c : cases) {
     EXPECT_EQ(board::command_name(c.folder), c.command) << c.folder;
     const auto cmake = testing_support::run({.argv = {CMAKE_COMMAND, std::string("-DBOARD=") + c.folder, "-P", BOARD_NAME_SCRIPT}});
-    if (std::string(c.folder).back() != '/') EXPECT_EQ(cmake.out, std::string(c.command) + "\n") << c.folder;
+    // CMake names a folder given with a slash at its end by nothing.
+    if (std::string(c.folder).back() != '/') {
+      EXPECT_EQ(cmake.out, std::string(c.command) + "\n") << c.folder;
+    }
   }
 }
 
