@@ -138,12 +138,13 @@
     "(python3 -m http.server 8000 in it) and open http://127.0.0.1:8000/";
 
   // The files the program reads through its DOS file calls. Each is fetched,
-  // and written into the program's file system, on its own; they are asked
-  // for once the program itself is in, so that the start screen comes first.
-  // Without one the intro runs as the program does on a PC without it.
+  // and written into the program's file system, on its own: the program
+  // file beside the program's code, since the board's start screen is in
+  // it, then the main module, needed once the speech is over. Without the
+  // program file the intro cannot start; without the module it runs as the
+  // program does on a PC without it.
   const withoutFile = {
-    loader: "the intro runs without the picture and the speech it holds " +
-      "(\"File format error in shit.MOD\"): the show runs on black.",
+    loader: "it holds the board (its screens, pages, picture and speech): the intro cannot run.",
     "apocalyp.669": "without this music the show does not start: after the speech the intro ends " +
       "with \"File format error in apocalyp.669\".",
   };
@@ -157,13 +158,18 @@
     if (fileSystem && f.bytes) fileSystem.FS.writeFile(fileSystem.dir + "/" + f.name, f.bytes);
   }
   function fetchFiles() {
+    let before = Promise.resolve();
     settled = Promise.all([...files.values()].map((f) => {
       f.started = true;
-      const got = fromFile ? embeddedBytes(f.name) : bytesOf(fetch(f.name), f);
+      const after = before;
+      const got = fromFile ? embeddedBytes(f.name) : after.then(() => bytesOf(fetch(f.name), f));
+      before = got.catch(() => {});
       f.settled = got.then((bytes) => {
         f.bytes = bytes;
         writeFile(f);
       }, (err) => {
+        // Opened as a file without embedded.js, the one line is how to serve it.
+        if (fromFile && err?.message === "missing") return;
         const why = reason(err);
         note(`${f.name} could not be loaded (${why}): ${withoutFile[f.name]} ${whatToDo(why)}`);
       }).finally(() => {
@@ -176,8 +182,8 @@
     settled.then(offerOffline);
   }
 
-  // The program's code, asked for by the page's first script (index.html);
-  // the files follow once it is in.
+  // The program's code, asked for by the page's first script (index.html),
+  // while the program file comes beside it.
   async function programBytes() {
     if (fromFile) return embeddedBytes("intro.wasm");
     programLoad = { name: "intro.wasm", received: 0, total: builtSizes.get("intro.wasm") || 0 };
@@ -635,10 +641,8 @@
   };
   window.loaderPage = page;
   for (const name of window.loaderMissing ?? []) page.missed(name);
-  const program = programBytes().then((bytes) => {
-    fetchFiles();
-    return bytes;
-  }, (err) => {
+  fetchFiles();
+  const program = programBytes().catch((err) => {
     const why = reason(err);
     note(fromFile ? kServeLine : `intro.wasm could not be loaded (${why}): the intro cannot run. ${whatToDo(why)}`);
     return null;

@@ -2,6 +2,7 @@
 #include "platform/web/page.h"
 
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -48,7 +49,8 @@ int run_in_page(const std::function<void()>& program, std::span<const DataSlot> 
   const std::string program_file = dir + "/loader";
   page::await_file(program_file);
   if (std::string why; !load_program_data(program_file, data, &why)) {
-    page::note("The program file loader " + why + ".");
+    // A file that never came the page has named already.
+    if (access(program_file.c_str(), F_OK) == 0) page::note("The program file loader " + why + ".");
     page::finished(1);
     return 1;
   }

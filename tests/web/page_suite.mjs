@@ -480,14 +480,6 @@ export function pageTests(browserName) {
           sequence: ["create shit.mod", "play start", "play stop", "text File format error in apocalyp.669", "exit 0"],
           recorder: ["--dir", empty],
         },
-        {
-          what: "no program file", omit: "loader", keys: "F10@1,ESC@12+3",
-          says: "loader could not be loaded (HTTP 404): the intro runs without the picture and the speech it holds " +
-            "(\"File format error in shit.MOD\"): the show runs on black. " + kLacks,
-          // No picture, no speech, then the show all the same.
-          sequence: ["create shit.mod", "text File format error in shit.MOD", "irqmask 0x7A", "mode 259"],
-          recorder: ["--program", path.join(empty, "none")],
-        },
       ];
       try {
         await everyCase(cases, async (c) => {
@@ -518,6 +510,22 @@ export function pageTests(browserName) {
             await partial.close();
           }
         });
+        // Without the program file (the board's screens, pages, picture and
+        // speech are in it) nothing of the board shows: the page says so,
+        // and the run ends with 1, as the recorder refuses it.
+        const partial = await siteWithout(work, ["loader"]);
+        try {
+          const { page } = await openPage(partial.url + "index.html#keys=F10@1");
+          await waitFor(page, () => window.loaderPage.exitCode !== undefined && window.loaderPage.exitCode !== null,
+            null, 30000, "the end");
+          assert.equal(await page.evaluate(() => window.loaderPage.exitCode), 1);
+          assert.equal(await page.evaluate(() => window.loaderPage.frames), 0, "nothing is shown");
+          assert.deepEqual(await notes(page), ["loader could not be loaded (HTTP 404): it holds the board " +
+            "(its screens, pages, picture and speech): the intro cannot run. " + kLacks]);
+          await page.close();
+        } finally {
+          await partial.close();
+        }
       } finally {
         await rm(empty, { recursive: true, force: true });
       }
@@ -948,32 +956,50 @@ export function pageTests(browserName) {
       await page.close();
     });
 
-    test("on a slow network the start screen comes with the program; the files follow, and the program waits for them", { skip: chromiumOnly }, async (t) => {
+    test("on a slow network the start screen comes with the program and its program file; the module follows, and the program's time stands still while it waits for it", { skip: chromiumOnly }, async (t) => {
       const own = await serve(siteDir); // an origin without a service worker, whose copies would come at once
       try {
+        // Slow 3G, and the module held back 12 s more: it comes after the
+        // speech, so the program waits for it.
         const { page, errors } = await openPage(own.url + "index.html#keys=F10@0.5", {
-          beforeLoad: (p) => p.emulateNetworkConditions(PredefinedNetworkConditions["Slow 3G"]),
+          beforeLoad: async (p) => {
+            await p.emulateNetworkConditions(PredefinedNetworkConditions["Slow 3G"]);
+            await p.setRequestInterception(true);
+            p.on("request", (r) => {
+              if (r.url().endsWith("/apocalyp.669")) setTimeout(() => r.continue(), 12000);
+              else r.continue();
+            });
+          },
         });
         await waitFor(page, () => window.loaderPage.frames > 0, null, 60000, "the start screen");
         const atStart = await page.evaluate(() => ({
           status: document.getElementById("status").textContent,
           arrived: performance.getEntriesByType("resource").filter((e) => e.responseEnd > 0).map((e) => e.name.split("/").pop()),
         }));
-        assert.ok(!atStart.arrived.includes("loader") && !atStart.arrived.includes("apocalyp.669"),
-          `the start screen is up before the files it does not need (arrived: ${atStart.arrived.join(", ")})`);
-        await waitFor(page, () => /The intro waits for its files: loader \(\d+ of \d+ KiB\)/.test(document.getElementById("status").textContent), null, 10000,
-          "the line that the intro waits for the program file");
+        assert.ok(atStart.arrived.includes("loader") && !atStart.arrived.includes("apocalyp.669"),
+          `the start screen is up once its program file is in, before the module it needs later (arrived: ${atStart.arrived.join(", ")})`);
         await eventSeen(page, "create shit.mod", 60000);
+        await waitFor(page, () => /The intro waits for its files: apocalyp\.669 \(\d+ of \d+ KiB\)/.test(document.getElementById("status").textContent),
+          null, 30000, "the line that the intro waits for the module");
+        await eventSeen(page, "irqmask 0x7A", 60000);
         const seen = await page.evaluate(() => ({
           f10: window.loaderPage.events.find((e) => e.event.startsWith("key 0x44 down")).t,
           speech: window.loaderPage.events.find((e) => e.event.startsWith("create shit.mod")).t,
+          show: window.loaderPage.events.find((e) => e.event.startsWith("irqmask 0x7A")).t,
           wasm: performance.getEntriesByName(new URL("intro.wasm", location).href)[0].responseEnd,
           first: window.loaderPage.firstFrameMs,
         }));
-        // The recorder: 0.926 s from F10 to the speech. The wait for the file is held out of the program's time.
+        // The recorder: 0.926 s from F10 to the speech.
         const gap = seen.speech - seen.f10;
-        assert.ok(Math.abs(gap - 0.926) < 0.3, `the program's time stood still while it waited (${gap.toFixed(3)} s from F10 to the speech)`);
-        await eventSeen(page, "irqmask 0x7A", 60000);
+        assert.ok(Math.abs(gap - 0.926) < 0.3, `${gap.toFixed(3)} s from F10 to the speech`);
+        // The show begins at the recorder's time: the wait for the module is
+        // held out of the program's time.
+        const trace = path.join(work, "slow.trace");
+        await promisify(execFile)(recorder, ["--keys", "F10@0.5", "--max-seconds", "12", "--trace", trace]).catch(() => {});
+        const recorded = readFileSync(trace, "utf8").split("\n").find((l) => / irqmask 0x7A/.test(l));
+        assert.ok(recorded, "the recorder's show began");
+        assert.ok(Math.abs(seen.show - seen.f10 - (Number(recorded.split(" ")[0]) - 0.5)) < 0.3,
+          `the show began at the recorder's time after F10 (${(seen.show - seen.f10).toFixed(3)} s; the recorder's line: ${recorded})`);
         assert.deepEqual(await notes(page), []);
         assert.deepEqual(errors, []);
         t.diagnostic(`intro.wasm in at ${seen.wasm.toFixed(0)} ms, the start screen at ${seen.first.toFixed(0)} ms`);
