@@ -113,7 +113,7 @@ void say(const std::string& line) { std::fprintf(stderr, "%s\n", board::printabl
 
 // The board's data, as the build reads it and the run folder is made from;
 // nullopt once the problems are said.
-std::optional<Files> board_data(const std::string& dir, const Checked& c, std::string speech_script, bool quiet) {
+std::optional<Files> made_data(const std::string& dir, const Checked& c, std::string speech_script, bool quiet) {
   std::string error;
   // The kit's own speech script: beside it in a build, in the data folder
   // when installed.
@@ -182,11 +182,11 @@ void say_made(const std::string& dir, const std::string& out, const board::Board
 }
 
 // The build's data for the board, into OUT.
-int data(const std::string& dir, const std::string& out, const std::string& speech_script, bool quiet,
+int make_build_data(const std::string& dir, const std::string& out, const std::string& speech_script, bool quiet,
          const std::string& preview) {
   const Checked c = checked(dir, preview);
   if (!c.board) return 1;
-  const auto files = board_data(dir, c, speech_script, quiet);
+  const auto files = made_data(dir, c, speech_script, quiet);
   bool wrote = false;
   if (!files || !write_files(out, *files, &wrote)) return 1;
   if (wrote || !quiet) {
@@ -199,7 +199,7 @@ int data(const std::string& dir, const std::string& out, const std::string& spee
 
 // The board's run folder OUT (by default beside DIR, named as its start
 // command), from the built programs.
-int make(const std::string& dir, std::string out, const std::string& speech_script, const std::string& program,
+int make_run_folder(const std::string& dir, std::string out, const std::string& speech_script, const std::string& program,
          const std::string& preview) {
   const Checked c = checked(dir, preview);
   if (!c.board) return 1;
@@ -207,7 +207,7 @@ int make(const std::string& dir, std::string out, const std::string& speech_scri
   if (out.empty()) out = (std::filesystem::path(dir).lexically_normal().parent_path() / command).string();
   board::Built built = board::find_built(pc::own_folder());
   if (!program.empty()) built.program_file = program;
-  const auto data = board_data(dir, c, speech_script, false);
+  const auto data = made_data(dir, c, speech_script, false);
   if (!data) return 1;
   std::string error;
   const auto files = board::run_folder_files(*data, command, built, &error);
@@ -347,12 +347,12 @@ int main(int argc, char** argv) {
     if (chk->parsed()) return check(dir, preview);
     if (nw->parsed()) return make_new(dir, name, named->count() > 0, sample);
     if (pkg->parsed()) return package(dir, out, commands, under);
-    if (dt->parsed()) return data(dir, out, speech_script, quiet, preview);
+    if (dt->parsed()) return make_build_data(dir, out, speech_script, quiet, preview);
     if (nm->parsed()) {
       std::printf("%s\n", board::command_name(dir).c_str());
       return 0;
     }
-    return make(dir, out, speech_script, program, preview);
+    return make_run_folder(dir, out, speech_script, program, preview);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", board::printable(std::string("loader-board: ") + e.what()).c_str());
     return 1;
