@@ -85,7 +85,8 @@ TEST(RecorderKeysFile, ASavedRunEndingInAKeyWaitSaysItStoppedWhereItWasSaved) {
       {{}, "loader-record: the run was stopped at 3.500000 s, where it was saved (the key file's stop=)\n"},
       {{"--max-seconds", "4"},
        "loader-record: at 0.550000 s the program waits for a key and the key script has none left: the clock runs on "
-       "to --max-seconds (4.000000 s)\n"},
+       "to --max-seconds (4.000000 s); it is in the setup form, waiting for a key: F10 runs the show (ESC quits): "
+       "add F10@1 to " + file + "\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"--keys-file", file};

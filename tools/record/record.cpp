@@ -29,6 +29,7 @@
 #include "platform/run.h"
 #include "platform/run_folder.h"
 #include "tools/record/frames.h"
+#include "tools/record/scenes.h"
 #include "tools/record/signals.h"
 #include "tools/record/trace.h"
 #include "tools/record/video/display_video.h"
@@ -88,6 +89,7 @@ struct Plan {
   std::optional<int64_t> day_start_ns;  // the time of day the run began, when the script says
   int64_t end_ns = 0;
   bool end_saved = false;  // end_ns is the key file's stop=, where the run was saved
+  ScriptSource source;     // the key script as given, for advice in its own syntax
   std::string program;
   video::VideoSettings video;
 };
@@ -175,6 +177,7 @@ bool check_options(const RecordOptions& o, Plan* plan) {
     return false;
   }
   plan->keys = std::move(keys->keys);
+  plan->source = {o.keys, o.keys_file};
   plan->day_start_ns = keys->day_start_ns;
   // A saved run ends where it was saved, unless told otherwise.
   plan->end_saved = keys->stop_ns && !o.max_seconds_given;
@@ -358,6 +361,7 @@ class Recording {
 
   // Writes what is left; returns the exit code for a run that ended with code.
   int finish(int code) {
+    if (code == 124 && !StopSignals::caught()) note_clock_ran_out();
     clock_->retraces().end(*m_, clock_->now_ns());
     bool ok = shots_.ok();
     std::string error;
@@ -400,7 +404,8 @@ class Recording {
   }
 
   // The retraces of a span have gone to the display's outputs.
-  void span(int64_t, int64_t to) {
+  void span(int64_t from, int64_t to) {
+    scenes_.look(m_->mode, m_->irq_mask, from);
     stop_if_signalled();
     take_sound(to);
     stop_if_signalled();
@@ -438,17 +443,39 @@ class Recording {
     }
   }
 
+  // What the program was doing, and the key that would have ended it.
+  std::string advice(int64_t now) {
+    scenes_.look(m_->mode, m_->irq_mask, now);
+    int64_t last_key = 0;
+    std::optional<int64_t> next_key;
+    for (const pc::ScriptedKey& k : plan_.keys) {
+      if (k.t_ns <= now) last_key = k.t_ns;
+      else if (k.event.make && !next_key) next_key = k.t_ns;
+    }
+    return scene_advice(scenes_.scene(), scenes_.since_ns(), plan_.end_ns, last_key, next_key, plan_.source);
+  }
+
   // The key script has run out while the program waits for a key. In a run
   // saved from the window that is where its user saved it, and its stop=
   // ends it there.
   void note_key_wait(int64_t now) {
     progress_.clear();
+    waited_for_keys_ = true;
     if (plan_.end_saved) {
       say("the run was stopped at " + seconds_text(plan_.end_ns) + " s, where it was saved (the key file's stop=)");
       return;
     }
     say("at " + seconds_text(now) + " s the program waits for a key and the key script has none left: the clock " +
-        "runs on to --max-seconds (" + seconds_text(plan_.end_ns) + " s)");
+        "runs on to --max-seconds (" + seconds_text(plan_.end_ns) + " s); it is " + advice(now));
+  }
+
+  // The clock reached --max-seconds with the program busy, not in a key wait
+  // (the show looking for ESC, say): one line says what it was doing.
+  void note_clock_ran_out() {
+    const int64_t now = clock_->now_ns();
+    if (waited_for_keys_ || plan_.end_saved || now < plan_.end_ns) return;
+    progress_.clear();
+    say("the clock reached --max-seconds (" + seconds_text(plan_.end_ns) + " s) with the program " + advice(now));
   }
 
   const RecordOptions& o_;
@@ -461,6 +488,8 @@ class Recording {
   WavFile wav_;
   bool wav_failed_ = false;  // the sound file was given up
   bool ok_ = true;           // no output failed during the run
+  SceneWatch scenes_;
+  bool waited_for_keys_ = false;  // the line about a key wait with no keys left was said
   SoundRecording sound_{[this](std::span<const int16_t> s) { on_samples(s); }};
   std::unique_ptr<VideoFrames> frames_;
   FrameHashes hashes_;
