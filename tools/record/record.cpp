@@ -328,6 +328,7 @@ class Recording {
       }
       video_out_ = std::make_unique<video::VideoOutput>(video_, plan_.video.rate, [this](int64_t t) {
         stop_if_signalled();
+        keep_sound_with(t);
         if (!frames_) progress_.show(t, plan_.end_ns, video_.frames());
       });
     }
@@ -417,6 +418,14 @@ class Recording {
   void take_sound(int64_t to) {
     if ((o_.wav.empty() || wav_failed_) && !video_out_) return;
     sound_.record_until(to, [this] { return StopSignals::caught() != 0 || !ok_; });
+  }
+
+  // The video's pictures of a long wait are handed over before the wait's
+  // sound is made: the sound follows them half a second at a time, so the
+  // file's streams go on side by side (the pictures need not wait in memory
+  // for their sound), and a run stopped in such a wait has its sound.
+  void keep_sound_with(int64_t t) {
+    if (t - sound_.covered_ns() >= pc::kNsPerSecond / 2) take_sound(t);
   }
 
   void start_wav() {

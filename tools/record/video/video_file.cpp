@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -108,6 +109,7 @@ struct VideoFile::Impl {
   AVFrame* sound_frame = nullptr;
   int sound_rate = 0, sound_channels = 0;  // the source's, once known
   int64_t sound_pts = 0;                   // samples given to the encoder
+  int64_t source_frames = 0;               // frames of the source's samples taken
   uint8_t** converted = nullptr;
   int converted_room = 0;
 
@@ -229,12 +231,30 @@ struct VideoFile::Impl {
       converted_room = room;
     }
     const uint8_t* planes[1] = {in};
-    const int made = swr_convert(resampler, converted, room, in ? planes : nullptr, frames);
-    if (made < 0 || av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted), made) < made) {
+    // Nothing in and nothing held back (FLAC at the sound's own rate): no
+    // buffer was ever needed, and nothing comes out.
+    const int made = room > 0 ? swr_convert(resampler, converted, room, in ? planes : nullptr, frames) : 0;
+    if (made < 0 || (made > 0 && av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted), made) < made)) {
       *error = "cannot convert the sound for the video";
       return false;
     }
     return encode_sound(false, error);
+  }
+
+  // Silence after the sound's end, so it lasts as long as the pictures: a
+  // run that never played, or ended before its first sound, still has a
+  // sound stream (an .mp4 leaves out a stream without samples).
+  bool pad_sound_to(int64_t pictures, std::string* error) {
+    using Wide = __int128;
+    const Wide wanted = (Wide{pictures} * settings.rate.den * sound_rate + settings.rate.num - 1) / settings.rate.num;
+    const std::vector<int16_t> zeros(size_t{4096} * static_cast<size_t>(sound_channels), 0);
+    for (int64_t left = static_cast<int64_t>(wanted) - source_frames; left > 0;) {
+      const int n = static_cast<int>(std::min<int64_t>(left, 4096));
+      if (!convert(reinterpret_cast<const uint8_t*>(zeros.data()), n, error)) return false;
+      source_frames += n;
+      left -= n;
+    }
+    return true;
   }
 
   bool encode_sound(bool last, std::string* error) {
@@ -381,6 +401,7 @@ bool VideoFile::sound(std::span<const int16_t> samples) {
     return false;
   }
   const int frames = static_cast<int>(samples.size() / static_cast<size_t>(v.sound_channels));
+  v.source_frames += frames;
   return frames == 0 || v.convert(reinterpret_cast<const uint8_t*>(samples.data()), frames, &error_);
 }
 
@@ -397,7 +418,8 @@ bool VideoFile::finish(std::string* error) {
       error_ = v.parts->error();
     } else if (v.sound_rate == 0 && !v.take_source(kDefaultSoundRate, 1, &error_)) {
     } else if (!v.header && !v.start(v.sound_rate, v.sound_channels, &error_)) {
-    } else if (v.convert(nullptr, 0, &error_) && v.encode_sound(true, &error_)) {
+    } else if (v.pad_sound_to(v.parts->frames(), &error_) && v.convert(nullptr, 0, &error_) &&
+               v.encode_sound(true, &error_)) {
       const int r = av_write_trailer(v.fmt);
       avio_flush(v.io);
       if (r < 0 || !v.io_error.empty()) error_ = v.fail_io(r, "the end of the file");
