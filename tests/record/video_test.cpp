@@ -156,12 +156,14 @@ struct Written {
 
 // Two seconds: the picture moves every third frame; the sound is silent for
 // half a second, then a tone.
-Written write_video(const ScratchDir& dir, Container c, const std::string& name, int w, int h, Rate rate) {
+Written write_video(const ScratchDir& dir, Container c, const std::string& name, int w, int h, Rate rate,
+                    int threads = 4) {
   Written out;
   out.file = dir.file(name);
   loader::video::VideoFile v;
   std::string error;
-  const loader::video::VideoSettings settings{.container = c, .width = w, .height = h, .rate = rate, .threads = 4};
+  const loader::video::VideoSettings settings{.container = c, .width = w, .height = h, .rate = rate,
+                                              .threads = threads};
   EXPECT_TRUE(v.open(out.file, settings, nullptr, &error)) << error;
   const int64_t ticks = loader::video::ticks_before(2 * pc::kNsPerSecond, rate);
   std::vector<int16_t> sound;
@@ -242,6 +244,22 @@ TEST_P(VideoFiles, StreamsFramesPicturesAndSoundAreWhatWasGiven) {
     if (std::isinf(c.min_psnr)) EXPECT_TRUE(frames[i] == want) << "frame " << numbers[i];
     else EXPECT_GT(testing_support::psnr(want, frames[i]), c.min_psnr) << "frame " << numbers[i];
   }
+}
+
+// The same pictures and sound give the same file, byte for byte, however
+// many encoders share the parts and whichever of them takes which part.
+TEST_P(VideoFiles, TheSamePicturesAndSoundGiveTheSameBytesWhateverTheEncoders) {
+  const ContainerCase& c = GetParam();
+  ScratchDir dir;
+  const Rate rate = loader::video::machine_rate();
+  std::vector<std::vector<uint8_t>> files;
+  for (const int threads : {1, 3, 3}) {
+    const std::string name = std::to_string(files.size()) + c.name;
+    files.push_back(testing_support::read_file(write_video(dir, c.container, name, 320, 240, rate, threads).file));
+  }
+  ASSERT_FALSE(files[0].empty());
+  EXPECT_TRUE(files[1] == files[0]) << "3 encoders against 1";
+  EXPECT_TRUE(files[2] == files[1]) << "3 encoders, twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -61,6 +61,9 @@ AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* erro
     ctx->sample_aspect_ratio = {1, 1};
     ctx->gop_size = s.keyframe_every;
     ctx->thread_count = 1;
+    // The same pictures give the same bytes: no version strings or other
+    // marks of the build in the stream.
+    ctx->flags |= AV_CODEC_FLAG_BITEXACT;
     if (s.global_header) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (half_resolution_colour(s.container)) {
       ctx->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -124,6 +127,8 @@ AVCodecContext* open_sound_encoder(Container c, int sound_rate, int channels, bo
     ctx->sample_fmt = format;
     ctx->time_base = {1, rate};
     av_channel_layout_default(&ctx->ch_layout, channels);
+    ctx->thread_count = 1;
+    ctx->flags |= AV_CODEC_FLAG_BITEXACT;
     if (global_header) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   };
   switch (c) {

@@ -64,7 +64,7 @@ void PartEncoders::close() {
   wake_workers_.notify_all();
 }
 
-Packets PartEncoders::take(bool all) {
+Packets PartEncoders::take(Take which) {
   std::unique_lock lock(mu_);
   Packets out;
   for (;;) {
@@ -74,7 +74,8 @@ Packets PartEncoders::take(bool all) {
       p.clear();
       parts_.pop_front();
     }
-    if (!all || parts_.empty() || !error_.empty()) return out;
+    if (which == Take::done || parts_.empty() || !error_.empty()) return out;
+    if (which == Take::closed && !parts_.front()->closed) return out;
     wake_adder_.wait(lock);
   }
 }
@@ -95,7 +96,6 @@ void PartEncoders::work() {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
   PictureMaker maker(settings_.width, settings_.height, half_resolution_colour(settings_.container));
-  AVCodecContext* encoder = nullptr;  // kept from part to part
   std::unique_lock lock(mu_);
   for (;;) {
     Part* part = nullptr;
@@ -105,25 +105,26 @@ void PartEncoders::work() {
         break;
       }
     if (!part) {
-      if (stopping_) {
-        avcodec_free_context(&encoder);
-        return;
-      }
+      if (stopping_) return;
       wake_workers_.wait(lock);
       continue;
     }
     part->taken = true;
     lock.unlock();
-    encode(*part, maker, encoder);
+    encode(*part, maker);
     lock.lock();
     part->done = true;
     wake_adder_.notify_all();
   }
 }
 
-void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx) {
+void PartEncoders::encode(Part& part, PictureMaker& maker) {
   std::string error;
-  if (!ctx) ctx = open_picture_encoder(settings_, &error);
+  // A fresh encoder for every part: what an encoder carries from one part to
+  // the next (its rate control's history, the numbers of its keyframes)
+  // would make a part's bytes depend on which worker took it, and the file
+  // differ from run to run.
+  AVCodecContext* ctx = open_picture_encoder(settings_, &error);
   AVFrame* frame = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
   Packets made;
@@ -173,15 +174,14 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
     receive();
     if (r < 0) error = av_error("cannot encode a video frame", r);
   }
-  // An encoder that keeps frames back is drained, and the next part gets a
-  // fresh one; the encoders as set up give each frame's packet at once.
+  // An encoder that keeps frames back is drained; the encoders as set up
+  // give each frame's packet at once.
   if (error.empty() && ctx && made.size() < given) {
     avcodec_send_frame(ctx, nullptr);
     receive();
     if (r < 0) error = av_error("cannot encode a video frame", r);
-    avcodec_free_context(&ctx);
   }
-  if (!error.empty()) avcodec_free_context(&ctx);
+  avcodec_free_context(&ctx);
   av_packet_free(&packet);
   av_frame_free(&frame);
   std::lock_guard lock(mu_);

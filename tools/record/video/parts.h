@@ -44,9 +44,11 @@ class PartEncoders {
   bool add(std::shared_ptr<const Shown> shown, const std::function<bool()>& stopping);
   // No more frames.
   void close();
-  // The packets of the finished parts, in frame order, each part whole;
-  // with all, waits for every part added (after close()).
-  Packets take(bool all);
+  // The packets of the finished parts, in frame order, each part whole.
+  // done: the parts finished now; closed: waits for every part that has all
+  // its frames; all: waits for every part added (after close()).
+  enum class Take { done, closed, all };
+  Packets take(Take which);
 
   int64_t frames() const;  // frames added
   std::string error() const;  // the first encoder's failure, or empty
@@ -59,7 +61,7 @@ class PartEncoders {
     Packets packets;
   };
   void work();
-  void encode(Part& part, class PictureMaker& maker, AVCodecContext*& encoder);
+  void encode(Part& part, class PictureMaker& maker);
   size_t unfinished() const;  // under mu_
 
   PictureSettings settings_;

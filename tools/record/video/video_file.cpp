@@ -344,7 +344,9 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   }
   v.io->seekable = v.stream ? 0 : AVIO_SEEKABLE_NORMAL;
   v.fmt->pb = v.io;
-  v.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // The same run gives the same bytes: no random identifiers (Matroska's
+  // segment id), dates or library versions in the file.
+  v.fmt->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
   // Each stream's packets wait for the other's, however far apart they come.
   v.fmt->max_interleave_delta = 0;
 
@@ -384,13 +386,18 @@ bool VideoFile::picture(std::shared_ptr<const Shown> shown) {
     error_ = v.parts->error();
     return false;
   }
-  if (!v.write_pictures(v.parts->take(false), &error_)) return false;
+  if (!v.write_pictures(v.parts->take(PartEncoders::Take::done), &error_)) return false;
   return true;
 }
 
 void VideoFile::sound_format(int rate_hz, int channels) {
   if (!impl_ || failed() || impl_->sound_rate > 0) return;
-  impl_->take_source(rate_hz, channels, &error_);
+  Impl& v = *impl_;
+  // Whether the pictures held so far outgrew their room decides the sound's
+  // format: counted over the whole parts before this moment, however far
+  // the encoders have got with them, so every run decides alike.
+  if (!v.header && !v.write_pictures(v.parts->take(PartEncoders::Take::closed), &error_)) return;
+  v.take_source(rate_hz, channels, &error_);
 }
 
 bool VideoFile::sound(std::span<const int16_t> samples) {
@@ -413,7 +420,7 @@ bool VideoFile::finish(std::string* error) {
   Impl& v = *impl_;
   if (!failed()) {
     v.parts->close();
-    if (!v.write_pictures(v.parts->take(true), &error_)) {
+    if (!v.write_pictures(v.parts->take(PartEncoders::Take::all), &error_)) {
     } else if (!v.parts->error().empty()) {
       error_ = v.parts->error();
     } else if (v.sound_rate == 0 && !v.take_source(kDefaultSoundRate, 1, &error_)) {
