@@ -356,7 +356,10 @@ TEST(RecorderOutputs, UsageErrorsAreOneLineWithCode2AndVersionSaysTheVersion) {
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"--bogus"}, {"--max-seconds"}, {"--max-seconds", "ten"}, {"stray"},
         {"--video-size", "1439x1080"}, {"--video-size", "big"}, {"--video-fps", "75"}, {"--video-fps", "29.97"},
-        {"--video", "x.mp4", "--video-format", "avi"}}) {
+        {"--video", "x.mp4", "--video-format", "avi"},
+        // Past the memory a video may take with one encoder.
+        {"--video", "x.webm", "--video-size", "7680x4320", "--max-seconds", "0.1"},
+        {"--video", "x.mkv", "--video-size", "5120x2880", "--max-seconds", "0.1"}}) {
     const auto r = run_recorder(bad);
     EXPECT_EQ(r.code, 2) << bad[0];
     EXPECT_EQ(r.err.find("loader-record: "), 0u) << r.err;

@@ -262,6 +262,55 @@ TEST_P(VideoFiles, TheSamePicturesAndSoundGiveTheSameBytesWhateverTheEncoders) {
   EXPECT_TRUE(files[2] == files[1]) << "3 encoders, twice";
 }
 
+// A run that first plays after five minutes: the pictures stop waiting for
+// the sound's format, silence stands for the sound (16000 Hz mono), and the
+// sound that then comes is heard at its time, the silence it brings for the
+// minutes before left out.
+TEST_P(VideoFiles, SoundThatComesAfterFiveMinutesIsHeardAtItsTime) {
+  const ContainerCase& c = GetParam();
+  ScratchDir dir;
+  const std::string file = dir.file(std::string("late.") + loader::video::extension_of(c.container));
+  loader::video::VideoFile v;
+  std::string error;
+  const Rate rate{1, 1};  // a frame a second, so five minutes are quick to make
+  ASSERT_TRUE(v.open(file, {.container = c.container, .width = 160, .height = 120, .rate = rate, .threads = 2},
+                     nullptr, &error))
+      << error;
+  constexpr int kPlays = 306, kEnd = 310;  // seconds
+  for (int k = 0; k < kEnd; ++k) {
+    ASSERT_TRUE(v.picture(picture(k, k))) << v.error();
+    if (k < kPlays) {
+      v.silence_until(int64_t{k + 1} * pc::kNsPerSecond);
+      continue;
+    }
+    if (k == kPlays) {
+      v.sound_format(kSoundRate, 2);
+      // The sound recording's silence for the time before it played.
+      const std::vector<int16_t> before(size_t{kPlays} * kSoundRate * 2, 0);
+      ASSERT_TRUE(v.sound(before)) << v.error();
+    }
+    std::vector<int16_t> tone;
+    for (int i = 0; i < kSoundRate; ++i) {
+      const auto s = static_cast<int16_t>(8000 * std::sin(i * 0.0628));
+      tone.insert(tone.end(), {s, s});
+    }
+    ASSERT_TRUE(v.sound(tone)) << v.error();
+  }
+  ASSERT_TRUE(v.finish(&error)) << error;
+  const auto facts = testing_support::probe(file);
+  const int a = testing_support::stream_of(facts, "audio");
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(testing_support::number(facts, "streams.stream." + std::to_string(a) + ".channels"), 1);
+  if (c.container == Container::mkv) {
+    EXPECT_EQ(testing_support::number(facts, "streams.stream." + std::to_string(a) + ".sample_rate"), 16000);
+  }
+  const auto sound = testing_support::decoded_sound(file, 16000);
+  const auto loud = std::find_if(sound.begin(), sound.end(), [](int16_t s) { return std::abs(s) > 1000; });
+  ASSERT_NE(loud, sound.end());
+  EXPECT_NEAR(double(loud - sound.begin()) / 16000, kPlays, 0.03);
+  EXPECT_NEAR(double(sound.size()) / 16000, kEnd, 0.03);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Containers, VideoFiles,
     ::testing::Values(ContainerCase{Container::mp4, "a.mp4", "h264", "aac", 48000, 1440, 1080, 40},

@@ -3,6 +3,7 @@
 // hashes) through the clock's retrace sampler, the sound span by span.
 #include "tools/record/record.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -94,6 +95,15 @@ struct Plan {
   video::VideoSettings video;
 };
 
+// The cores this process may run on (taskset, a container's CPU set), not
+// all the machine has.
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::string* error) {
   if (!video::parse_size(o.video_size, &settings->width, &settings->height, error)) return false;
   const auto rate = video::parse_rate(o.video_fps, error);
@@ -104,10 +114,10 @@ bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::st
   if (!container) return false;
   settings->container = *container;
   // The recorder's own thread runs the program; the rest encode, as many
-  // at once as the encoder's memory allows.
-  const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 64u)) - 1;
-  settings->threads = std::min(cores, video::most_encoders(settings->container));
-  return true;
+  // at once as the video's memory allows.
+  const int cores = static_cast<int>(std::clamp(usable_cores(), 2u, 64u)) - 1;
+  settings->threads = video::encoders_that_fit(*settings, cores, error);
+  return settings->threads > 0;
 }
 
 // What an output's path names, so two names of one file compare equal: the
@@ -302,7 +312,7 @@ class VideoFrames final : public pc::DisplayOutput {
   bool added_ = false;  // a picture went to the writer
 };
 
-int encoder_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+int encoder_threads() { return static_cast<int>(std::clamp(usable_cores(), 1u, 16u)); }
 
 // Everything a run writes, opened before it starts and fed span by span.
 class Recording {
@@ -418,6 +428,7 @@ class Recording {
   void take_sound(int64_t to) {
     if ((o_.wav.empty() || wav_failed_) && !video_out_) return;
     sound_.record_until(to, [this] { return StopSignals::caught() != 0 || !ok_; });
+    if (video_out_ && !sound_.has_format()) video_.silence_until(sound_.covered_ns());
   }
 
   // The video's pictures of a long wait are handed over before the wait's

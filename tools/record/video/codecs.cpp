@@ -18,13 +18,17 @@ std::string av_error(const std::string& what, int code) {
 
 bool half_resolution_colour(Container c) { return c != Container::mkv; }
 
-int most_encoders(Container c) {
+bool each_frame_alone(Container c) { return c == Container::mkv; }
+
+size_t encoder_bytes(Container c, int width, int height) {
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  constexpr size_t kMiB = size_t{1} << 20;
   switch (c) {
-    case Container::mp4: return 16;
-    case Container::webm: return 8;
-    case Container::mkv: return 6;
+    case Container::mp4: return 19 * pixels + 10 * kMiB;
+    case Container::webm: return 85 * pixels + 20 * kMiB;
+    case Container::mkv: return 166 * pixels + 20 * kMiB;
   }
-  return 1;
+  return 0;
 }
 
 namespace {

@@ -14,7 +14,8 @@ void free_packets(Packets& p) {
   p.clear();
 }
 
-PartEncoders::PartEncoders(const PictureSettings& settings, int workers) : settings_(settings) {
+PartEncoders::PartEncoders(const PictureSettings& settings, int workers, size_t packet_room)
+    : settings_(settings), packet_room_(packet_room) {
   workers = std::max(workers, 1);
   limit_ = static_cast<size_t>(workers) + 2;
   for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
@@ -50,8 +51,11 @@ bool PartEncoders::add(std::shared_ptr<const Shown> shown, const std::function<b
   ++next_frame_;
   if (part.frames.size() >= static_cast<size_t>(settings_.keyframe_every)) part.closed = true;
   wake_workers_.notify_all();
-  // Far enough ahead: wait for the workers, looking at the stop flag now and then.
-  while (unfinished() > limit_ && error_.empty()) {
+  // Far enough ahead, or the finished parts behind the oldest one hold their
+  // room's worth of packets: wait for the oldest, looking at the stop flag
+  // now and then. (Finished parts at the front are the caller's to take.)
+  while (error_.empty() && !parts_.front()->done &&
+         (unfinished() > limit_ || parts_.size() > limit_ + 1 || bytes_ > packet_room_)) {
     if (stopping && stopping()) break;
     wake_adder_.wait_for(lock, std::chrono::milliseconds(50));
   }
@@ -64,25 +68,59 @@ void PartEncoders::close() {
   wake_workers_.notify_all();
 }
 
-Packets PartEncoders::take(Take which) {
+Packets PartEncoders::take(Take which, const std::function<bool()>& stopping) {
   std::unique_lock lock(mu_);
   Packets out;
   for (;;) {
     while (!parts_.empty() && parts_.front()->done) {
-      Packets& p = parts_.front()->packets;
-      out.insert(out.end(), p.begin(), p.end());
-      p.clear();
+      Part& front = *parts_.front();
+      out.insert(out.end(), front.packets.begin(), front.packets.end());
+      front.packets.clear();
+      bytes_ -= front.bytes;
+      handed_back_ += front.count;
       parts_.pop_front();
     }
     if (which == Take::done || parts_.empty() || !error_.empty()) return out;
     if (which == Take::closed && !parts_.front()->closed) return out;
-    wake_adder_.wait(lock);
+    if (stopping && stopping()) return out;
+    wake_adder_.wait_for(lock, std::chrono::milliseconds(50));
   }
+}
+
+Packets PartEncoders::abandon() {
+  std::unique_lock lock(mu_);
+  stopping_ = abandon_ = true;
+  wake_workers_.notify_all();
+  // The oldest unfinished part, if a worker has it, ends with the frame being
+  // encoded now: its packets so far follow on from the finished parts.
+  for (auto& part : parts_) {
+    if (part->done) continue;
+    if (part->taken) wake_adder_.wait(lock, [&] { return part->done; });
+    break;
+  }
+  Packets out;
+  while (!parts_.empty() && parts_.front()->done) {
+    Part& front = *parts_.front();
+    out.insert(out.end(), front.packets.begin(), front.packets.end());
+    front.packets.clear();
+    handed_back_ += front.count;
+    bytes_ -= front.bytes;
+    const bool whole = front.whole;
+    parts_.pop_front();
+    if (!whole) break;
+  }
+  for (auto& part : parts_) free_packets(part->packets);
+  return out;
 }
 
 int64_t PartEncoders::frames() const {
   std::lock_guard lock(mu_);
   return next_frame_;
+}
+
+int64_t PartEncoders::handed_back() const {
+  std::lock_guard lock(mu_);
+  return handed_back_;
 }
 
 std::string PartEncoders::error() const {
@@ -96,35 +134,41 @@ void PartEncoders::work() {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
   PictureMaker maker(settings_.width, settings_.height, half_resolution_colour(settings_.container));
+  // An encoder that codes every frame alone may go on from part to part;
+  // any other starts afresh for each: what it carries from one part to the
+  // next (its rate control's history, the numbers of its keyframes) would
+  // make a part's bytes depend on which worker took it, and the file differ
+  // from run to run.
+  AVCodecContext* kept = nullptr;
   std::unique_lock lock(mu_);
   for (;;) {
     Part* part = nullptr;
     for (auto& p : parts_)
-      if (!p->taken) {
+      if (!p->taken && !abandon_) {
         part = p.get();
         break;
       }
     if (!part) {
-      if (stopping_) return;
+      if (stopping_) {
+        avcodec_free_context(&kept);
+        return;
+      }
       wake_workers_.wait(lock);
       continue;
     }
     part->taken = true;
     lock.unlock();
-    encode(*part, maker);
+    encode(*part, maker, kept);
+    if (!each_frame_alone(settings_.container)) avcodec_free_context(&kept);
     lock.lock();
     part->done = true;
     wake_adder_.notify_all();
   }
 }
 
-void PartEncoders::encode(Part& part, PictureMaker& maker) {
+void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx) {
   std::string error;
-  // A fresh encoder for every part: what an encoder carries from one part to
-  // the next (its rate control's history, the numbers of its keyframes)
-  // would make a part's bytes depend on which worker took it, and the file
-  // differ from run to run.
-  AVCodecContext* ctx = open_picture_encoder(settings_, &error);
+  if (!ctx) ctx = open_picture_encoder(settings_, &error);
   AVFrame* frame = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
   Packets made;
@@ -174,18 +218,25 @@ void PartEncoders::encode(Part& part, PictureMaker& maker) {
     receive();
     if (r < 0) error = av_error("cannot encode a video frame", r);
   }
-  // An encoder that keeps frames back is drained; the encoders as set up
-  // give each frame's packet at once.
+  // An encoder that keeps frames back is drained, and the next part gets a
+  // fresh one; the encoders as set up give each frame's packet at once.
   if (error.empty() && ctx && made.size() < given) {
     avcodec_send_frame(ctx, nullptr);
     receive();
     if (r < 0) error = av_error("cannot encode a video frame", r);
+    avcodec_free_context(&ctx);
   }
-  avcodec_free_context(&ctx);
+  if (!error.empty()) avcodec_free_context(&ctx);
   av_packet_free(&packet);
   av_frame_free(&frame);
+  size_t bytes = 0;
+  for (const AVPacket* p : made) bytes += static_cast<size_t>(p->size);
   std::lock_guard lock(mu_);
+  part.whole = error.empty() && part.closed && given == part.frames.size() && made.size() == given;
   part.packets = std::move(made);
+  part.bytes = bytes;
+  part.count = static_cast<int64_t>(part.packets.size());
+  bytes_ += bytes;
   // The pictures are drawn: let them go.
   part.frames.clear();
   part.frames.shrink_to_fit();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 extern "C" {
@@ -20,9 +21,11 @@ namespace loader::video {
 namespace {
 
 constexpr int kIoBuffer = 1 << 16;
-// Encoded pictures waiting for the sound's format at most; past that the
-// sound takes the default format.
-constexpr size_t kHeldBytes = size_t{64} << 20;
+// Encoded pictures wait for the sound's format in kHeldRoom at most; past
+// that the sound takes the default format.
+// And for at most this long: the sound that comes at the end for a run that
+// never played is then quick to encode, however long the run.
+constexpr int64_t kHeldSeconds = 300;
 constexpr int kDefaultSoundRate = 16000;
 
 const char* muxer_name(Container c) {
@@ -47,6 +50,31 @@ bool parse_size(const std::string& text, int* width, int* height, std::string* e
   *width = w;
   *height = h;
   return true;
+}
+
+int encoders_that_fit(const VideoSettings& s, int wanted, std::string* error) {
+  // The program, its sound and the file's own writing take some 100 MiB.
+  const size_t rest = (size_t{100} << 20) + kHeldRoom + s.packet_room;
+  const size_t each = encoder_bytes(s.container, s.width, s.height);
+  const size_t fit = kVideoMemory > rest ? (kVideoMemory - rest) / each : 0;
+  if (fit == 0) {
+    // The largest even size of this frame's shape that one encoder fits.
+    int w = s.width, h = s.height;
+    for (double scale = 1; w >= 2 && h >= 2 && rest + encoder_bytes(s.container, w, h) > kVideoMemory;) {
+      scale *= 0.995;
+      w = static_cast<int>(s.width * scale) / 2 * 2;
+      h = static_cast<int>(s.height * scale) / 2 * 2;
+    }
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "--video-size %dx%d is too large for a .%s video: it would take %.1f GiB of memory with even one "
+                  "encoder, and a video takes at most %zu GiB (at this shape, up to %dx%d)",
+                  s.width, s.height, extension_of(s.container), double(each + rest) / double(size_t{1} << 30),
+                  kVideoMemory >> 30, w, h);
+    *error = line;
+    return 0;
+  }
+  return static_cast<int>(std::min<size_t>(fit, static_cast<size_t>(std::max(wanted, 1))));
 }
 
 struct VideoFile::Impl {
@@ -98,6 +126,8 @@ struct VideoFile::Impl {
   AVStream* audio = nullptr;
   bool header = false;
   Packets held;  // encoded pictures before the header
+  int64_t pictures_written = 0;
+  std::deque<AVPacket*> sound_ahead;  // encoded sound past the pictures written
   size_t held_bytes = 0;
   std::unique_ptr<PartEncoders> parts;
   const std::atomic<int>* stop = nullptr;
@@ -108,6 +138,11 @@ struct VideoFile::Impl {
   AVAudioFifo* fifo = nullptr;
   AVFrame* sound_frame = nullptr;
   int sound_rate = 0, sound_channels = 0;  // the source's, once known
+  // Silence stands for the sound until it comes: the header is out, but the
+  // program has not played yet. The source is then 16000 Hz mono, and the
+  // sound's own samples for the time the silence covered are left out.
+  bool provisional = false;
+  int64_t skip_frames = 0;
   int64_t sound_pts = 0;                   // samples given to the encoder
   int64_t source_frames = 0;               // frames of the source's samples taken
   uint8_t** converted = nullptr;
@@ -116,6 +151,7 @@ struct VideoFile::Impl {
   ~Impl() {
     parts.reset();
     free_packets(held);
+    for (AVPacket*& p : sound_ahead) av_packet_free(&p);
     if (converted) av_freep(&converted[0]);
     av_freep(&converted);
     av_frame_free(&sound_frame);
@@ -150,19 +186,41 @@ struct VideoFile::Impl {
       p = nullptr;
     }
     free_packets(packets);
-    if (ok && !header && held_bytes > kHeldBytes) ok = start(kDefaultSoundRate, 1, error);
+    if (ok && !header && held_bytes > kHeldRoom) ok = start(kDefaultSoundRate, 1, error);
     return ok;
+  }
+
+  AVRational frame_time() const {
+    return AVRational{static_cast<int>(settings.rate.den), static_cast<int>(settings.rate.num)};
   }
 
   bool write_picture(AVPacket* p, std::string* error) {
     p->stream_index = video->index;
     p->duration = 1;
-    av_packet_rescale_ts(p, AVRational{static_cast<int>(settings.rate.den), static_cast<int>(settings.rate.num)},
-                         video->time_base);
+    av_packet_rescale_ts(p, frame_time(), video->time_base);
     const int r = av_interleaved_write_frame(fmt, p);
     av_packet_free(&p);
     if (r < 0) *error = fail_io(r, "a video frame");
-    return r >= 0;
+    if (r >= 0) ++pictures_written;
+    return r >= 0 && release_sound(false, error);
+  }
+
+  // The sound's packets go to the file once the pictures have reached their
+  // time, so a video cut short by a signal has no sound past its pictures.
+  bool release_sound(bool all, std::string* error) {
+    while (!sound_ahead.empty() &&
+           (all || av_compare_ts(sound_ahead.front()->pts, sound_enc->time_base, pictures_written, frame_time()) < 0)) {
+      AVPacket* p = sound_ahead.front();
+      sound_ahead.pop_front();
+      av_packet_rescale_ts(p, sound_enc->time_base, audio->time_base);
+      const int r = av_interleaved_write_frame(fmt, p);
+      av_packet_free(&p);
+      if (r < 0) {
+        *error = fail_io(r, "the sound");
+        return false;
+      }
+    }
+    return true;
   }
 
   // The sound's encoder, the stream and the header; then the pictures held.
@@ -202,6 +260,14 @@ struct VideoFile::Impl {
 
   // The source's format: samples from it are converted to the encoder's.
   bool take_source(int rate, int channels, std::string* error) {
+    if (provisional) {
+      // What the stand-in's converter holds back goes on first.
+      if (!convert(nullptr, 0, error)) return false;
+      swr_free(&resampler);
+      provisional = false;
+      skip_frames = static_cast<int64_t>(__int128{source_frames} * rate / sound_rate);
+      source_frames = skip_frames;
+    }
     sound_rate = rate;
     sound_channels = channels;
     if (!header && !start(rate, channels, error)) return false;
@@ -284,19 +350,20 @@ struct VideoFile::Impl {
       *error = av_error("cannot encode the sound", r);
       return false;
     }
-    AVPacket* p = av_packet_alloc();
-    while ((r = avcodec_receive_packet(sound_enc, p)) == 0) {
-      p->stream_index = audio->index;
-      av_packet_rescale_ts(p, sound_enc->time_base, audio->time_base);
-      r = av_interleaved_write_frame(fmt, p);
-      if (r < 0) {
-        av_packet_free(&p);
-        *error = fail_io(r, "the sound");
+    for (;;) {
+      AVPacket* p = av_packet_alloc();
+      if (!p) {
+        *error = "out of memory";
         return false;
       }
+      if (avcodec_receive_packet(sound_enc, p) != 0) {
+        av_packet_free(&p);
+        break;
+      }
+      p->stream_index = audio->index;
+      sound_ahead.push_back(p);
     }
-    av_packet_free(&p);
-    return true;
+    return release_sound(false, error);
   }
 };
 
@@ -375,7 +442,7 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   AVCodecContext* sound = open_sound_encoder(settings.container, 44000, 2, global, error);
   if (!sound) return false;
   avcodec_free_context(&sound);
-  v.parts = std::make_unique<PartEncoders>(v.pictures, settings.threads);
+  v.parts = std::make_unique<PartEncoders>(v.pictures, settings.threads, settings.packet_room);
   return true;
 }
 
@@ -387,16 +454,41 @@ bool VideoFile::picture(std::shared_ptr<const Shown> shown) {
     return false;
   }
   if (!v.write_pictures(v.parts->take(PartEncoders::Take::done), &error_)) return false;
+  // A run that has not played after a while: the sound takes the default
+  // format, and silence stands for it until it comes.
+  if (!v.header && v.parts->frames() * v.settings.rate.den >= kHeldSeconds * v.settings.rate.num &&
+      !v.start(kDefaultSoundRate, 1, &error_))
+    return false;
   return true;
 }
 
+void VideoFile::silence_until(int64_t t_ns) {
+  if (!impl_ || failed() || !impl_->header) return;
+  Impl& v = *impl_;
+  if (v.sound_rate > 0 && !v.provisional) return;
+  if (!v.provisional) {
+    if (!v.take_source(kDefaultSoundRate, 1, &error_)) return;
+    v.provisional = true;
+  }
+  const int64_t wanted = static_cast<int64_t>(__int128{t_ns} * kDefaultSoundRate / 1'000'000'000);
+  const std::vector<int16_t> zeros(4096, 0);
+  while (v.source_frames < wanted) {
+    const int n = static_cast<int>(std::min<int64_t>(wanted - v.source_frames, 4096));
+    if (!v.convert(reinterpret_cast<const uint8_t*>(zeros.data()), n, &error_)) return;
+    v.source_frames += n;
+  }
+}
+
 void VideoFile::sound_format(int rate_hz, int channels) {
-  if (!impl_ || failed() || impl_->sound_rate > 0) return;
+  if (!impl_ || failed() || (impl_->sound_rate > 0 && !impl_->provisional)) return;
   Impl& v = *impl_;
   // Whether the pictures held so far outgrew their room decides the sound's
   // format: counted over the whole parts before this moment, however far
-  // the encoders have got with them, so every run decides alike.
-  if (!v.header && !v.write_pictures(v.parts->take(PartEncoders::Take::closed), &error_)) return;
+  // the encoders have got with them, so every run decides alike (a run cut
+  // short by a signal does not wait for them).
+  if (!v.header && !v.stopping() &&
+      !v.write_pictures(v.parts->take(PartEncoders::Take::closed, [&v] { return v.stopping(); }), &error_))
+    return;
   v.take_source(rate_hz, channels, &error_);
 }
 
@@ -407,9 +499,15 @@ bool VideoFile::sound(std::span<const int16_t> samples) {
     error_ = "cannot write " + v.out.name() + ": sound before its format";
     return false;
   }
-  const int frames = static_cast<int>(samples.size() / static_cast<size_t>(v.sound_channels));
+  if (v.provisional) return true;  // its time is covered by silence until its format comes
+  int frames = static_cast<int>(samples.size() / static_cast<size_t>(v.sound_channels));
   v.source_frames += frames;
-  return frames == 0 || v.convert(reinterpret_cast<const uint8_t*>(samples.data()), frames, &error_);
+  // The time the silence covered.
+  const int skip = static_cast<int>(std::min<int64_t>(v.skip_frames, frames));
+  v.skip_frames -= skip;
+  frames -= skip;
+  const int16_t* from = samples.data() + static_cast<size_t>(skip) * static_cast<size_t>(v.sound_channels);
+  return frames == 0 || v.convert(reinterpret_cast<const uint8_t*>(from), frames, &error_);
 }
 
 bool VideoFile::finish(std::string* error) {
@@ -419,14 +517,22 @@ bool VideoFile::finish(std::string* error) {
   }
   Impl& v = *impl_;
   if (!failed()) {
-    v.parts->close();
-    if (!v.write_pictures(v.parts->take(PartEncoders::Take::all), &error_)) {
-    } else if (!v.parts->error().empty()) {
+    // Stopping: the video ends with the last part the encoders have
+    // finished, not waiting for the rest; else every frame goes in.
+    Packets last;
+    if (v.stopping()) {
+      last = v.parts->abandon();
+    } else {
+      v.parts->close();
+      last = v.parts->take(PartEncoders::Take::all);
+    }
+    if (!v.write_pictures(std::move(last), &error_)) {
+    } else if (!v.parts->error().empty() && !v.stopping()) {
       error_ = v.parts->error();
     } else if (v.sound_rate == 0 && !v.take_source(kDefaultSoundRate, 1, &error_)) {
     } else if (!v.header && !v.start(v.sound_rate, v.sound_channels, &error_)) {
-    } else if (v.pad_sound_to(v.parts->frames(), &error_) && v.convert(nullptr, 0, &error_) &&
-               v.encode_sound(true, &error_)) {
+    } else if (v.pad_sound_to(v.parts->handed_back(), &error_) && v.convert(nullptr, 0, &error_) &&
+               v.encode_sound(true, &error_) && v.release_sound(!v.stopping(), &error_)) {
       const int r = av_write_trailer(v.fmt);
       avio_flush(v.io);
       if (r < 0 || !v.io_error.empty()) error_ = v.fail_io(r, "the end of the file");
