@@ -91,6 +91,7 @@ struct Plan {
   int64_t end_ns = 0;
   bool end_saved = false;  // end_ns is the key file's stop=, where the run was saved
   ScriptSource source;     // the key script as given, for advice in its own syntax
+  bool stdout_taken = false;  // an output goes to standard output: the program's lines go to stderr
   std::string program;
   video::VideoSettings video;
 };
@@ -121,45 +122,101 @@ bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::st
 }
 
 // What an output's path names, so two names of one file compare equal: the
-// file's identity where it exists, else the folder's and the name. Devices
-// (/dev/null) are empty: any number of outputs may share one.
-std::string output_identity(const std::string& path) {
-  namespace fs = std::filesystem;
-  const std::string target = pc::output_target(path);
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0) {
-    if (S_ISCHR(st.st_mode)) return "";
-    return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-  }
-  std::error_code ec;
-  const fs::path p = fs::absolute(target, ec);
-  const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
-  return "name " + (folder / p.filename()).string();
+// file's identity where it exists (the kernel's answer, through every link,
+// so /dev/stdout and /proc/self/fd/1 are what standard output is), else the
+// folder's and the name. Devices (/dev/null, a terminal) are empty: any
+// number of outputs may share one. "-" is standard output.
+std::string identity_of(const struct stat& st) {
+  if (S_ISCHR(st.st_mode)) return "";
+  return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
+std::string name_identity(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path p = fs::absolute(path, ec);
+  return "name " + (fs::weakly_canonical(p.parent_path(), ec) / p.filename()).string();
+}
+
+std::string output_identity(const std::string& path) {
+  struct stat st {};
+  if (path == "-") return fstat(STDOUT_FILENO, &st) == 0 ? identity_of(st) : "";
+  if (stat(path.c_str(), &st) == 0) return identity_of(st);
+  return name_identity(pc::output_target(path));
+}
+
+// A folder's identity, whether it exists yet or not.
+std::string folder_identity(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) return identity_of(st);
+  std::error_code ec;
+  std::string name = std::filesystem::weakly_canonical(std::filesystem::absolute(dir, ec), ec).string();
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return "folder " + name;
+}
+
+// A name --frames gives a frame: digits, six at least, and ".png".
+bool frame_name(const std::string& name) {
+  const size_t digits = name.size() >= 4 ? name.size() - 4 : 0;
+  return digits >= 6 && name.compare(digits, 4, ".png") == 0 &&
+         std::all_of(name.begin(), name.begin() + static_cast<long>(digits), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+struct NamedOutput {
+  std::string option, path;
+};
+
+std::string named(const NamedOutput& out) { return out.option + " " + out.path; }
+
 // Two outputs to one file would lose one of them: refused before the run.
+// So are an output among the names of the frames folder's frames, and two
+// outputs to standard output however it is named.
 bool outputs_apart(const RecordOptions& o, std::string* error) {
-  std::vector<std::pair<std::string, std::string>> outputs;  // option, path
+  std::vector<NamedOutput> outputs;
   for (const auto& [option, path] :
        {std::pair{"--trace", o.trace}, {"--wav", o.wav}, {"--frame-hashes", o.frame_hashes}, {"--video", o.video},
         {"--frames", o.frames}})
-    if (!path.empty() && path != "-") outputs.emplace_back(option, path);
-  for (const Shot& s : o.shots) outputs.emplace_back("--shot", s.file);
+    if (!path.empty()) outputs.push_back({option, path});
+  for (const Shot& s : o.shots) outputs.push_back({"--shot", s.file});
+  const std::string standard_output = output_identity("-");
   std::map<std::string, size_t> seen;
   for (size_t i = 0; i < outputs.size(); ++i) {
-    const std::string id = output_identity(outputs[i].second);
+    const std::string id = output_identity(outputs[i].path);
     if (id.empty()) continue;
     const auto [it, fresh] = seen.emplace(id, i);
     if (fresh) continue;
-    const auto& first = outputs[it->second];
-    *error = first.first + " " + first.second + " and " + outputs[i].first + " " + outputs[i].second +
-             " are the same file: give each output its own";
+    const NamedOutput& first = outputs[it->second];
+    *error = id == standard_output
+                 ? named(first) + " and " + named(outputs[i]) + " both write to standard output: give each output "
+                                                                "its own"
+                 : named(first) + " and " + named(outputs[i]) + " are the same file: give each output its own";
     return false;
+  }
+  if (o.frames.empty()) return true;
+  const std::string frames = folder_identity(o.frames);
+  for (const NamedOutput& out : outputs) {
+    if (out.option == "--frames" || out.path == "-") continue;
+    const std::filesystem::path target = pc::output_target(out.path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    if (frame_name(target.filename().string()) && folder_identity(folder) == frames) {
+      *error = named(out) + " is where --frames " + o.frames + " writes a frame: give each output its own";
+      return false;
+    }
   }
   return true;
 }
 
-bool check_options(const RecordOptions& o, Plan* plan) {
+// An output named by a path that is standard output (/dev/stdout,
+// /proc/self/fd/1) is written as "-" is: in place, with the program's text
+// lines on stderr.
+void take_standard_output_names(RecordOptions* o) {
+  const std::string standard_output = output_identity("-");
+  if (standard_output.empty()) return;
+  for (std::string* path : {&o->trace, &o->wav, &o->video, &o->frame_hashes})
+    if (!path->empty() && *path != "-" && output_identity(*path) == standard_output) *path = "-";
+}
+
+bool check_options(RecordOptions& o, Plan* plan) {
   std::string error;
   if (!o.keys.empty() && !o.keys_file.empty()) {
     say("give --keys or --keys-file, not both");
@@ -186,6 +243,11 @@ bool check_options(const RecordOptions& o, Plan* plan) {
     say(error);
     return false;
   }
+  take_standard_output_names(&o);
+  plan->stdout_taken = o.trace == "-" || o.wav == "-" || o.video == "-" || o.frame_hashes == "-";
+  const std::string standard_output = output_identity("-");
+  for (const Shot& shot : o.shots)
+    plan->stdout_taken |= !standard_output.empty() && output_identity(shot.file) == standard_output;
   plan->keys = std::move(keys->keys);
   plan->source = {o.keys, o.keys_file};
   plan->day_start_ns = keys->day_start_ns;
@@ -258,7 +320,9 @@ class FrameHashes final : public pc::DisplayOutput {
  public:
   bool open(const std::string& path, std::string* error) {
     out_.stop_on(StopSignals::flag());
-    return out_.open(path, error);
+    if (path != "-") return out_.open(path, error);
+    out_.open_stdout();
+    return true;
   }
   bool interrupted() const { return out_.interrupted(); }
   bool is_open() const { return out_.is_open(); }
@@ -355,7 +419,7 @@ class Recording {
   void attach(pc::Machine& m, pc::Headless& clock) {
     m_ = &m;
     clock_ = &clock;
-    const bool stdout_taken = o_.trace == "-" || o_.wav == "-" || o_.video == "-";
+    const bool stdout_taken = plan_.stdout_taken;
     m.console = [this, stdout_taken](std::string_view line) {
       progress_.clear();
       if (stdout_taken) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -535,8 +599,9 @@ bool parse_shot(const std::string& text, Shot* shot, std::string* error) {
   return true;
 }
 
-int record(const RecordOptions& o) {
+int record(const RecordOptions& options) {
   StopSignals signals;  // from here to the last byte written
+  RecordOptions o = options;
   Plan plan;
   if (!check_options(o, &plan)) return 2;
   pc::RunFolder folder;
