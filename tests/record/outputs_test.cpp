@@ -357,6 +357,13 @@ TEST(RecorderOutputs, UsageErrorsAreOneLineWithCode2AndVersionSaysTheVersion) {
        {std::vector<std::string>{"--bogus"}, {"--max-seconds"}, {"--max-seconds", "ten"}, {"stray"},
         {"--video-size", "1439x1080"}, {"--video-size", "big"}, {"--video-fps", "75"}, {"--video-fps", "29.97"},
         {"--video", "x.mp4", "--video-format", "avi"},
+        // What a number reader would let by, and options that do nothing as given.
+        {"--video-size", " 160x120", "--video", "x.mp4", "--max-seconds", "0.1"},
+        {"--video-size", "+160x+120", "--video", "x.mp4", "--max-seconds", "0.1"},
+        {"--keys", "F10@0x1p3", "--max-seconds", "0.1"}, {"--keys", "F10@ 1", "--max-seconds", "0.1"},
+        {"--video", "", "--max-seconds", "0.1"}, {"--wav", "", "--max-seconds", "0.1"},
+        {"--video-size", "320x240", "--max-seconds", "0.1"}, {"--video-fps", "30", "--max-seconds", "0.1"},
+        {"--video-format", "mkv", "--max-seconds", "0.1"},
         // Past the memory a video may take with one encoder.
         {"--video", "x.webm", "--video-size", "7680x4320", "--max-seconds", "0.1"},
         {"--video", "x.mkv", "--video-size", "5120x2880", "--max-seconds", "0.1"}}) {

@@ -25,6 +25,7 @@
 #include "main/program.h"
 #include "platform/display.h"
 #include "platform/frame_hash.h"
+#include "platform/key_script.h"
 #include "platform/headless/headless.h"
 #include "platform/retrace.h"
 #include "platform/run.h"
@@ -81,7 +82,9 @@ class Progress {
   int64_t next_ns_ = 0;
 };
 
-void say(const std::string& line) { std::fprintf(stderr, "loader-record: %s\n", line.c_str()); }
+// A line of the recorder's own on stderr; what it quotes from the command
+// line or a file is shown escaped.
+void say(const std::string& line) { std::fprintf(stderr, "loader-record: %s\n", pc::printable(line).c_str()); }
 
 // ---- options check -----------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -40,10 +41,21 @@ const char* muxer_name(Container c) {
 }  // namespace
 
 bool parse_size(const std::string& text, int* width, int* height, std::string* error) {
+  // Digits, x, digits: no blanks or signs, which a number reader would let by.
   int w = 0, h = 0;
-  char x = 0, rest = 0;
-  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 160 ||
-      h < 120 || w > 7680 || h > 4320 || w % 2 || h % 2) {
+  const size_t x = text.find_first_of("xX");
+  auto number = [](std::string_view digits, int* n) {
+    if (digits.empty() || digits.size() > 5) return false;
+    *n = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+      *n = *n * 10 + (c - '0');
+    }
+    return true;
+  };
+  if (x == std::string::npos || !number(std::string_view(text).substr(0, x), &w) ||
+      !number(std::string_view(text).substr(x + 1), &h) || w < 160 || h < 120 || w > 7680 || h > 4320 || w % 2 ||
+      h % 2) {
     *error = "--video-size '" + text + "' is not WIDTHxHEIGHT with even sizes from 160x120 to 7680x4320";
     return false;
   }
