@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -22,10 +21,10 @@ namespace loader::video {
 namespace {
 
 constexpr int kIoBuffer = 1 << 16;
-// Encoded pictures wait for the sound's format in kHeldRoom at most; past
-// that the sound takes the default format.
-// And for at most this long: the sound that comes at the end for a run that
-// never played is then quick to encode, however long the run.
+// Encoded pictures wait for the sound's format in kHeldRoom at most, and
+// for this long at most: past either the sound takes the default format. So
+// the sound a run that never played gets at its end is quick to encode,
+// however long the run.
 constexpr int64_t kHeldSeconds = 300;
 constexpr int kDefaultSoundRate = 16000;
 
@@ -139,7 +138,6 @@ struct VideoFile::Impl {
   bool header = false;
   Packets held;  // encoded pictures before the header
   int64_t pictures_written = 0;
-  std::deque<AVPacket*> sound_ahead;  // encoded sound past the pictures written
   size_t held_bytes = 0;
   std::unique_ptr<PartEncoders> parts;
   const std::atomic<int>* stop = nullptr;
@@ -163,7 +161,6 @@ struct VideoFile::Impl {
   ~Impl() {
     parts.reset();
     free_packets(held);
-    for (AVPacket*& p : sound_ahead) av_packet_free(&p);
     if (converted) av_freep(&converted[0]);
     av_freep(&converted);
     av_frame_free(&sound_frame);
@@ -214,25 +211,15 @@ struct VideoFile::Impl {
     av_packet_free(&p);
     if (r < 0) *error = fail_io(r, "a video frame");
     if (r >= 0) ++pictures_written;
-    return r >= 0 && release_sound(false, error);
+    return r >= 0 && encode_sound(false, error);
   }
 
-  // The sound's packets go to the file once the pictures have reached their
-  // time, so a video cut short by a signal has no sound past its pictures.
-  bool release_sound(bool all, std::string* error) {
-    while (!sound_ahead.empty() &&
-           (all || av_compare_ts(sound_ahead.front()->pts, sound_enc->time_base, pictures_written, frame_time()) < 0)) {
-      AVPacket* p = sound_ahead.front();
-      sound_ahead.pop_front();
-      av_packet_rescale_ts(p, sound_enc->time_base, audio->time_base);
-      const int r = av_interleaved_write_frame(fmt, p);
-      av_packet_free(&p);
-      if (r < 0) {
-        *error = fail_io(r, "the sound");
-        return false;
-      }
-    }
-    return true;
+  // The sound's samples (at the encoder's rate) that the pictures written
+  // so far cover: the sound is encoded only that far as the run goes, so a
+  // video cut short by a signal ends its sound with its pictures.
+  int64_t sound_for_pictures() const {
+    return static_cast<int64_t>(__int128{pictures_written} * settings.rate.den * sound_enc->sample_rate /
+                                settings.rate.num);
   }
 
   // The sound's encoder, the stream and the header; then the pictures held.
@@ -335,10 +322,19 @@ struct VideoFile::Impl {
     return true;
   }
 
-  bool encode_sound(bool last, std::string* error) {
+  // Whole frames of the sound on to the encoder, as far as the pictures
+  // written cover them; with last, the rest up to `until` samples, and the
+  // encoder's own tail.
+  bool encode_sound(bool last, std::string* error, int64_t until = INT64_MAX) {
+    if (!sound_enc) return true;
     const int size = sound_enc->frame_size > 0 ? sound_enc->frame_size : 4096;
-    while (av_audio_fifo_size(fifo) >= size || (last && av_audio_fifo_size(fifo) > 0)) {
-      const int n = std::min(size, av_audio_fifo_size(fifo));
+    const int64_t covered = last ? until : sound_for_pictures();
+    for (;;) {
+      const int64_t room = covered - sound_pts;
+      const int held = av_audio_fifo_size(fifo);
+      const bool whole = held >= size && room >= size;
+      if (!whole && !(last && held > 0 && room > 0)) break;
+      const int n = static_cast<int>(std::min<int64_t>({size, held, room}));
       av_frame_unref(sound_frame);
       sound_frame->nb_samples = n;
       sound_frame->format = sound_enc->sample_fmt;
@@ -362,20 +358,19 @@ struct VideoFile::Impl {
       *error = av_error("cannot encode the sound", r);
       return false;
     }
-    for (;;) {
-      AVPacket* p = av_packet_alloc();
-      if (!p) {
-        *error = "out of memory";
+    AVPacket* p = av_packet_alloc();
+    while ((r = avcodec_receive_packet(sound_enc, p)) == 0) {
+      p->stream_index = audio->index;
+      av_packet_rescale_ts(p, sound_enc->time_base, audio->time_base);
+      r = av_interleaved_write_frame(fmt, p);
+      if (r < 0) {
+        av_packet_free(&p);
+        *error = fail_io(r, "the sound");
         return false;
       }
-      if (avcodec_receive_packet(sound_enc, p) != 0) {
-        av_packet_free(&p);
-        break;
-      }
-      p->stream_index = audio->index;
-      sound_ahead.push_back(p);
     }
-    return release_sound(false, error);
+    av_packet_free(&p);
+    return true;
   }
 };
 
@@ -544,7 +539,7 @@ bool VideoFile::finish(std::string* error) {
     } else if (v.sound_rate == 0 && !v.take_source(kDefaultSoundRate, 1, &error_)) {
     } else if (!v.header && !v.start(v.sound_rate, v.sound_channels, &error_)) {
     } else if (v.pad_sound_to(v.parts->handed_back(), &error_) && v.convert(nullptr, 0, &error_) &&
-               v.encode_sound(true, &error_) && v.release_sound(!v.stopping(), &error_)) {
+               v.encode_sound(true, &error_, v.stopping() ? v.sound_for_pictures() : INT64_MAX)) {
       const int r = av_write_trailer(v.fmt);
       avio_flush(v.io);
       if (r < 0 || !v.io_error.empty()) error_ = v.fail_io(r, "the end of the file");
