@@ -246,7 +246,9 @@ TEST(RecorderOutputs, APrivateFolderLeftByAKilledRecorderGoesWithTheNextRun) {
   EXPECT_EQ(folders(), left) << "kill -9 leaves the folder";
 
   auto alive = waiting(dir.file("b.fifo"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Until the next recorder has made its folder, however slow the machine.
+  for (int i = 0; i < 5000 && !(folders().size() == 1 && folders().front() != left.front()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   const auto now = folders();
   ASSERT_EQ(now.size(), 1u) << "the killed recorder's folder is gone, the running one's is there";
   EXPECT_NE(now.front(), left.front());

@@ -1,6 +1,7 @@
 // loader-record: runs the intro headless on a virtual clock and writes what it
 // showed, played and did to files.
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,11 @@ int usage_error(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A video starts fresh encoders for each of its parts, whose large buffers
+  // come and go on many threads: as mappings of their own they go back to
+  // the system when freed, instead of staying in the threads' heaps (a fixed
+  // threshold, which freeing does not raise).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   CLI::App app{"Runs the intro without a screen on a virtual clock and records it."};
   app.set_version_flag("--version", "loader-record " LOADER_VERSION);
   loader::RecordOptions o;

@@ -19,6 +19,7 @@ struct PictureSettings {
   int width = 1440, height = 1080;
   Rate rate;
   int keyframe_every = 36;   // frames from one keyframe to the next at most
+  int part_frames = 36;      // frames of a part, which starts with a keyframe: a whole number of the above
   bool global_header = true; // the stream's headers in the container, not in the packets
 };
 

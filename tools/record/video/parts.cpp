@@ -43,19 +43,19 @@ bool PartEncoders::add(std::shared_ptr<const Shown> shown, const std::function<b
   if (parts_.empty() || parts_.back()->closed) {
     auto part = std::make_unique<Part>();
     part->first = next_frame_;
-    part->frames.reserve(static_cast<size_t>(settings_.keyframe_every));
+    part->frames.reserve(static_cast<size_t>(settings_.part_frames));
     parts_.push_back(std::move(part));
   }
   Part& part = *parts_.back();
   part.frames.push_back(std::move(shown));
   ++next_frame_;
-  if (part.frames.size() >= static_cast<size_t>(settings_.keyframe_every)) part.closed = true;
+  if (part.frames.size() >= static_cast<size_t>(settings_.part_frames)) part.closed = true;
   wake_workers_.notify_all();
   // Far enough ahead, or the finished parts behind the oldest one hold their
   // room's worth of packets: wait for the oldest, looking at the stop flag
   // now and then. (Finished parts at the front are the caller's to take.)
   while (error_.empty() && !parts_.front()->done &&
-         (unfinished() > limit_ || parts_.size() > limit_ + 1 || bytes_ > packet_room_)) {
+         (unfinished() > limit_ || bytes_ > packet_room_)) {
     if (stopping && stopping()) break;
     wake_adder_.wait_for(lock, std::chrono::milliseconds(50));
   }

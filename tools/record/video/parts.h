@@ -1,8 +1,10 @@
 // The video's pictures encoded in parts on several threads: the frames are
-// cut into parts of a fixed length, each encoded on a worker thread by that
-// worker's encoder, starting with a keyframe, and the parts' packets are
-// handed back in order. One encoder alone uses only a few cores at this
-// size; parts use them all.
+// cut into parts of a fixed length, each encoded on a worker thread by an
+// encoder that starts with it (or, for a codec that codes every frame alone,
+// the worker's), starting with a keyframe, and the parts' packets are handed
+// back in order: the same frames give the same packets whichever worker
+// took which part. One encoder alone uses only a few cores at this size;
+// parts use them all.
 #pragma once
 
 #include <condition_variable>
@@ -32,7 +34,7 @@ void free_packets(Packets& p);
 
 class PartEncoders {
  public:
-  // settings.keyframe_every is the part's length in frames; packet_room:
+  // settings.part_frames is the part's length in frames; packet_room:
   // the bytes of encoded packets that finished parts behind an unfinished
   // one may hold before add() waits for it.
   PartEncoders(const PictureSettings& settings, int workers, size_t packet_room);

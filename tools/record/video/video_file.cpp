@@ -323,12 +323,12 @@ struct VideoFile::Impl {
   }
 
   // Whole frames of the sound on to the encoder, as far as the pictures
-  // written cover them; with last, the rest up to `until` samples, and the
-  // encoder's own tail.
-  bool encode_sound(bool last, std::string* error, int64_t until = INT64_MAX) {
+  // written cover them (or up to `until` samples); with last, the rest up to
+  // `until`, and the encoder's own tail.
+  bool encode_sound(bool last, std::string* error, int64_t until = -1) {
     if (!sound_enc) return true;
     const int size = sound_enc->frame_size > 0 ? sound_enc->frame_size : 4096;
-    const int64_t covered = last ? until : sound_for_pictures();
+    const int64_t covered = until >= 0 ? until : last ? INT64_MAX : sound_for_pictures();
     for (;;) {
       const int64_t room = covered - sound_pts;
       const int held = av_audio_fifo_size(fifo);
@@ -429,8 +429,11 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   v.pictures.width = settings.width;
   v.pictures.height = settings.height;
   v.pictures.rate = settings.rate;
-  // A keyframe every half second, each part one stretch between keyframes.
+  // A keyframe every half second; parts of two such stretches where each
+  // part starts a fresh encoder (VP9's takes long to start), else of one,
+  // so the last part, which one worker does alone, is short.
   v.pictures.keyframe_every = static_cast<int>((settings.rate.num + 2 * settings.rate.den - 1) / (2 * settings.rate.den));
+  v.pictures.part_frames = (each_frame_alone(settings.container) ? 1 : 2) * v.pictures.keyframe_every;
   v.pictures.global_header = global;
   // One encoder now for the stream's header, and to find out before the run
   // that the encoders are there.
@@ -524,22 +527,31 @@ bool VideoFile::finish(std::string* error) {
   }
   Impl& v = *impl_;
   if (!failed()) {
-    // Stopping: the video ends with the last part the encoders have
-    // finished, not waiting for the rest; else every frame goes in.
+    // Every frame goes in; the sound goes on to its end while the encoders
+    // finish their parts. Stopping, also while they do: the video ends with
+    // the pictures they have finished, not waiting for the rest.
     Packets last;
-    if (v.stopping()) {
-      last = v.parts->abandon();
-    } else {
+    bool sound_ok = true;
+    if (!v.stopping()) {
       v.parts->close();
-      last = v.parts->take(PartEncoders::Take::all);
+      sound_ok = !v.header || v.sound_rate == 0 ||
+                 (v.pad_sound_to(v.parts->frames(), &error_) && v.convert(nullptr, 0, &error_) &&
+                  v.encode_sound(false, &error_, INT64_MAX));
+      if (sound_ok) last = v.parts->take(PartEncoders::Take::all, [&v] { return v.stopping(); });
     }
-    if (!v.write_pictures(std::move(last), &error_)) {
+    if (sound_ok && v.stopping()) {
+      Packets rest = v.parts->abandon();
+      last.insert(last.end(), rest.begin(), rest.end());
+    }
+    if (!sound_ok) {
+      free_packets(last);
+    } else if (!v.write_pictures(std::move(last), &error_)) {
     } else if (!v.parts->error().empty() && !v.stopping()) {
       error_ = v.parts->error();
     } else if (v.sound_rate == 0 && !v.take_source(kDefaultSoundRate, 1, &error_)) {
     } else if (!v.header && !v.start(v.sound_rate, v.sound_channels, &error_)) {
     } else if (v.pad_sound_to(v.parts->handed_back(), &error_) && v.convert(nullptr, 0, &error_) &&
-               v.encode_sound(true, &error_, v.stopping() ? v.sound_for_pictures() : INT64_MAX)) {
+               v.encode_sound(true, &error_, v.stopping() ? v.sound_for_pictures() : -1)) {
       const int r = av_write_trailer(v.fmt);
       avio_flush(v.io);
       if (r < 0 || !v.io_error.empty()) error_ = v.fail_io(r, "the end of the file");
