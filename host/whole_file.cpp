@@ -19,14 +19,35 @@ namespace pc {
 
 namespace {
 
+std::string message(const std::string& name, const std::string& why) { return "cannot write " + name + ": " + why; }
+
+// Whether a link may be followed where it lies, as the kernel's
+// fs.protected_symlinks decides for the links it follows: in a sticky folder
+// anyone may write to, only a link of the caller's own or of the folder's
+// owner. Else a link planted there by another user could have this process
+// replace a file of its own elsewhere. False with the reason.
+bool may_follow(const std::string& link, const struct stat& link_st, std::string* why) {
+  const size_t slash = link.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+  struct stat dir {};
+  if (stat(folder.c_str(), &dir) != 0) return true;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  if (!shared || link_st.st_uid == geteuid() || link_st.st_uid == dir.st_uid) return true;
+  *why = "the symbolic link " + link + " is another user's (uid " + std::to_string(link_st.st_uid) +
+         ") in the sticky folder " + folder + " that anyone may write to: it is not followed there, as the " +
+         "kernel's fs.protected_symlinks would not follow it";
+  return false;
+}
+
 // A target that is a symbolic link keeps its link: the file it names is the
 // one written, made where it points when it does not exist yet. False with
-// errno ELOOP for links that go round.
-bool through_links(const std::string& path, std::string* target) {
+// the reason for links that go round or may not be followed.
+bool through_links(const std::string& path, std::string* target, std::string* why) {
   *target = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
     if (lstat(target->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (!may_follow(*target, st, why)) return false;
     std::vector<char> to(PATH_MAX + 1);
     const ssize_t n = readlink(target->c_str(), to.data(), PATH_MAX);
     if (n < 0) return true;
@@ -34,7 +55,7 @@ bool through_links(const std::string& path, std::string* target) {
     const size_t slash = target->rfind('/');
     *target = link.front() == '/' || slash == std::string::npos ? link : target->substr(0, slash + 1) + link;
   }
-  errno = ELOOP;
+  *why = std::strerror(ELOOP);
   return false;
 }
 
@@ -50,8 +71,6 @@ bool stopping(const std::atomic<int>* stop) { return stop && stop->load() != 0; 
 // that comes just before a wait begins is seen after this at the latest.
 constexpr int kLookMs = 50;
 
-std::string message(const std::string& name, const std::string& why) { return "cannot write " + name + ": " + why; }
-
 // Where an output to path goes, and how it is written.
 struct Destination {
   std::string target;     // path, or through a link the file it names
@@ -62,12 +81,16 @@ struct Destination {
 // is written in place. False with the reason for a folder or any other kind.
 bool destination(const std::string& path, Destination* d, std::string* error) {
   d->in_place = false;
-  if (!through_links(path, &d->target)) {
-    *error = message(path, std::strerror(errno));
+  std::string why;
+  if (!through_links(path, &d->target, &why)) {
+    *error = message(path, why);
     return false;
   }
+  // What the path leads to as the kernel sees it: a name for a descriptor
+  // (/dev/stdout, /proc/self/fd/N) leads to the pipe or terminal it has
+  // open, which only the name itself opens.
   struct stat st {};
-  if (stat(d->target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
   if (S_ISDIR(st.st_mode)) {
     *error = message(path, "it is a folder");
     return false;
@@ -77,6 +100,7 @@ bool destination(const std::string& path, Destination* d, std::string* error) {
     return false;
   }
   d->in_place = true;
+  d->target = path;
   return true;
 }
 
@@ -258,8 +282,8 @@ bool check_output(const std::string& path, std::string* error) {
 }
 
 std::string output_target(const std::string& path) {
-  std::string target;
-  return through_links(path, &target) ? target : path;
+  std::string target, why;
+  return through_links(path, &target, &why) ? target : path;
 }
 
 bool write_whole_file(const std::string& path, std::span<const uint8_t> data, std::string* error,

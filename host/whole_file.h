@@ -21,9 +21,11 @@ class OutputFile {
 
   // Opens path for writing; a FIFO waits here until it has a reader, or
   // until the stop flag is set (then interrupted()). Through a symbolic link
-  // the file it names is written, made where it points if need be. False
-  // with "cannot write PATH: reason" on failure (a folder, a missing folder,
-  // no permission, links that go round).
+  // the file it names is written, made where it points if need be, where the
+  // kernel's fs.protected_symlinks would follow the link: not one of another
+  // user's in a sticky folder anyone may write to, unless that user owns the
+  // folder. False with "cannot write PATH: reason" on failure (a folder, a
+  // missing folder, no permission, links that go round or are not followed).
   bool open(const std::string& path, std::string* error);
   // Standard output, written in place.
   void open_stdout();

@@ -4,10 +4,14 @@
 // no other start is using, the program runs there; else, as when installed,
 // in a private run folder under $XDG_RUNTIME_DIR (or the temporary folder)
 // holding a copy of the main module, removed when the run ends, also after a
-// signal. Ctrl+F5 screenshots go to the folder it was started from, or with
-// --from-menu to the user's pictures folder. The exit code is the program's.
+// signal. The program holds the folder's lock with this command and ends
+// with it (SIGHUP when it is killed outright), so no other start uses or
+// removes a folder while a program runs in it. Ctrl+F5 screenshots go to the
+// folder it was started from, or with --from-menu to the user's pictures
+// folder. The exit code is the program's.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,32 +69,48 @@ std::string pictures_folder() {
 
 // The run folder beside the program when it holds the main module, can be
 // written and no other start holds it (a lock on the folder, kept until this
-// process ends); else a private one.
-bool choose_run_folder(const pc::IntroFiles& files, pc::RunFolder* folder, std::string* error) {
+// process and the program end: *lock is its descriptor); else a private one,
+// under $XDG_RUNTIME_DIR or, where no folder can be made there, in the
+// temporary folder.
+bool choose_run_folder(const pc::IntroFiles& files, pc::RunFolder* folder, int* lock, std::string* error) {
   const std::string& own = files.module_folder;
   if (files.run_folder && pc::holds_what_the_program_reads(own) && access(own.c_str(), W_OK | X_OK) == 0) {
     const int fd = open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      *lock = fd;
       if (folder->use(own, error)) return true;
       *error = "the program's folder " + *error;
       return false;
     }
     if (fd >= 0) close(fd);
   }
-  return folder->make_private(own, pc::runtime_folder(), own_name(), error);
+  const std::string runtime = pc::runtime_folder(), temp = pc::temp_folder();
+  if (folder->make_private(own, runtime, own_name(), error)) {
+    *lock = folder->lock();
+    return true;
+  }
+  if (runtime == temp || !folder->make_private(own, temp, own_name(), error)) return false;
+  *lock = folder->lock();
+  return true;
 }
 
 // Runs the program file in folder with the signals that end a run passed on
-// to it; its exit code, or 128 + the signal that ended it.
-int run_program(const std::string& program, const std::string& folder, const std::string& shots) {
+// to it; its exit code, or 128 + the signal that ended it. The program keeps
+// the folder's lock (descriptor lock) open as long as it runs, and gets
+// SIGHUP should this process die first.
+int run_program(const std::string& program, const std::string& folder, const std::string& shots, int lock) {
   sigset_t ends, old;
   sigemptyset(&ends);
   for (const int sig : {SIGCHLD, SIGHUP, SIGINT, SIGTERM}) sigaddset(&ends, sig);
   signal(SIGCHLD, SIG_DFL);  // an ignored SIGCHLD would reap the child unseen
   sigprocmask(SIG_BLOCK, &ends, &old);
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) return fail(std::string("cannot start the program: ") + std::strerror(errno));
   if (child == 0) {
+    // Ends with this process, also when that was killed before this line.
+    if (prctl(PR_SET_PDEATHSIG, SIGHUP) != 0 || getppid() != parent) _exit(128 + SIGHUP);
+    if (lock >= 0) fcntl(lock, F_SETFD, 0);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (chdir(folder.c_str()) != 0) _exit(fail("cannot enter the run folder " + folder + ": " + std::strerror(errno)));
     setenv("LOADER_SHOT_DIR", shots.c_str(), 1);
@@ -141,8 +161,9 @@ int main(int argc, char** argv) {
   if (!fs::is_regular_file(files.program_file, ec)) return fail("the program file " + files.program_file + " is missing");
   pc::RunFolder folder;
   std::string error;
-  if (!choose_run_folder(files, &folder, &error)) return fail(error);
-  const int code = run_program(files.program_file, folder.path(), shots);
+  int lock = -1;
+  if (!choose_run_folder(files, &folder, &lock, &error)) return fail(error);
+  const int code = run_program(files.program_file, folder.path(), shots, lock);
   folder.remove();
   return code;
 }

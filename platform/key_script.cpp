@@ -98,8 +98,8 @@ bool parse_item(std::string_view item, RunScript* out, std::string* error) {
     }
     const auto v = clock ? parse_clock(value) : parse_seconds(value);
     if (!v) {
-      *error = clock ? "bad time of day in '" + std::string(item) + "' (HH:MM:SS[.FRACTION])"
-                     : "bad time in '" + std::string(item) + "'";
+      *error = clock ? "bad time of day in '" + printable(item) + "' (HH:MM:SS[.FRACTION])"
+                     : "bad time in '" + printable(item) + "'";
       return false;
     }
     (clock ? out->day_start_ns : out->stop_ns) = v;
@@ -107,7 +107,7 @@ bool parse_item(std::string_view item, RunScript* out, std::string* error) {
   }
   const size_t at = item.rfind('@');
   if (at == std::string_view::npos || at == 0) {
-    *error = "key script item '" + std::string(item) + "' is not KEY@SECONDS[+HOLD]";
+    *error = "key script item '" + printable(item) + "' is not KEY@SECONDS[+HOLD]";
     return false;
   }
   const std::string_view name = item.substr(0, at);
@@ -121,11 +121,11 @@ bool parse_item(std::string_view item, RunScript* out, std::string* error) {
   const auto t = parse_seconds(when);
   const auto h = parse_seconds(hold);
   if (!key) {
-    *error = "unknown key '" + std::string(name) + "' in key script";
+    *error = "unknown key '" + printable(name) + "' in key script";
     return false;
   }
   if (!t || !h) {
-    *error = "bad time in key script item '" + std::string(item) + "'";
+    *error = "bad time in key script item '" + printable(item) + "'";
     return false;
   }
   out->keys.push_back({*t, KeyEvent{key->scan, true, key->bios}});
@@ -149,8 +149,64 @@ bool parse_line(std::string_view line, RunScript* out, std::string* error) {
 
 }  // namespace
 
+namespace {
+// A number as seconds are written: digits with a decimal point or not, an
+// exponent after them or not ("12", "0.5", ".5", "2.", "1e3"); no blanks,
+// sign, hexadecimal or words.
+bool decimal_number(std::string_view s) {
+  size_t i = 0, digits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < s.size() && s[i] == '.') ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == start) return false;
+  }
+  return i == s.size();
+}
+}  // namespace
+
+std::string printable(std::string_view text) {
+  std::string out;
+  auto escape = [&out](unsigned char c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    out += hex;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 sequence of a character past the C1 controls stays.
+    const size_t n = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    uint32_t code = n == 4 ? c & 0x07u : n == 3 ? c & 0x0Fu : c & 0x1Fu;
+    bool whole = n > 0 && i + n <= text.size();
+    for (size_t k = 1; whole && k < n; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + k]);
+      whole = (d & 0xC0) == 0x80;
+      code = code << 6 | (d & 0x3Fu);
+    }
+    const bool shortest = n == 2 || (n == 3 && code >= 0x800) || (n == 4 && code >= 0x10000);
+    if (whole && shortest && code >= 0xA0 && code <= 0x10FFFF && !(code >= 0xD800 && code < 0xE000)) {
+      out.append(text.substr(i, n));
+      i += n;
+      continue;
+    }
+    escape(c);
+    ++i;
+  }
+  return out;
+}
+
 std::optional<int64_t> parse_seconds(std::string_view s) {
-  if (s.empty()) return std::nullopt;
+  if (!decimal_number(s)) return std::nullopt;
   // Plain decimals exactly, to the nanosecond, whatever their size.
   const size_t dot = s.find('.');
   const std::string_view whole = s.substr(0, dot);
@@ -242,7 +298,7 @@ std::string format_run_script(const RunScript& script, const std::vector<std::st
 
 std::optional<RunScript> read_run_script(const std::string& path, std::string* error) {
   const auto fail = [&](const std::string& why) -> std::optional<RunScript> {
-    if (error) *error = path + ": " + why;
+    if (error) *error = printable(path) + ": " + why;
     return std::nullopt;
   };
   // Not blocking on a FIFO: only a regular file is read.

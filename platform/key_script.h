@@ -20,9 +20,16 @@ struct ScriptedKey {
   KeyEvent event;
 };
 
+// Text as a message shows it: control characters and bytes that are no
+// UTF-8 as \xNN, so a script or a file name quoted in a message cannot move
+// a terminal's cursor, retitle it or hide a NUL. Text it gave back comes
+// back unchanged.
+std::string printable(std::string_view text);
+
 // A number of seconds from 0 to 1e6 as nanoseconds, rounded to the nearest
-// (exactly, for plain decimals); nullopt for negatives, units or other
-// trailing text, inf and nan.
+// (exactly, for plain decimals); nullopt for anything but decimal digits
+// with a point and an exponent or not: blanks, signs, hexadecimal, units or
+// other trailing text, inf and nan.
 std::optional<int64_t> parse_seconds(std::string_view text);
 
 // Items, separated by commas or line ends:

@@ -129,7 +129,7 @@ std::string temp_folder() {
 std::string runtime_folder() {
   const char* run = std::getenv("XDG_RUNTIME_DIR");
   std::error_code ec;
-  if (run && *run == '/' && fs::is_directory(run, ec)) return run;
+  if (run && *run == '/' && fs::is_directory(run, ec) && access(run, W_OK | X_OK) == 0) return run;
   return temp_folder();
 }
 

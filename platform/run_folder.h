@@ -30,6 +30,10 @@ class RunFolder {
   void remove();
 
   const std::string& path() const { return path_; }
+  // The descriptor of a private folder's owner file, locked while it is
+  // open (-1 for a folder used as it is). A child that keeps it open
+  // across exec keeps the folder from being taken for left behind.
+  int lock() const { return lock_; }
 
  private:
   std::string path_;
@@ -43,7 +47,7 @@ bool holds_what_the_program_reads(const std::string& dir);
 // The system's folder for temporary files ($TMPDIR, else /tmp).
 std::string temp_folder();
 // The user's folder for a session's private files ($XDG_RUNTIME_DIR when it
-// is a folder), else temp_folder().
+// is a folder this process may make files in), else temp_folder().
 std::string runtime_folder();
 
 }  // namespace pc

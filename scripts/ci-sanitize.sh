@@ -7,7 +7,12 @@
 # backend unloads the X11 client libraries it opened at its end, and what
 # they keep for the process is then reported from an unnamed module that no
 # suppression can name; addresses and undefined behaviour are checked there
-# as everywhere. Runs on a clean clone: installs what it needs.
+# as everywhere. The suite holds the recorder's table of short and
+# signal-ended runs in each container (VideoEnds: a run that ends at once, a
+# key file's stop=0, standard output, SIGINT in a long key wait and in the
+# show), so the video writer's ends run under ASan too; its fault matrices
+# and the byte-for-byte property test of two runs likewise. Runs on a clean
+# clone: installs what it needs.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/lib.sh

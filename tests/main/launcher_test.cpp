@@ -26,12 +26,15 @@ using testing_support::Command;
 using testing_support::Process;
 using testing_support::ScratchDir;
 
-// Writes where it runs, the shot folder and its folder's files to $REPORT,
-// then ends with $CODE, or waits for a signal when $CODE is "wait".
+// Writes where it runs, the shot folder and its folder's files to $REPORT
+// (its process id to $REPORT.pid), then ends with $CODE, or waits for a
+// signal when $CODE is "wait". With $SLOW_END, SIGHUP makes it write
+// $REPORT.ending and take half a second more to end.
 constexpr const char* kStandIn = R"(#!/bin/sh
+echo $$ > "$REPORT.pid"
 { pwd; echo "$LOADER_SHOT_DIR"; ls; } > "$REPORT.part" && mv "$REPORT.part" "$REPORT"
 [ "$CODE" = wait ] || exit "$CODE"
-trap 'exit 129' HUP
+trap '[ -z "$SLOW_END" ] || { : > "$REPORT.ending"; sleep 0.5; }; exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 while :; do sleep 0.05; done
@@ -197,6 +200,66 @@ TEST_F(Launcher, FromTheMenuShotsGoToThePicturesFolder) {
     EXPECT_EQ(fs::path(r.cwd).parent_path(), fs::canonical(work_.path));
     EXPECT_EQ(wait_exit(), 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(work_.path), fs::directory_iterator()), 1) << "only root/ stays";
+  }
+}
+
+// The start command killed outright: its program ends too (SIGHUP), and
+// until it has, its folder is neither removed by the next start (a private
+// one) nor given to it (the run folder beside the program).
+TEST_F(Launcher, AProgramEndsWithAKilledStartCommandWhoseFolderStaysItsOwnUntilThen) {
+  const fs::path first_report = report_, second_report = out_.path / "second.txt";
+  for (const bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "a private folder" : "the run folder beside the program");
+    report_ = first_report;
+    for (const fs::path& r : {first_report, second_report})
+      for (const char* f : {"", ".pid", ".ending"}) fs::remove(r.string() + f);
+    const fs::path command =
+        installed ? make_installed_tree(work_.path / "root") : make_run_folder(work_.path / "beside");
+    start(command, from_.path, {}, "wait", {"SLOW_END=1"});
+    const Report first = report();
+    const pid_t program = std::stoi(slurp(report_.string() + ".pid"));
+    signal(SIGKILL);
+    EXPECT_EQ(wait_exit(), 128 + SIGKILL);
+    // The program has been told and is ending: a start now must leave its folder.
+    bool told = false;
+    for (int i = 0; i < 500 && !(told = fs::exists(report_.string() + ".ending")); ++i)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(told) << "the program was not told its start command died";
+    report_ = second_report;
+    start(command, from_.path, {}, "0");
+    const Report second = report();
+    EXPECT_EQ(wait_exit(), 0);
+    EXPECT_NE(second.cwd, first.cwd) << "the next start ran in the first program's folder";
+    EXPECT_TRUE(fs::exists(first.cwd)) << "the next start removed the folder the first program runs in";
+    EXPECT_EQ(fs::path(second.cwd).parent_path(), fs::canonical(runtime_.path));
+    // And the program ends.
+    bool ended = false;
+    for (int i = 0; i < 500 && !(ended = kill(program, 0) != 0); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(ended) << "the program outlived its start command";
+    if (!ended) kill(program, SIGKILL);
+    // A private folder its program left is the next start's to remove.
+    fs::remove(report_);
+    start(command, from_.path, {}, "0");
+    report();
+    EXPECT_EQ(wait_exit(), 0);
+    EXPECT_TRUE(fs::is_empty(runtime_.path));
+  }
+  report_ = first_report;
+}
+
+// A runtime folder no private folder can be made in falls back to the
+// temporary folder, as an unset one does.
+TEST_F(Launcher, ARuntimeFolderThatTakesNoFolderGivesWayToTheTemporaryFolder) {
+  const fs::path command = make_installed_tree(work_.path / "root");
+  put(home_.path / "a-file", "not a folder");
+  for (const std::string& runtime : {std::string("/proc"), (home_.path / "a-file").string(),
+                                     (home_.path / "missing").string()}) {
+    SCOPED_TRACE(runtime);
+    fs::remove(report_);
+    start(command, from_.path, {}, "0", {"TMPDIR=" + out_.path.string(), "XDG_RUNTIME_DIR=" + runtime});
+    const Report r = report();
+    EXPECT_EQ(wait_exit(), 0) << err();
+    EXPECT_EQ(fs::path(r.cwd).parent_path(), fs::canonical(out_.path)) << err();
   }
 }
 

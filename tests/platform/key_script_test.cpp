@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -37,7 +38,12 @@ TEST(Seconds, ParsesPlainDecimalsOnly) {
   } cases[] = {{"0", 0},        {"1.5", 1'500'000'000}, {"0.0000000004", 0}, {"0.0000000006", 1},
                {"1e6", 1'000'000LL * 1'000'000'000}, {"1000000.1", std::nullopt}, {"-1", std::nullopt},
                {"", std::nullopt}, {"1s", std::nullopt}, {"1 ", std::nullopt}, {"inf", std::nullopt},
-               {"nan", std::nullopt}};
+               {"nan", std::nullopt},
+               // What a number reader takes besides decimals is no time here.
+               {" 1", std::nullopt}, {"+1", std::nullopt}, {"0x1p3", std::nullopt}, {"0x10", std::nullopt},
+               {"1e", std::nullopt}, {".", std::nullopt}, {"1e+", std::nullopt},
+               // Decimals in their other spellings still are.
+               {".5", 500'000'000}, {"2.", 2'000'000'000}, {"1.5E-1", 150'000'000}, {"1e+1", 10'000'000'000}};
   for (const auto& c : cases) EXPECT_EQ(pc::parse_seconds(c.text), c.ns) << c.text;
 }
 
@@ -47,6 +53,31 @@ TEST(KeyScript, RejectsBadItemsWithAReason) {
     std::string error;
     EXPECT_FALSE(pc::parse_key_script(bad, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+// What a script holds is quoted in its messages with control characters
+// and bytes that are no UTF-8 escaped: an escape sequence, a terminal's
+// title, a NUL or a C1 control never reach the terminal; text that is
+// printable, UTF-8 included, stays as it is.
+TEST(KeyScript, ItsMessagesShowTheScriptsTextEscaped) {
+  const struct {
+    std::string script, shown;
+  } cases[] = {
+      {"\x1b[2J@1", "'\\x1B[2J'"},
+      {std::string("F10@1\n\x1b]0;owned\x07@2"), "'\\x1B]0;owned\\x07'"},
+      {std::string("F10@\0", 5), "'F10@\\x00'"},
+      {"\xc2\x9b" "31m@1", "'\\xC2\\x9B31m'"},
+      {"\xff\xfe@1", "'\\xFF\\xFE'"},
+      {"M\xc3\xbcller@1", "'M\xc3\xbcller'"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(pc::parse_run_script(c.script, &error));
+    EXPECT_NE(error.find(c.shown), std::string::npos) << error;
+    EXPECT_TRUE(std::none_of(error.begin(), error.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+        << error;
+    EXPECT_EQ(pc::printable(error), error) << "escaped twice";
   }
 }
 

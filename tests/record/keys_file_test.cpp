@@ -2,6 +2,8 @@
 // clock seeding the show's random draws, its stop ending the recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -85,7 +87,8 @@ TEST(RecorderKeysFile, ASavedRunEndingInAKeyWaitSaysItStoppedWhereItWasSaved) {
       {{}, "loader-record: the run was stopped at 3.500000 s, where it was saved (the key file's stop=)\n"},
       {{"--max-seconds", "4"},
        "loader-record: at 0.550000 s the program waits for a key and the key script has none left: the clock runs on "
-       "to --max-seconds (4.000000 s)\n"},
+       "to --max-seconds (4.000000 s); it is in the setup form, waiting for a key: F10 runs the show (ESC quits): "
+       "add F10@1 to " + file + "\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"--keys-file", file};
@@ -99,6 +102,8 @@ TEST(RecorderKeysFile, ASavedRunEndingInAKeyWaitSaysItStoppedWhereItWasSaved) {
 TEST(RecorderKeysFile, BadFilesAndBothScriptsAreOneLineAndCode2) {
   ScratchDir dir;
   std::ofstream(dir.file("bad.keys")) << "F10@1\nF10@x\n";
+  // A key file that would retitle the terminal and clear it, with a NUL.
+  std::ofstream(dir.file("hostile.keys")) << std::string("F10@1\n\x1b]0;owned\x07\x1b[2J\0@2\n", 24);
   const struct {
     std::vector<std::string> args;
     std::string says;
@@ -107,6 +112,7 @@ TEST(RecorderKeysFile, BadFilesAndBothScriptsAreOneLineAndCode2) {
       {{"--keys-file", dir.file("bad.keys")}, "line 2: bad time"},
       {{"--keys-file", dir.path.string()}, "not a regular file"},
       {{"--keys-file", dir.file("bad.keys"), "--keys", "F10@1"}, "not both"},
+      {{"--keys-file", dir.file("hostile.keys")}, "line 2: unknown key '\\x1B]0;owned\\x07\\x1B[2J\\x00'"},
   };
   for (const auto& c : cases) {
     const auto r = run_recorder(c.args);
@@ -114,6 +120,8 @@ TEST(RecorderKeysFile, BadFilesAndBothScriptsAreOneLineAndCode2) {
     EXPECT_NE(r.err.find("loader-record: " ), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_TRUE(std::none_of(r.err.begin(), r.err.end() - 1, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        << "a control character reached the terminal";
   }
 }
 

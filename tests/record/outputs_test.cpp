@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -245,7 +246,9 @@ TEST(RecorderOutputs, APrivateFolderLeftByAKilledRecorderGoesWithTheNextRun) {
   EXPECT_EQ(folders(), left) << "kill -9 leaves the folder";
 
   auto alive = waiting(dir.file("b.fifo"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Until the next recorder has made its folder, however slow the machine.
+  for (int i = 0; i < 5000 && !(folders().size() == 1 && folders().front() != left.front()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   const auto now = folders();
   ASSERT_EQ(now.size(), 1u) << "the killed recorder's folder is gone, the running one's is there";
   EXPECT_NE(now.front(), left.front());
@@ -355,7 +358,17 @@ TEST(RecorderOutputs, UsageErrorsAreOneLineWithCode2AndVersionSaysTheVersion) {
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"--bogus"}, {"--max-seconds"}, {"--max-seconds", "ten"}, {"stray"},
         {"--video-size", "1439x1080"}, {"--video-size", "big"}, {"--video-fps", "75"}, {"--video-fps", "29.97"},
-        {"--video", "x.mp4", "--video-format", "avi"}}) {
+        {"--video", "x.mp4", "--video-format", "avi"},
+        // What a number reader would let by, and options that do nothing as given.
+        {"--video-size", " 160x120", "--video", "x.mp4", "--max-seconds", "0.1"},
+        {"--video-size", "+160x+120", "--video", "x.mp4", "--max-seconds", "0.1"},
+        {"--keys", "F10@0x1p3", "--max-seconds", "0.1"}, {"--keys", "F10@ 1", "--max-seconds", "0.1"},
+        {"--video", "", "--max-seconds", "0.1"}, {"--wav", "", "--max-seconds", "0.1"},
+        {"--video-size", "320x240", "--max-seconds", "0.1"}, {"--video-fps", "30", "--max-seconds", "0.1"},
+        {"--video-format", "mkv", "--max-seconds", "0.1"},
+        // Past the memory a video may take with one encoder.
+        {"--video", "x.webm", "--video-size", "7680x4320", "--max-seconds", "0.1"},
+        {"--video", "x.mkv", "--video-size", "5120x2880", "--max-seconds", "0.1"}}) {
     const auto r = run_recorder(bad);
     EXPECT_EQ(r.code, 2) << bad[0];
     EXPECT_EQ(r.err.find("loader-record: "), 0u) << r.err;
@@ -375,6 +388,51 @@ TEST(RecorderOutputs, AKeyWaitWithNoKeysLeftIsNoted) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   const auto none = run_recorder({"--dir", dir.path.string(), "--keys", "ESC@0.5"});
   EXPECT_EQ(none.err, "");
+}
+
+// The clock runs out in each scene: one line says what the program was
+// doing, and the key that would have ended it as the key script writes it.
+TEST(RecorderOutputs, WhenTheClockRunsOutOneLineSaysWhatTheProgramWasDoingAndWhichKeyEndsIt) {
+  ScratchDir dir;
+  fs::copy_file(fs::path(LOADER_RECORD).parent_path() / "apocalyp.669", dir.file("apocalyp.669"));
+  std::ofstream(dir.file("run.keys")) << "# by hand\nF10@0.5\n";
+  const struct {
+    const char* scene;
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {"setup form", {"--max-seconds", "3"},
+       "it is in the setup form, waiting for a key: F10 runs the show (ESC quits): --keys F10@1\n"},
+      {"face", {"--keys", "F10@0.5", "--max-seconds", "4"},
+       "with the program in the face's scene, which reads no key: the show follows it, within a later "
+       "--max-seconds\n"},
+      {"show", {"--keys", "F10@0.5", "--max-seconds", "20"},
+       "with the program in the show, which looks for ESC only between its steps: hold ESC for 3 s: "
+       "--keys F10@0.5,ESC@8+3\n"},
+      {"show, after another key", {"--keys", "F10@0.5,x@9.5", "--max-seconds", "20"},
+       "hold ESC for 3 s: --keys F10@0.5,x@9.5,ESC@10+3\n"},
+      {"show, too little time for ESC", {"--keys", "F10@0.5", "--max-seconds", "9"},
+       "hold ESC for 3 s: --keys F10@0.5,ESC@8+3 --max-seconds 12\n"},
+      {"show, from a key file", {"--keys-file", dir.file("run.keys"), "--max-seconds", "20"},
+       "hold ESC for 3 s: add ESC@8+3 to " + dir.file("run.keys") + "\n"},
+      {"show, keys left after the end", {"--keys", "F10@0.5,ESC@30+3", "--max-seconds", "20"},
+       "in the show, which looks for ESC only between its steps; the key script's next key, at 30 s, comes after "
+       "the end: a --max-seconds past it lets it in\n"},
+      {"fade-out", {"--keys", "F10@0.5,ESC@12+3", "--max-seconds", "12.5"},
+       "with the program fading out after the show, which reads no key: the end screen follows, within a later "
+       "--max-seconds\n"},
+      {"end screen", {"--keys", "F10@0.5,ESC@12+3", "--max-seconds", "20"},
+       "it is on the end screen, waiting for a key: any key ends the run: --keys F10@0.5,ESC@12+3,ENTER@16\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const auto r = run_recorder(with({"--dir", dir.path.string()}, c.args));
+    EXPECT_EQ(r.code, 124);
+    EXPECT_EQ(r.err.rfind("loader-record: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    ASSERT_GE(r.err.size(), c.says.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - c.says.size()), c.says) << r.err;
+  }
 }
 
 // On a terminal, stderr shows the virtual time reached and the frames

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "platform/display.h"
@@ -90,6 +92,54 @@ TEST(Recorder, TheSameScriptGivesTheSameRunByteForByte) {
   for (size_t k = 0; k < 4; ++k) {
     EXPECT_FALSE(files[k].empty());
     EXPECT_EQ(files[k], files[k + 4]) << "file " << k;
+  }
+}
+
+// Key scripts drawn at random (the seed fixed), each recorded twice with
+// every output at once and a video in one container: every file comes out
+// the same, byte for byte. The encoders run on threads, so this is where a
+// run's bytes would come to depend on which thread finished first.
+TEST(Recorder, TwoRunsOfTheSameScriptGiveTheSameBytesInEveryOutput) {
+  ScratchDir dir;
+  fs::copy_file(fs::path(LOADER_RECORD).parent_path() / "apocalyp.669", dir.file("apocalyp.669"));
+  std::mt19937 draw(34);
+  auto between = [&](double lo, double hi) {
+    return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(draw);
+  };
+  for (const char* container : {"mp4", "webm", "mkv"}) {
+    // The form stepped a few times, F10, ESC held somewhere in the show,
+    // the end screen dismissed; shots anywhere.
+    std::string keys;
+    double t = between(0.2, 0.6);
+    for (int presses = static_cast<int>(between(0, 4)); presses > 0; --presses, t += between(0.1, 0.4))
+      keys += (between(0, 1) < 0.5 ? "RIGHT@" : "TAB@") + std::to_string(t) + ",";
+    const double esc = between(8, 11);
+    keys += "F10@" + std::to_string(t) + ",ESC@" + std::to_string(esc) + "+3,ENTER@" + std::to_string(esc + 4.5);
+    const std::string shot_at = std::to_string(between(0, esc + 5));
+    SCOPED_TRACE(std::string(container) + ": --keys " + keys + ", a shot at " + shot_at);
+    std::vector<std::map<std::string, std::vector<uint8_t>>> runs;
+    for (int i = 0; i < 2; ++i) {
+      const fs::path out = dir.path / (std::string(container) + std::to_string(i));
+      fs::create_directory(out);
+      const auto r = record("--dir '" + dir.path.string() + "' --keys " + keys + " --max-seconds 20 --trace '" +
+                            (out / "trace").string() + "' --wav '" + (out / "s.wav").string() + "' --frames '" +
+                            (out / "frames").string() + "' --frame-hashes '" + (out / "hashes").string() +
+                            "' --shot " + shot_at + ":'" + (out / "shot.png").string() + "' --video '" +
+                            (out / "video").string() + "' --video-format " + container + " --video-size 320x240");
+      ASSERT_EQ(r.code, 0) << r.out;
+      std::map<std::string, std::vector<uint8_t>> files;
+      for (const auto& e : fs::recursive_directory_iterator(out))
+        if (e.is_regular_file()) files[fs::relative(e.path(), out).string()] = read_file(e.path().string());
+      runs.push_back(std::move(files));
+    }
+    ASSERT_GT(runs[0].size(), 100u);
+    EXPECT_TRUE(runs[0].count("video") && !runs[0]["video"].empty());
+    for (const auto& [name, bytes] : runs[0]) {
+      const auto other = runs[1].find(name);
+      ASSERT_NE(other, runs[1].end()) << name << " only in the first run";
+      EXPECT_TRUE(other->second == bytes) << name << " differs";
+    }
+    EXPECT_EQ(runs[0].size(), runs[1].size());
   }
 }
 

@@ -86,7 +86,13 @@ TEST_P(RecordedVideo, StreamsFramesAndSoundAreTheRunsAtTheMachinesRate) {
                                         shots(dir)),
                                    kRun));
   ASSERT_EQ(r.code, 124) << r.err;
-  EXPECT_EQ(r.err, "");
+  // One line says where the clock ran out, and nothing else is said.
+  EXPECT_EQ(r.err.rfind("loader-record: the clock reached --max-seconds (4.000000 s) with the program in the face's "
+                        "scene",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 
   const auto facts = testing_support::probe(video);
   EXPECT_EQ(facts.at(key(facts, "video", "codec_name")), c.video_codec);

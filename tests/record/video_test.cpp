@@ -156,12 +156,14 @@ struct Written {
 
 // Two seconds: the picture moves every third frame; the sound is silent for
 // half a second, then a tone.
-Written write_video(const ScratchDir& dir, Container c, const std::string& name, int w, int h, Rate rate) {
+Written write_video(const ScratchDir& dir, Container c, const std::string& name, int w, int h, Rate rate,
+                    int threads = 4) {
   Written out;
   out.file = dir.file(name);
   loader::video::VideoFile v;
   std::string error;
-  const loader::video::VideoSettings settings{.container = c, .width = w, .height = h, .rate = rate, .threads = 4};
+  const loader::video::VideoSettings settings{.container = c, .width = w, .height = h, .rate = rate,
+                                              .threads = threads};
   EXPECT_TRUE(v.open(out.file, settings, nullptr, &error)) << error;
   const int64_t ticks = loader::video::ticks_before(2 * pc::kNsPerSecond, rate);
   std::vector<int16_t> sound;
@@ -242,6 +244,71 @@ TEST_P(VideoFiles, StreamsFramesPicturesAndSoundAreWhatWasGiven) {
     if (std::isinf(c.min_psnr)) EXPECT_TRUE(frames[i] == want) << "frame " << numbers[i];
     else EXPECT_GT(testing_support::psnr(want, frames[i]), c.min_psnr) << "frame " << numbers[i];
   }
+}
+
+// The same pictures and sound give the same file, byte for byte, however
+// many encoders share the parts and whichever of them takes which part.
+TEST_P(VideoFiles, TheSamePicturesAndSoundGiveTheSameBytesWhateverTheEncoders) {
+  const ContainerCase& c = GetParam();
+  ScratchDir dir;
+  const Rate rate = loader::video::machine_rate();
+  std::vector<std::vector<uint8_t>> files;
+  for (const int threads : {1, 3, 3}) {
+    const std::string name = std::to_string(files.size()) + c.name;
+    files.push_back(testing_support::read_file(write_video(dir, c.container, name, 320, 240, rate, threads).file));
+  }
+  ASSERT_FALSE(files[0].empty());
+  EXPECT_TRUE(files[1] == files[0]) << "3 encoders against 1";
+  EXPECT_TRUE(files[2] == files[1]) << "3 encoders, twice";
+}
+
+// A run that first plays after five minutes: the pictures stop waiting for
+// the sound's format, silence stands for the sound (16000 Hz mono), and the
+// sound that then comes is heard at its time, the silence it brings for the
+// minutes before left out.
+TEST_P(VideoFiles, SoundThatComesAfterFiveMinutesIsHeardAtItsTime) {
+  const ContainerCase& c = GetParam();
+  ScratchDir dir;
+  const std::string file = dir.file(std::string("late.") + loader::video::extension_of(c.container));
+  loader::video::VideoFile v;
+  std::string error;
+  const Rate rate{1, 1};  // a frame a second, so five minutes are quick to make
+  ASSERT_TRUE(v.open(file, {.container = c.container, .width = 160, .height = 120, .rate = rate, .threads = 2},
+                     nullptr, &error))
+      << error;
+  constexpr int kPlays = 306, kEnd = 310;  // seconds
+  for (int k = 0; k < kEnd; ++k) {
+    ASSERT_TRUE(v.picture(picture(k, k))) << v.error();
+    if (k < kPlays) {
+      v.silence_until(int64_t{k + 1} * pc::kNsPerSecond);
+      continue;
+    }
+    if (k == kPlays) {
+      v.sound_format(kSoundRate, 2);
+      // The sound recording's silence for the time before it played.
+      const std::vector<int16_t> before(size_t{kPlays} * kSoundRate * 2, 0);
+      ASSERT_TRUE(v.sound(before)) << v.error();
+    }
+    std::vector<int16_t> tone;
+    for (int i = 0; i < kSoundRate; ++i) {
+      const auto s = static_cast<int16_t>(8000 * std::sin(i * 0.0628));
+      tone.insert(tone.end(), {s, s});
+    }
+    ASSERT_TRUE(v.sound(tone)) << v.error();
+  }
+  ASSERT_TRUE(v.finish(&error)) << error;
+  const auto facts = testing_support::probe(file);
+  const int a = testing_support::stream_of(facts, "audio");
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(testing_support::number(facts, "streams.stream." + std::to_string(a) + ".channels"), 1);
+  if (c.container == Container::mkv) {
+    EXPECT_EQ(testing_support::number(facts, "streams.stream." + std::to_string(a) + ".sample_rate"), 16000);
+  }
+  const auto sound = testing_support::decoded_sound(file, 16000);
+  const auto loud = std::find_if(sound.begin(), sound.end(), [](int16_t s) { return std::abs(s) > 1000; });
+  ASSERT_NE(loud, sound.end());
+  EXPECT_NEAR(double(loud - sound.begin()) / 16000, kPlays, 0.03);
+  EXPECT_NEAR(double(sound.size()) / 16000, kEnd, 0.03);
 }
 
 INSTANTIATE_TEST_SUITE_P(

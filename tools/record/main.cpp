@@ -1,15 +1,33 @@
 // loader-record: runs the intro headless on a virtual clock and writes what it
 // showed, played and did to files.
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/key_script.h"
 #include "tools/record/record.h"
 #include "tools/record/signals.h"
 
+namespace {
+
+// A usage error: one line, what it quotes escaped, and code 2.
+int usage_error(const std::string& line) {
+  std::fprintf(stderr, "loader-record: %s\n", pc::printable(line).c_str());
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // A video starts fresh encoders for each of its parts, whose large buffers
+  // come and go on many threads: as mappings of their own they go back to
+  // the system when freed, instead of staying in the threads' heaps (a fixed
+  // threshold, which freeing does not raise).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   CLI::App app{"Runs the intro without a screen on a virtual clock and records it."};
   app.set_version_flag("--version", "loader-record " LOADER_VERSION);
   loader::RecordOptions o;
@@ -42,17 +60,24 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-    std::fprintf(stderr, "loader-record: %s\n", e.what());
-    return 2;
+    return usage_error(e.what());
   }
+  // A name given empty is a mistake, not "none".
+  for (const char* option : {"--program", "--dir", "--keys-file", "--wav", "--frames", "--frame-hashes", "--video",
+                             "--video-format", "--video-size", "--video-fps", "--trace"}) {
+    if (app.count(option) == 0) continue;
+    const auto given = app.get_option(option)->results();
+    if (std::any_of(given.begin(), given.end(), [](const std::string& v) { return v.empty(); }))
+      return usage_error(std::string(option) + " is given an empty value");
+  }
+  for (const char* option : {"--video-format", "--video-size", "--video-fps"})
+    if (app.count(option) > 0 && o.video.empty())
+      return usage_error(std::string(option) + " is for --video, which is not given");
   o.max_seconds_given = app.count("--max-seconds") > 0;
   for (const auto& s : shots) {
     loader::Shot shot;
     std::string error;
-    if (!loader::parse_shot(s, &shot, &error)) {
-      std::fprintf(stderr, "loader-record: %s\n", error.c_str());
-      return 2;
-    }
+    if (!loader::parse_shot(s, &shot, &error)) return usage_error(error);
     o.shots.push_back(shot);
   }
   o.progress = isatty(STDERR_FILENO) != 0;

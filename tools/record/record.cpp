@@ -3,6 +3,7 @@
 // hashes) through the clock's retrace sampler, the sound span by span.
 #include "tools/record/record.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -24,11 +25,13 @@
 #include "main/program.h"
 #include "platform/display.h"
 #include "platform/frame_hash.h"
+#include "platform/key_script.h"
 #include "platform/headless/headless.h"
 #include "platform/retrace.h"
 #include "platform/run.h"
 #include "platform/run_folder.h"
 #include "tools/record/frames.h"
+#include "tools/record/scenes.h"
 #include "tools/record/signals.h"
 #include "tools/record/trace.h"
 #include "tools/record/video/display_video.h"
@@ -79,7 +82,9 @@ class Progress {
   int64_t next_ns_ = 0;
 };
 
-void say(const std::string& line) { std::fprintf(stderr, "loader-record: %s\n", line.c_str()); }
+// A line of the recorder's own on stderr; what it quotes from the command
+// line or a file is shown escaped.
+void say(const std::string& line) { std::fprintf(stderr, "loader-record: %s\n", pc::printable(line).c_str()); }
 
 // ---- options check -----------------------------------------------------------------
 
@@ -88,9 +93,20 @@ struct Plan {
   std::optional<int64_t> day_start_ns;  // the time of day the run began, when the script says
   int64_t end_ns = 0;
   bool end_saved = false;  // end_ns is the key file's stop=, where the run was saved
+  ScriptSource source;     // the key script as given, for advice in its own syntax
+  bool stdout_taken = false;  // an output goes to standard output: the program's lines go to stderr
   std::string program;
   video::VideoSettings video;
 };
+
+// The cores this process may run on (taskset, a container's CPU set), not
+// all the machine has.
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
 
 bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::string* error) {
   if (!video::parse_size(o.video_size, &settings->width, &settings->height, error)) return false;
@@ -102,52 +118,108 @@ bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::st
   if (!container) return false;
   settings->container = *container;
   // The recorder's own thread runs the program; the rest encode, as many
-  // at once as the encoder's memory allows.
-  const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 64u)) - 1;
-  settings->threads = std::min(cores, video::most_encoders(settings->container));
-  return true;
+  // at once as the video's memory allows.
+  const int cores = static_cast<int>(std::clamp(usable_cores(), 2u, 64u)) - 1;
+  settings->threads = video::encoders_that_fit(*settings, cores, error);
+  return settings->threads > 0;
 }
 
 // What an output's path names, so two names of one file compare equal: the
-// file's identity where it exists, else the folder's and the name. Devices
-// (/dev/null) are empty: any number of outputs may share one.
-std::string output_identity(const std::string& path) {
-  namespace fs = std::filesystem;
-  const std::string target = pc::output_target(path);
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0) {
-    if (S_ISCHR(st.st_mode)) return "";
-    return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-  }
-  std::error_code ec;
-  const fs::path p = fs::absolute(target, ec);
-  const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
-  return "name " + (folder / p.filename()).string();
+// file's identity where it exists (the kernel's answer, through every link,
+// so /dev/stdout and /proc/self/fd/1 are what standard output is), else the
+// folder's and the name. Devices (/dev/null, a terminal) are empty: any
+// number of outputs may share one. "-" is standard output.
+std::string identity_of(const struct stat& st) {
+  if (S_ISCHR(st.st_mode)) return "";
+  return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
+std::string name_identity(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path p = fs::absolute(path, ec);
+  return "name " + (fs::weakly_canonical(p.parent_path(), ec) / p.filename()).string();
+}
+
+std::string output_identity(const std::string& path) {
+  struct stat st {};
+  if (path == "-") return fstat(STDOUT_FILENO, &st) == 0 ? identity_of(st) : "";
+  if (stat(path.c_str(), &st) == 0) return identity_of(st);
+  return name_identity(pc::output_target(path));
+}
+
+// A folder's identity, whether it exists yet or not.
+std::string folder_identity(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) return identity_of(st);
+  std::error_code ec;
+  std::string name = std::filesystem::weakly_canonical(std::filesystem::absolute(dir, ec), ec).string();
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return "folder " + name;
+}
+
+// A name --frames gives a frame: digits, six at least, and ".png".
+bool frame_name(const std::string& name) {
+  const size_t digits = name.size() >= 4 ? name.size() - 4 : 0;
+  return digits >= 6 && name.compare(digits, 4, ".png") == 0 &&
+         std::all_of(name.begin(), name.begin() + static_cast<long>(digits), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+struct NamedOutput {
+  std::string option, path;
+};
+
+std::string named(const NamedOutput& out) { return out.option + " " + out.path; }
+
 // Two outputs to one file would lose one of them: refused before the run.
+// So are an output among the names of the frames folder's frames, and two
+// outputs to standard output however it is named.
 bool outputs_apart(const RecordOptions& o, std::string* error) {
-  std::vector<std::pair<std::string, std::string>> outputs;  // option, path
+  std::vector<NamedOutput> outputs;
   for (const auto& [option, path] :
        {std::pair{"--trace", o.trace}, {"--wav", o.wav}, {"--frame-hashes", o.frame_hashes}, {"--video", o.video},
         {"--frames", o.frames}})
-    if (!path.empty() && path != "-") outputs.emplace_back(option, path);
-  for (const Shot& s : o.shots) outputs.emplace_back("--shot", s.file);
+    if (!path.empty()) outputs.push_back({option, path});
+  for (const Shot& s : o.shots) outputs.push_back({"--shot", s.file});
+  const std::string standard_output = output_identity("-");
   std::map<std::string, size_t> seen;
   for (size_t i = 0; i < outputs.size(); ++i) {
-    const std::string id = output_identity(outputs[i].second);
+    const std::string id = output_identity(outputs[i].path);
     if (id.empty()) continue;
     const auto [it, fresh] = seen.emplace(id, i);
     if (fresh) continue;
-    const auto& first = outputs[it->second];
-    *error = first.first + " " + first.second + " and " + outputs[i].first + " " + outputs[i].second +
-             " are the same file: give each output its own";
+    const NamedOutput& first = outputs[it->second];
+    *error = id == standard_output
+                 ? named(first) + " and " + named(outputs[i]) + " both write to standard output: give each output "
+                                                                "its own"
+                 : named(first) + " and " + named(outputs[i]) + " are the same file: give each output its own";
     return false;
+  }
+  if (o.frames.empty()) return true;
+  const std::string frames = folder_identity(o.frames);
+  for (const NamedOutput& out : outputs) {
+    if (out.option == "--frames" || out.path == "-") continue;
+    const std::filesystem::path target = pc::output_target(out.path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    if (frame_name(target.filename().string()) && folder_identity(folder) == frames) {
+      *error = named(out) + " is where --frames " + o.frames + " writes a frame: give each output its own";
+      return false;
+    }
   }
   return true;
 }
 
-bool check_options(const RecordOptions& o, Plan* plan) {
+// An output named by a path that is standard output (/dev/stdout,
+// /proc/self/fd/1) is written as "-" is: in place, with the program's text
+// lines on stderr.
+void take_standard_output_names(RecordOptions* o) {
+  const std::string standard_output = output_identity("-");
+  if (standard_output.empty()) return;
+  for (std::string* path : {&o->trace, &o->wav, &o->video, &o->frame_hashes})
+    if (!path->empty() && *path != "-" && output_identity(*path) == standard_output) *path = "-";
+}
+
+bool check_options(RecordOptions& o, Plan* plan) {
   std::string error;
   if (!o.keys.empty() && !o.keys_file.empty()) {
     say("give --keys or --keys-file, not both");
@@ -174,7 +246,13 @@ bool check_options(const RecordOptions& o, Plan* plan) {
     say(error);
     return false;
   }
+  take_standard_output_names(&o);
+  plan->stdout_taken = o.trace == "-" || o.wav == "-" || o.video == "-" || o.frame_hashes == "-";
+  const std::string standard_output = output_identity("-");
+  for (const Shot& shot : o.shots)
+    plan->stdout_taken |= !standard_output.empty() && output_identity(shot.file) == standard_output;
   plan->keys = std::move(keys->keys);
+  plan->source = {o.keys, o.keys_file};
   plan->day_start_ns = keys->day_start_ns;
   // A saved run ends where it was saved, unless told otherwise.
   plan->end_saved = keys->stop_ns && !o.max_seconds_given;
@@ -245,7 +323,9 @@ class FrameHashes final : public pc::DisplayOutput {
  public:
   bool open(const std::string& path, std::string* error) {
     out_.stop_on(StopSignals::flag());
-    return out_.open(path, error);
+    if (path != "-") return out_.open(path, error);
+    out_.open_stdout();
+    return true;
   }
   bool interrupted() const { return out_.interrupted(); }
   bool is_open() const { return out_.is_open(); }
@@ -299,7 +379,7 @@ class VideoFrames final : public pc::DisplayOutput {
   bool added_ = false;  // a picture went to the writer
 };
 
-int encoder_threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+int encoder_threads() { return static_cast<int>(std::clamp(usable_cores(), 1u, 16u)); }
 
 // Everything a run writes, opened before it starts and fed span by span.
 class Recording {
@@ -325,6 +405,7 @@ class Recording {
       }
       video_out_ = std::make_unique<video::VideoOutput>(video_, plan_.video.rate, [this](int64_t t) {
         stop_if_signalled();
+        keep_sound_with(t);
         if (!frames_) progress_.show(t, plan_.end_ns, video_.frames());
       });
     }
@@ -341,7 +422,7 @@ class Recording {
   void attach(pc::Machine& m, pc::Headless& clock) {
     m_ = &m;
     clock_ = &clock;
-    const bool stdout_taken = o_.trace == "-" || o_.wav == "-" || o_.video == "-";
+    const bool stdout_taken = plan_.stdout_taken;
     m.console = [this, stdout_taken](std::string_view line) {
       progress_.clear();
       if (stdout_taken) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -358,6 +439,7 @@ class Recording {
 
   // Writes what is left; returns the exit code for a run that ended with code.
   int finish(int code) {
+    if (code == 124 && !StopSignals::caught()) note_clock_ran_out();
     clock_->retraces().end(*m_, clock_->now_ns());
     bool ok = shots_.ok();
     std::string error;
@@ -400,7 +482,8 @@ class Recording {
   }
 
   // The retraces of a span have gone to the display's outputs.
-  void span(int64_t, int64_t to) {
+  void span(int64_t from, int64_t to) {
+    scenes_.look(m_->mode, m_->irq_mask, from);
     stop_if_signalled();
     take_sound(to);
     stop_if_signalled();
@@ -412,6 +495,15 @@ class Recording {
   void take_sound(int64_t to) {
     if ((o_.wav.empty() || wav_failed_) && !video_out_) return;
     sound_.record_until(to, [this] { return StopSignals::caught() != 0 || !ok_; });
+    if (video_out_ && !sound_.has_format()) video_.silence_until(sound_.covered_ns());
+  }
+
+  // The video's pictures of a long wait are handed over before the wait's
+  // sound is made: the sound follows them half a second at a time, so the
+  // file's streams go on side by side (the pictures need not wait in memory
+  // for their sound), and a run stopped in such a wait has its sound.
+  void keep_sound_with(int64_t t) {
+    if (t - sound_.covered_ns() >= pc::kNsPerSecond / 2) take_sound(t);
   }
 
   void start_wav() {
@@ -438,17 +530,39 @@ class Recording {
     }
   }
 
+  // What the program was doing, and the key that would have ended it.
+  std::string advice(int64_t now) {
+    scenes_.look(m_->mode, m_->irq_mask, now);
+    int64_t last_key = 0;
+    std::optional<int64_t> next_key;
+    for (const pc::ScriptedKey& k : plan_.keys) {
+      if (k.t_ns <= now) last_key = k.t_ns;
+      else if (k.event.make && !next_key) next_key = k.t_ns;
+    }
+    return scene_advice(scenes_.scene(), scenes_.since_ns(), plan_.end_ns, last_key, next_key, plan_.source);
+  }
+
   // The key script has run out while the program waits for a key. In a run
   // saved from the window that is where its user saved it, and its stop=
   // ends it there.
   void note_key_wait(int64_t now) {
     progress_.clear();
+    waited_for_keys_ = true;
     if (plan_.end_saved) {
       say("the run was stopped at " + seconds_text(plan_.end_ns) + " s, where it was saved (the key file's stop=)");
       return;
     }
     say("at " + seconds_text(now) + " s the program waits for a key and the key script has none left: the clock " +
-        "runs on to --max-seconds (" + seconds_text(plan_.end_ns) + " s)");
+        "runs on to --max-seconds (" + seconds_text(plan_.end_ns) + " s); it is " + advice(now));
+  }
+
+  // The clock reached --max-seconds with the program busy, not in a key wait
+  // (the show looking for ESC, say): one line says what it was doing.
+  void note_clock_ran_out() {
+    const int64_t now = clock_->now_ns();
+    if (waited_for_keys_ || plan_.end_saved || now < plan_.end_ns) return;
+    progress_.clear();
+    say("the clock reached --max-seconds (" + seconds_text(plan_.end_ns) + " s) with the program " + advice(now));
   }
 
   const RecordOptions& o_;
@@ -461,6 +575,8 @@ class Recording {
   WavFile wav_;
   bool wav_failed_ = false;  // the sound file was given up
   bool ok_ = true;           // no output failed during the run
+  SceneWatch scenes_;
+  bool waited_for_keys_ = false;  // the line about a key wait with no keys left was said
   SoundRecording sound_{[this](std::span<const int16_t> s) { on_samples(s); }};
   std::unique_ptr<VideoFrames> frames_;
   FrameHashes hashes_;
@@ -486,8 +602,9 @@ bool parse_shot(const std::string& text, Shot* shot, std::string* error) {
   return true;
 }
 
-int record(const RecordOptions& o) {
+int record(const RecordOptions& options) {
   StopSignals signals;  // from here to the last byte written
+  RecordOptions o = options;
   Plan plan;
   if (!check_options(o, &plan)) return 2;
   std::string error;

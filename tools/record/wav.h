@@ -31,6 +31,8 @@ class SoundRecording {
   int rate() const { return rate_ > 0 ? rate_ : kDefaultRate; }
   int channels() const { return channels_; }
   int64_t frames_recorded() const { return frames_; }
+  // Program time up to which the sound is recorded.
+  int64_t covered_ns() const { return until_ns_; }
 
   // Frames of the file's rate from what is recorded so far up to program
   // time t; the frames of a span are those whose start falls into it.

@@ -18,13 +18,17 @@ std::string av_error(const std::string& what, int code) {
 
 bool half_resolution_colour(Container c) { return c != Container::mkv; }
 
-int most_encoders(Container c) {
+bool each_frame_alone(Container c) { return c == Container::mkv; }
+
+size_t encoder_bytes(Container c, int width, int height) {
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  constexpr size_t kMiB = size_t{1} << 20;
   switch (c) {
-    case Container::mp4: return 16;
-    case Container::webm: return 8;
-    case Container::mkv: return 6;
+    case Container::mp4: return 19 * pixels + 10 * kMiB;
+    case Container::webm: return 85 * pixels + 20 * kMiB;
+    case Container::mkv: return 166 * pixels + 20 * kMiB;
   }
-  return 1;
+  return 0;
 }
 
 namespace {
@@ -61,6 +65,9 @@ AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* erro
     ctx->sample_aspect_ratio = {1, 1};
     ctx->gop_size = s.keyframe_every;
     ctx->thread_count = 1;
+    // The same pictures give the same bytes: no version strings or other
+    // marks of the build in the stream.
+    ctx->flags |= AV_CODEC_FLAG_BITEXACT;
     if (s.global_header) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (half_resolution_colour(s.container)) {
       ctx->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -124,6 +131,8 @@ AVCodecContext* open_sound_encoder(Container c, int sound_rate, int channels, bo
     ctx->sample_fmt = format;
     ctx->time_base = {1, rate};
     av_channel_layout_default(&ctx->ch_layout, channels);
+    ctx->thread_count = 1;
+    ctx->flags |= AV_CODEC_FLAG_BITEXACT;
     if (global_header) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   };
   switch (c) {

@@ -19,6 +19,7 @@ struct PictureSettings {
   int width = 1440, height = 1080;
   Rate rate;
   int keyframe_every = 36;   // frames from one keyframe to the next at most
+  int part_frames = 36;      // frames of a part, which starts with a keyframe: a whole number of the above
   bool global_header = true; // the stream's headers in the container, not in the packets
 };
 
@@ -26,9 +27,16 @@ struct PictureSettings {
 // One thread each: the recorder runs many at once on parts of the video.
 AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* error);
 
-// How many picture encoders may run at once: each holds its own state, from
-// some 40 MB (H.264) to 140 MB (VP9) and 270 MB (FFV1) at 1440x1080.
-int most_encoders(Container c);
+// The memory one picture encoder takes at a frame size, with the part of
+// the video it works on: about 19 (H.264), 85 (VP9) and 166 (FFV1, which
+// sets aside room for the largest frame it could make) bytes a pixel, as
+// measured with Debian 12's FFmpeg at 1440x1080, 3840x2160 and 7680x4320.
+size_t encoder_bytes(Container c, int width, int height);
+
+// Whether the picture encoder codes every frame alone, with coding states of
+// its own (FFV1 here): its bytes for a frame then do not depend on the
+// frames it coded before.
+bool each_frame_alone(Container c);
 
 // Whether the picture encoder stores colour at half resolution (4:2:0).
 bool half_resolution_colour(Container c);

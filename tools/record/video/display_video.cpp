@@ -33,6 +33,12 @@ void VideoOutput::ended(const pc::Frame& f, int64_t t) {
   if (held_) frames_until(end, last_, *held_);
   shown_.reset();
   frames_until(end, INT64_MAX, f);
+  // A run that ended at once still shows the display it left, for a frame.
+  if (next_ == 0) {
+    each_(0);
+    shown_ = std::make_shared<const Shown>(Shown{f.screen, f.retrace});
+    if (file_.picture(shown_)) ++next_;
+  }
 }
 
 }  // namespace loader::video

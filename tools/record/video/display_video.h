@@ -2,7 +2,8 @@
 // shows the retrace its time catches (every retrace at the machine's rate),
 // and a picture that stands for several frames is drawn once. A frame whose
 // time falls after the start of the last retrace handed over waits for the
-// next one, or for the end: a run that ends before its time has no such frame.
+// next one, or for the end: a run that ends before its time has no such frame,
+// but a run that ends at once has one, the display it left.
 #pragma once
 
 #include <cstdint>

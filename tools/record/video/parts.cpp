@@ -14,7 +14,8 @@ void free_packets(Packets& p) {
   p.clear();
 }
 
-PartEncoders::PartEncoders(const PictureSettings& settings, int workers) : settings_(settings) {
+PartEncoders::PartEncoders(const PictureSettings& settings, int workers, size_t packet_room)
+    : settings_(settings), packet_room_(packet_room) {
   workers = std::max(workers, 1);
   limit_ = static_cast<size_t>(workers) + 2;
   for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
@@ -42,16 +43,19 @@ bool PartEncoders::add(std::shared_ptr<const Shown> shown, const std::function<b
   if (parts_.empty() || parts_.back()->closed) {
     auto part = std::make_unique<Part>();
     part->first = next_frame_;
-    part->frames.reserve(static_cast<size_t>(settings_.keyframe_every));
+    part->frames.reserve(static_cast<size_t>(settings_.part_frames));
     parts_.push_back(std::move(part));
   }
   Part& part = *parts_.back();
   part.frames.push_back(std::move(shown));
   ++next_frame_;
-  if (part.frames.size() >= static_cast<size_t>(settings_.keyframe_every)) part.closed = true;
+  if (part.frames.size() >= static_cast<size_t>(settings_.part_frames)) part.closed = true;
   wake_workers_.notify_all();
-  // Far enough ahead: wait for the workers, looking at the stop flag now and then.
-  while (unfinished() > limit_ && error_.empty()) {
+  // Far enough ahead, or the finished parts behind the oldest one hold their
+  // room's worth of packets: wait for the oldest, looking at the stop flag
+  // now and then. (Finished parts at the front are the caller's to take.)
+  while (error_.empty() && !parts_.front()->done &&
+         (unfinished() > limit_ || bytes_ > packet_room_)) {
     if (stopping && stopping()) break;
     wake_adder_.wait_for(lock, std::chrono::milliseconds(50));
   }
@@ -64,24 +68,59 @@ void PartEncoders::close() {
   wake_workers_.notify_all();
 }
 
-Packets PartEncoders::take(bool all) {
+Packets PartEncoders::take(Take which, const std::function<bool()>& stopping) {
   std::unique_lock lock(mu_);
   Packets out;
   for (;;) {
     while (!parts_.empty() && parts_.front()->done) {
-      Packets& p = parts_.front()->packets;
-      out.insert(out.end(), p.begin(), p.end());
-      p.clear();
+      Part& front = *parts_.front();
+      out.insert(out.end(), front.packets.begin(), front.packets.end());
+      front.packets.clear();
+      bytes_ -= front.bytes;
+      handed_back_ += front.count;
       parts_.pop_front();
     }
-    if (!all || parts_.empty() || !error_.empty()) return out;
-    wake_adder_.wait(lock);
+    if (which == Take::done || parts_.empty() || !error_.empty()) return out;
+    if (which == Take::closed && !parts_.front()->closed) return out;
+    if (stopping && stopping()) return out;
+    wake_adder_.wait_for(lock, std::chrono::milliseconds(50));
   }
+}
+
+Packets PartEncoders::abandon() {
+  std::unique_lock lock(mu_);
+  stopping_ = abandon_ = true;
+  wake_workers_.notify_all();
+  // The oldest unfinished part, if a worker has it, ends with the frame being
+  // encoded now: its packets so far follow on from the finished parts.
+  for (auto& part : parts_) {
+    if (part->done) continue;
+    if (part->taken) wake_adder_.wait(lock, [&] { return part->done; });
+    break;
+  }
+  Packets out;
+  while (!parts_.empty() && parts_.front()->done) {
+    Part& front = *parts_.front();
+    out.insert(out.end(), front.packets.begin(), front.packets.end());
+    front.packets.clear();
+    handed_back_ += front.count;
+    bytes_ -= front.bytes;
+    const bool whole = front.whole;
+    parts_.pop_front();
+    if (!whole) break;
+  }
+  for (auto& part : parts_) free_packets(part->packets);
+  return out;
 }
 
 int64_t PartEncoders::frames() const {
   std::lock_guard lock(mu_);
   return next_frame_;
+}
+
+int64_t PartEncoders::handed_back() const {
+  std::lock_guard lock(mu_);
+  return handed_back_;
 }
 
 std::string PartEncoders::error() const {
@@ -95,18 +134,23 @@ void PartEncoders::work() {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
   PictureMaker maker(settings_.width, settings_.height, half_resolution_colour(settings_.container));
-  AVCodecContext* encoder = nullptr;  // kept from part to part
+  // An encoder that codes every frame alone may go on from part to part;
+  // any other starts afresh for each: what it carries from one part to the
+  // next (its rate control's history, the numbers of its keyframes) would
+  // make a part's bytes depend on which worker took it, and the file differ
+  // from run to run.
+  AVCodecContext* kept = nullptr;
   std::unique_lock lock(mu_);
   for (;;) {
     Part* part = nullptr;
     for (auto& p : parts_)
-      if (!p->taken) {
+      if (!p->taken && !abandon_) {
         part = p.get();
         break;
       }
     if (!part) {
       if (stopping_) {
-        avcodec_free_context(&encoder);
+        avcodec_free_context(&kept);
         return;
       }
       wake_workers_.wait(lock);
@@ -114,7 +158,8 @@ void PartEncoders::work() {
     }
     part->taken = true;
     lock.unlock();
-    encode(*part, maker, encoder);
+    encode(*part, maker, kept);
+    if (!each_frame_alone(settings_.container)) avcodec_free_context(&kept);
     lock.lock();
     part->done = true;
     wake_adder_.notify_all();
@@ -184,8 +229,14 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
   if (!error.empty()) avcodec_free_context(&ctx);
   av_packet_free(&packet);
   av_frame_free(&frame);
+  size_t bytes = 0;
+  for (const AVPacket* p : made) bytes += static_cast<size_t>(p->size);
   std::lock_guard lock(mu_);
+  part.whole = error.empty() && part.closed && given == part.frames.size() && made.size() == given;
   part.packets = std::move(made);
+  part.bytes = bytes;
+  part.count = static_cast<int64_t>(part.packets.size());
+  bytes_ += bytes;
   // The pictures are drawn: let them go.
   part.frames.clear();
   part.frames.shrink_to_fit();

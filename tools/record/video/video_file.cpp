@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -19,9 +21,11 @@ namespace loader::video {
 namespace {
 
 constexpr int kIoBuffer = 1 << 16;
-// Encoded pictures waiting for the sound's format at most; past that the
-// sound takes the default format.
-constexpr size_t kHeldBytes = size_t{64} << 20;
+// Encoded pictures wait for the sound's format in kHeldRoom at most, and
+// for this long at most: past either the sound takes the default format. So
+// the sound a run that never played gets at its end is quick to encode,
+// however long the run.
+constexpr int64_t kHeldSeconds = 300;
 constexpr int kDefaultSoundRate = 16000;
 
 const char* muxer_name(Container c) {
@@ -36,16 +40,52 @@ const char* muxer_name(Container c) {
 }  // namespace
 
 bool parse_size(const std::string& text, int* width, int* height, std::string* error) {
+  // Digits, x, digits: no blanks or signs, which a number reader would let by.
   int w = 0, h = 0;
-  char x = 0, rest = 0;
-  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 160 ||
-      h < 120 || w > 7680 || h > 4320 || w % 2 || h % 2) {
+  const size_t x = text.find_first_of("xX");
+  auto number = [](std::string_view digits, int* n) {
+    if (digits.empty() || digits.size() > 5) return false;
+    *n = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;
+      *n = *n * 10 + (c - '0');
+    }
+    return true;
+  };
+  if (x == std::string::npos || !number(std::string_view(text).substr(0, x), &w) ||
+      !number(std::string_view(text).substr(x + 1), &h) || w < 160 || h < 120 || w > 7680 || h > 4320 || w % 2 ||
+      h % 2) {
     *error = "--video-size '" + text + "' is not WIDTHxHEIGHT with even sizes from 160x120 to 7680x4320";
     return false;
   }
   *width = w;
   *height = h;
   return true;
+}
+
+int encoders_that_fit(const VideoSettings& s, int wanted, std::string* error) {
+  // The program, its sound and the file's own writing take some 100 MiB.
+  const size_t rest = (size_t{100} << 20) + kHeldRoom + s.packet_room;
+  const size_t each = encoder_bytes(s.container, s.width, s.height);
+  const size_t fit = kVideoMemory > rest ? (kVideoMemory - rest) / each : 0;
+  if (fit == 0) {
+    // The largest even size of this frame's shape that one encoder fits.
+    int w = s.width, h = s.height;
+    for (double scale = 1; w >= 2 && h >= 2 && rest + encoder_bytes(s.container, w, h) > kVideoMemory;) {
+      scale *= 0.995;
+      w = static_cast<int>(s.width * scale) / 2 * 2;
+      h = static_cast<int>(s.height * scale) / 2 * 2;
+    }
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "--video-size %dx%d is too large for a .%s video: it would take %.1f GiB of memory with even one "
+                  "encoder, and a video takes at most %zu GiB (at this shape, up to %dx%d)",
+                  s.width, s.height, extension_of(s.container), double(each + rest) / double(size_t{1} << 30),
+                  kVideoMemory >> 30, w, h);
+    *error = line;
+    return 0;
+  }
+  return static_cast<int>(std::min<size_t>(fit, static_cast<size_t>(std::max(wanted, 1))));
 }
 
 struct VideoFile::Impl {
@@ -97,6 +137,7 @@ struct VideoFile::Impl {
   AVStream* audio = nullptr;
   bool header = false;
   Packets held;  // encoded pictures before the header
+  int64_t pictures_written = 0;
   size_t held_bytes = 0;
   std::unique_ptr<PartEncoders> parts;
   const std::atomic<int>* stop = nullptr;
@@ -107,7 +148,13 @@ struct VideoFile::Impl {
   AVAudioFifo* fifo = nullptr;
   AVFrame* sound_frame = nullptr;
   int sound_rate = 0, sound_channels = 0;  // the source's, once known
+  // Silence stands for the sound until it comes: the header is out, but the
+  // program has not played yet. The source is then 16000 Hz mono, and the
+  // sound's own samples for the time the silence covered are left out.
+  bool provisional = false;
+  int64_t skip_frames = 0;
   int64_t sound_pts = 0;                   // samples given to the encoder
+  int64_t source_frames = 0;               // frames of the source's samples taken
   uint8_t** converted = nullptr;
   int converted_room = 0;
 
@@ -148,19 +195,31 @@ struct VideoFile::Impl {
       p = nullptr;
     }
     free_packets(packets);
-    if (ok && !header && held_bytes > kHeldBytes) ok = start(kDefaultSoundRate, 1, error);
+    if (ok && !header && held_bytes > kHeldRoom) ok = start(kDefaultSoundRate, 1, error);
     return ok;
+  }
+
+  AVRational frame_time() const {
+    return AVRational{static_cast<int>(settings.rate.den), static_cast<int>(settings.rate.num)};
   }
 
   bool write_picture(AVPacket* p, std::string* error) {
     p->stream_index = video->index;
     p->duration = 1;
-    av_packet_rescale_ts(p, AVRational{static_cast<int>(settings.rate.den), static_cast<int>(settings.rate.num)},
-                         video->time_base);
+    av_packet_rescale_ts(p, frame_time(), video->time_base);
     const int r = av_interleaved_write_frame(fmt, p);
     av_packet_free(&p);
     if (r < 0) *error = fail_io(r, "a video frame");
-    return r >= 0;
+    if (r >= 0) ++pictures_written;
+    return r >= 0 && encode_sound(false, error);
+  }
+
+  // The sound's samples (at the encoder's rate) that the pictures written
+  // so far cover: the sound is encoded only that far as the run goes, so a
+  // video cut short by a signal ends its sound with its pictures.
+  int64_t sound_for_pictures() const {
+    return static_cast<int64_t>(__int128{pictures_written} * settings.rate.den * sound_enc->sample_rate /
+                                settings.rate.num);
   }
 
   // The sound's encoder, the stream and the header; then the pictures held.
@@ -200,6 +259,14 @@ struct VideoFile::Impl {
 
   // The source's format: samples from it are converted to the encoder's.
   bool take_source(int rate, int channels, std::string* error) {
+    if (provisional) {
+      // What the stand-in's converter holds back goes on first.
+      if (!convert(nullptr, 0, error)) return false;
+      swr_free(&resampler);
+      provisional = false;
+      skip_frames = static_cast<int64_t>(__int128{source_frames} * rate / sound_rate);
+      source_frames = skip_frames;
+    }
     sound_rate = rate;
     sound_channels = channels;
     if (!header && !start(rate, channels, error)) return false;
@@ -229,18 +296,45 @@ struct VideoFile::Impl {
       converted_room = room;
     }
     const uint8_t* planes[1] = {in};
-    const int made = swr_convert(resampler, converted, room, in ? planes : nullptr, frames);
-    if (made < 0 || av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted), made) < made) {
+    // Nothing in and nothing held back (FLAC at the sound's own rate): no
+    // buffer was ever needed, and nothing comes out.
+    const int made = room > 0 ? swr_convert(resampler, converted, room, in ? planes : nullptr, frames) : 0;
+    if (made < 0 || (made > 0 && av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted), made) < made)) {
       *error = "cannot convert the sound for the video";
       return false;
     }
     return encode_sound(false, error);
   }
 
-  bool encode_sound(bool last, std::string* error) {
+  // Silence after the sound's end, so it lasts as long as the pictures: a
+  // run that never played, or ended before its first sound, still has a
+  // sound stream (an .mp4 leaves out a stream without samples).
+  bool pad_sound_to(int64_t pictures, std::string* error) {
+    using Wide = __int128;
+    const Wide wanted = (Wide{pictures} * settings.rate.den * sound_rate + settings.rate.num - 1) / settings.rate.num;
+    const std::vector<int16_t> zeros(size_t{4096} * static_cast<size_t>(sound_channels), 0);
+    for (int64_t left = static_cast<int64_t>(wanted) - source_frames; left > 0;) {
+      const int n = static_cast<int>(std::min<int64_t>(left, 4096));
+      if (!convert(reinterpret_cast<const uint8_t*>(zeros.data()), n, error)) return false;
+      source_frames += n;
+      left -= n;
+    }
+    return true;
+  }
+
+  // Whole frames of the sound on to the encoder, as far as the pictures
+  // written cover them (or up to `until` samples); with last, the rest up to
+  // `until`, and the encoder's own tail.
+  bool encode_sound(bool last, std::string* error, int64_t until = -1) {
+    if (!sound_enc) return true;
     const int size = sound_enc->frame_size > 0 ? sound_enc->frame_size : 4096;
-    while (av_audio_fifo_size(fifo) >= size || (last && av_audio_fifo_size(fifo) > 0)) {
-      const int n = std::min(size, av_audio_fifo_size(fifo));
+    const int64_t covered = until >= 0 ? until : last ? INT64_MAX : sound_for_pictures();
+    for (;;) {
+      const int64_t room = covered - sound_pts;
+      const int held = av_audio_fifo_size(fifo);
+      const bool whole = held >= size && room >= size;
+      if (!whole && !(last && held > 0 && room > 0)) break;
+      const int n = static_cast<int>(std::min<int64_t>({size, held, room}));
       av_frame_unref(sound_frame);
       sound_frame->nb_samples = n;
       sound_frame->format = sound_enc->sample_fmt;
@@ -324,7 +418,9 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   }
   v.io->seekable = v.stream ? 0 : AVIO_SEEKABLE_NORMAL;
   v.fmt->pb = v.io;
-  v.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // The same run gives the same bytes: no random identifiers (Matroska's
+  // segment id), dates or library versions in the file.
+  v.fmt->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
   // Each stream's packets wait for the other's, however far apart they come.
   v.fmt->max_interleave_delta = 0;
 
@@ -333,8 +429,11 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   v.pictures.width = settings.width;
   v.pictures.height = settings.height;
   v.pictures.rate = settings.rate;
-  // A keyframe every half second, each part one stretch between keyframes.
+  // A keyframe every half second; parts of two such stretches where each
+  // part starts a fresh encoder (VP9's takes long to start), else of one,
+  // so the last part, which one worker does alone, is short.
   v.pictures.keyframe_every = static_cast<int>((settings.rate.num + 2 * settings.rate.den - 1) / (2 * settings.rate.den));
+  v.pictures.part_frames = (each_frame_alone(settings.container) ? 1 : 2) * v.pictures.keyframe_every;
   v.pictures.global_header = global;
   // One encoder now for the stream's header, and to find out before the run
   // that the encoders are there.
@@ -353,7 +452,7 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   AVCodecContext* sound = open_sound_encoder(settings.container, 44000, 2, global, error);
   if (!sound) return false;
   avcodec_free_context(&sound);
-  v.parts = std::make_unique<PartEncoders>(v.pictures, settings.threads);
+  v.parts = std::make_unique<PartEncoders>(v.pictures, settings.threads, settings.packet_room);
   return true;
 }
 
@@ -364,13 +463,43 @@ bool VideoFile::picture(std::shared_ptr<const Shown> shown) {
     error_ = v.parts->error();
     return false;
   }
-  if (!v.write_pictures(v.parts->take(false), &error_)) return false;
+  if (!v.write_pictures(v.parts->take(PartEncoders::Take::done), &error_)) return false;
+  // A run that has not played after a while: the sound takes the default
+  // format, and silence stands for it until it comes.
+  if (!v.header && v.parts->frames() * v.settings.rate.den >= kHeldSeconds * v.settings.rate.num &&
+      !v.start(kDefaultSoundRate, 1, &error_))
+    return false;
   return true;
 }
 
+void VideoFile::silence_until(int64_t t_ns) {
+  if (!impl_ || failed() || !impl_->header) return;
+  Impl& v = *impl_;
+  if (v.sound_rate > 0 && !v.provisional) return;
+  if (!v.provisional) {
+    if (!v.take_source(kDefaultSoundRate, 1, &error_)) return;
+    v.provisional = true;
+  }
+  const int64_t wanted = static_cast<int64_t>(__int128{t_ns} * kDefaultSoundRate / 1'000'000'000);
+  const std::vector<int16_t> zeros(4096, 0);
+  while (v.source_frames < wanted) {
+    const int n = static_cast<int>(std::min<int64_t>(wanted - v.source_frames, 4096));
+    if (!v.convert(reinterpret_cast<const uint8_t*>(zeros.data()), n, &error_)) return;
+    v.source_frames += n;
+  }
+}
+
 void VideoFile::sound_format(int rate_hz, int channels) {
-  if (!impl_ || failed() || impl_->sound_rate > 0) return;
-  impl_->take_source(rate_hz, channels, &error_);
+  if (!impl_ || failed() || (impl_->sound_rate > 0 && !impl_->provisional)) return;
+  Impl& v = *impl_;
+  // Whether the pictures held so far outgrew their room decides the sound's
+  // format: counted over the whole parts before this moment, however far
+  // the encoders have got with them, so every run decides alike (a run cut
+  // short by a signal does not wait for them).
+  if (!v.header && !v.stopping() &&
+      !v.write_pictures(v.parts->take(PartEncoders::Take::closed, [&v] { return v.stopping(); }), &error_))
+    return;
+  v.take_source(rate_hz, channels, &error_);
 }
 
 bool VideoFile::sound(std::span<const int16_t> samples) {
@@ -380,8 +509,15 @@ bool VideoFile::sound(std::span<const int16_t> samples) {
     error_ = "cannot write " + v.out.name() + ": sound before its format";
     return false;
   }
-  const int frames = static_cast<int>(samples.size() / static_cast<size_t>(v.sound_channels));
-  return frames == 0 || v.convert(reinterpret_cast<const uint8_t*>(samples.data()), frames, &error_);
+  if (v.provisional) return true;  // its time is covered by silence until its format comes
+  int frames = static_cast<int>(samples.size() / static_cast<size_t>(v.sound_channels));
+  v.source_frames += frames;
+  // The time the silence covered.
+  const int skip = static_cast<int>(std::min<int64_t>(v.skip_frames, frames));
+  v.skip_frames -= skip;
+  frames -= skip;
+  const int16_t* from = samples.data() + static_cast<size_t>(skip) * static_cast<size_t>(v.sound_channels);
+  return frames == 0 || v.convert(reinterpret_cast<const uint8_t*>(from), frames, &error_);
 }
 
 bool VideoFile::finish(std::string* error) {
@@ -391,13 +527,31 @@ bool VideoFile::finish(std::string* error) {
   }
   Impl& v = *impl_;
   if (!failed()) {
-    v.parts->close();
-    if (!v.write_pictures(v.parts->take(true), &error_)) {
-    } else if (!v.parts->error().empty()) {
+    // Every frame goes in; the sound goes on to its end while the encoders
+    // finish their parts. Stopping, also while they do: the video ends with
+    // the pictures they have finished, not waiting for the rest.
+    Packets last;
+    bool sound_ok = true;
+    if (!v.stopping()) {
+      v.parts->close();
+      sound_ok = !v.header || v.sound_rate == 0 ||
+                 (v.pad_sound_to(v.parts->frames(), &error_) && v.convert(nullptr, 0, &error_) &&
+                  v.encode_sound(false, &error_, INT64_MAX));
+      if (sound_ok) last = v.parts->take(PartEncoders::Take::all, [&v] { return v.stopping(); });
+    }
+    if (sound_ok && v.stopping()) {
+      Packets rest = v.parts->abandon();
+      last.insert(last.end(), rest.begin(), rest.end());
+    }
+    if (!sound_ok) {
+      free_packets(last);
+    } else if (!v.write_pictures(std::move(last), &error_)) {
+    } else if (!v.parts->error().empty() && !v.stopping()) {
       error_ = v.parts->error();
     } else if (v.sound_rate == 0 && !v.take_source(kDefaultSoundRate, 1, &error_)) {
     } else if (!v.header && !v.start(v.sound_rate, v.sound_channels, &error_)) {
-    } else if (v.convert(nullptr, 0, &error_) && v.encode_sound(true, &error_)) {
+    } else if (v.pad_sound_to(v.parts->handed_back(), &error_) && v.convert(nullptr, 0, &error_) &&
+               v.encode_sound(true, &error_, v.stopping() ? v.sound_for_pictures() : -1)) {
       const int r = av_write_trailer(v.fmt);
       avio_flush(v.io);
       if (r < 0 || !v.io_error.empty()) error_ = v.fail_io(r, "the end of the file");

@@ -6,8 +6,9 @@
 //
 // The container's header needs the sound's format, which the run knows only
 // once the program first plays: until then the encoded pictures wait in
-// memory (a run that has not played after a while, or at all, gets 16000 Hz
-// mono, as the WAV file).
+// memory, kHeldRoom or five minutes of them at most (a run that has not played
+// after a while, or at all, gets 16000 Hz mono, as the WAV file). A run
+// stopped by a signal ends with the last part of the pictures encoded.
 #pragma once
 
 #include <atomic>
@@ -27,10 +28,22 @@ struct VideoSettings {
   int width = 1440, height = 1080;
   Rate rate = machine_rate();
   int threads = 1;  // picture encoders at once
+  size_t packet_room = size_t{256} << 20;  // encoded pictures waiting behind an unfinished part, at most
 };
 
 // "WxH" for --video-size: even sizes from 160x120 to 7680x4320. False with a reason.
 bool parse_size(const std::string& text, int* width, int* height, std::string* error);
+
+// The memory a video takes at most, at any size: its picture encoders, as
+// many at once as fit, the encoded pictures waiting in memory (kHeldRoom
+// before the sound's format is known, VideoSettings::packet_room behind an
+// unfinished part) and the rest of its writing.
+constexpr size_t kVideoMemory = size_t{2} << 30;
+constexpr size_t kHeldRoom = size_t{64} << 20;
+
+// How many picture encoders fit in kVideoMemory at once, at most `wanted`;
+// 0 with a reason when not even one does at that size.
+int encoders_that_fit(const VideoSettings& settings, int wanted, std::string* error);
 
 class VideoFile {
  public:
@@ -50,6 +63,10 @@ class VideoFile {
   bool picture(std::shared_ptr<const Shown> shown);
   // The sound's format, once known; only the first call counts.
   void sound_format(int rate_hz, int channels);
+  // No sound has come yet, and the time up to t is silent. Once the pictures
+  // no longer wait for the sound's format, silence stands for it up to t,
+  // and the sound's own samples for that time are left out when it comes.
+  void silence_until(int64_t t_ns);
   // Interleaved 16-bit samples in that format, in order from time 0.
   bool sound(std::span<const int16_t> samples);
   // Writes what is left and puts the file in place; false with a reason.
