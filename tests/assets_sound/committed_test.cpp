@@ -128,6 +128,20 @@ TEST(SpeechSample, AWomansVoiceWhoseWordsFillTheSampleAtThePlaybackRate) {
   EXPECT_LT(peak, 128);
 }
 
+// The consonants carry: the band of 2.2 to 4.8 kHz stands within 20 dB of the
+// voice's own (90 Hz to 2.2 kHz), a bright 8-bit voice; a treble cut that
+// buries them under the sample's quantising noise leaves it 30 dB down. Nor
+// does it outshine the voice.
+TEST(SpeechSample, ConsonantsStandWithinReachOfTheVoice) {
+  if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's voice; the build is another board's";
+  const auto& raw = speech_raw();
+  const std::vector<int8_t> speech(raw.begin(), raw.end());
+  const double voice = band_level_db(speech, kSpeechRateHz, 90, 2200),
+               consonants = band_level_db(speech, kSpeechRateHz, 2200, 4800);
+  EXPECT_GT(consonants - voice, -20.0) << "voice " << voice << " dB, consonants " << consonants << " dB";
+  EXPECT_LT(consonants - voice, 0.0) << "voice " << voice << " dB, consonants " << consonants << " dB";
+}
+
 TEST(MainModule, LoadsInLibxmpWithItsStructure) {
   Xmp x;
   ASSERT_TRUE(x.load(main_module()));
