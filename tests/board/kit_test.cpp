@@ -1189,7 +1189,7 @@ TEST(Command, NewWritesABoardOfItsOwnNameThatKeepsEveryRule) {
       {"THE RUST BELT BBS", "belt", "THE RUST BELT BBS", "in block letters on two lines", true},
       {"Caf\xC3\xA9 Noir", "cafe", "Caf\xC3\xA9 Noir", "in plain letters", true},
       {sixty, "long", sixty, "in plain letters", false},
-      {"", "rust-belt", "RUST BELT BBS", "in block letters", true},
+      {"", "rust-belt", "RUST BELT BBS", "in block letters on two lines", true},
   };
   const std::string tool = LOADER_BOARD_TOOL, sample = LOADER_SAMPLE_BOARD;
   for (const Case& c : cases) {
