@@ -558,6 +558,10 @@ void night_sky(Canvas& cv) {
       const int kind = rng.next(6);
       cv.put(col, row, star_chars[kind], star_colours[kind], kBlack, kind >= 4 && rng.next(3) == 0);
     }
+  // Thin clouds drifting low, lit from under by the dusk.
+  for (const auto& [y, from, to] : {std::tuple{16, 31, 36}, {17, 26, 42}, {18, 23, 38}, {19, 29, 33}, {14, 73, 76}, {15, 70, 79},
+                                      {16, 72, 77}})
+    for (int col = from; col <= to; ++col) cv.pixel(col, y, kDarkGrey);
   // A falling star.
   const int trail[] = {kBlue, kDarkGrey, kDarkGrey, kLightGrey, kLightGrey, kWhite};
   for (int i = 0; i < 6; ++i) cv.put(17 + i, 4, kHLine, trail[i]);
@@ -803,10 +807,12 @@ screen::Cells end_screen(const EndDesign& d) {
       {64, 5, 52, true, kBrown, {{66, 28}}, 0},
   };
   for (const House& h : village) house(cv, h);
-  // The shore: grass over its earth, a path across it to the first door.
+  // The shore: grass over its earth, tufts of it between the houses, a
+  // path across it to the first door.
   for (int col = 42; col <= 80; ++col) {
     cv.pixel(col, 58, col == 46 ? kBrown : kGreen);
     cv.pixel(col, 59, kBrown);
+    if (cv.pixel(col, 57) == kBlack && cv.ch(col, 29) != kFull && col % 3 != 0) cv.pixel(col, 57, kGreen);
   }
   panel(cv, d);
   // Lake: the dusk in the water, the moon's road across it widening
@@ -826,10 +832,9 @@ screen::Cells end_screen(const EndDesign& d) {
     for (size_t i = 0; i < sv.size(); ++i)
       if (sv[i] != ' ') cv.put(from + static_cast<int>(i), r.row, sv[i] == '=' ? 205 : kHLine, r.colour, lake[r.row - 31].bg);
   }
+  // Each lit window's light, a streak on the water under it.
   for (const House& h : village)
-    for (const auto& [c, r] : h.windows) {
-      cv.put(c, 31 + (c & 1), 179, kBrown, lake[(c & 1)].bg);
-    }
+    for (const auto& [c, r] : h.windows) cv.put(c, 32, kHLine, kYellow, lake[1].bg);
   // The drawing's bottom edge.
   const int edge[] = {kBlue, kLightBlue, kLightCyan, kLightBlue, kBlue};
   for (int i = 0; i < 5; ++i) cv.fill(1 + i * 16, 16 + i * 16, 35, kUpper, edge[i]);
