@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -242,7 +243,7 @@ constexpr Glyph kLogoFont[] = {
     {'7', {"######", "   _#^", "  _#^ ", "  ##  "}},
     {'8', {"_####_", "^#__#^", "_#^^#_", "^####^"}},
     {'9', {"_####_", "##  ##", "^^^^##", "^####^"}},
-    {' ', {" ", " ", " ", " "}},
+    {' ', {"  ", "  ", "  ", "  "}},
     {'.', {"  ", "  ", "  ", "##"}},
     {',', {"  ", "  ", "##", "#^"}},
     {'!', {"##", "##", "^^", "##"}},
@@ -250,6 +251,9 @@ constexpr Glyph kLogoFont[] = {
     {'\'', {"##", "#^", "  ", "  "}},
     {'-', {"    ", "____", "^^^^", "    "}},
 };
+
+// Between words when a name is a column too wide for the screen.
+constexpr Glyph kNarrowSpace = {' ', {" ", " ", " ", " "}};
 
 const Glyph* find_glyph(char c) {
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -346,7 +350,7 @@ struct Ripple {
   int colour;
   const char* streaks;  // one character a column from the logo's left, repeating: '-' a streak, ' ' open water
 };
-void water(Canvas& cv, const Mask& face, int left, int top, const std::vector<Ripple>& ripples) {
+void water(Canvas& cv, const Mask& face, int left, int top, std::span<const Ripple> ripples) {
   for (size_t k = 0; k < ripples.size(); ++k) {
     const Ripple& r = ripples[k];
     const std::string_view streaks = r.streaks;
@@ -385,25 +389,30 @@ void crescent(Canvas& cv, int col, int top) {
     }
 }
 
-// The moon's light on the water under it, broken by the ripples.
-void glitter(Canvas& cv, int col, int top) {
+// The moon's light on the water under it, broken by the ripples, over
+// the water's first `rows` pixel rows.
+void glitter(Canvas& cv, int col, int top, int rows) {
   const struct { int y, from, to, colour; } streaks[] = {
       {0, 2, 5, kYellow}, {2, 3, 4, kBrown}, {3, 5, 6, kBrown}, {4, 2, 3, kBrown}};
   for (const auto& s : streaks)
-    for (int x = s.from; x <= s.to; ++x) cv.pixel(col + x, top + s.y, s.colour);
+    for (int x = s.from; x <= s.to && s.y < rows; ++x) cv.pixel(col + x, top + s.y, s.colour);
 }
 
 // The word on rows 3 to 7 in outlined letters with their shadow on row 8,
-// the water with their reflection on rows 8 to 10 (when asked for), and
-// the young moon when the word leaves it room. The shading steps by half
+// under it `water` pixel rows of the water with their reflection (the
+// lower half of row 8, rows 9 and 10 when all), and the young moon when the
+// word leaves it room. The shading steps by half
 // cells (upper half block in one colour over another), never by the dotted
 // shade characters: those leave the ninth dot column of each cell blank and
 // read as bars.
-bool block_logo(Canvas& cv, std::string_view word, bool reflection) {
-  const auto glyphs = glyphs_of(word);
+bool block_logo(Canvas& cv, std::string_view word, int water_rows) {
+  auto glyphs = glyphs_of(word);
   if (!glyphs) return false;
+  if (width_of(*glyphs) + 3 > 80)  // the outline and the shadow too
+    for (const Glyph*& g : *glyphs)
+      if (g->letter == ' ') g = &kNarrowSpace;
   const Mask face = faces(*glyphs, kAllRows);
-  const int width = face.w + 3;  // with the outline and the shadow
+  const int width = face.w + 3;
   if (width > 80) return false;
   const bool moon = width + 2 + kMoonWidth <= 76;
   const int left = 1 + (80 - width - (moon ? 2 + kMoonWidth : 0)) / 2, moon_col = left + width + 2;
@@ -413,17 +422,15 @@ bool block_logo(Canvas& cv, std::string_view word, bool reflection) {
   outlined_letters(cv, face, left + 1, top,
                    {{kWhite, kWhite, kWhite, kLightCyan, kLightCyan, kMagenta, kMagenta, kLightMagenta}, kBlue,
                     kDarkGrey});
-  if (reflection) {
-    // Under the shadow, pixel rows 15 to 19: the faces' bottom nearest.
-    const int waterline = top + face.h + 2;
-    water(cv, face, left + 1, waterline,
-          {{face.h - 1, kMagenta, " ---------- -------  ------- ------------ ------- "},
-           {face.h - 3, kCyan, "   -------    --------   -----     -------    ----  "},
-           {face.h - 4, kCyan, "     -------    --------   -----     -------    ----"},
-           {face.h - 6, kBlue, "  ----     -----    ----      ----     ---     "},
-           {face.h - 7, kBlue, "----     -----    ----      ----     ---       "}});
-    if (moon) glitter(cv, moon_col, waterline);
-  }
+  // Under the shadow, from pixel row 15: the faces' bottom nearest.
+  const Ripple ripples[kWaterRows] = {{face.h - 1, kMagenta, " ---------- -------  ------- ------------ ------- "},
+                                      {face.h - 3, kCyan, "   -------    --------   -----     -------    ----  "},
+                                      {face.h - 4, kCyan, "     -------    --------   -----     -------    ----"},
+                                      {face.h - 6, kBlue, "  ----     -----    ----      ----     ---     "},
+                                      {face.h - 7, kBlue, "----     -----    ----      ----     ---       "}};
+  const int waterline = top + face.h + 2, rows = std::clamp(water_rows, 0, kWaterRows);
+  water(cv, face, left + 1, waterline, std::span(ripples, static_cast<size_t>(rows)));
+  if (moon) glitter(cv, moon_col, waterline, rows);
   stars(cv, left, moon ? moon_col + kMoonWidth - 1 : left + width - 1);
   if (moon) crescent(cv, moon_col, 4);
   return true;
@@ -491,12 +498,12 @@ bool plain_logo(Canvas& cv, std::string_view name) {
 
 }  // namespace
 
-StartDesign sample_start() { return {"NIGHTFALL", Logo::kBlockLetters, true}; }
+StartDesign sample_start() { return {"NIGHTFALL", Logo::kBlockLetters, kWaterRows}; }
 
 std::optional<screen::Cells> start_screen(const StartDesign& d) {
   Canvas cv(25);
   shaded_line(cv, 1);
-  const bool drawn = d.style == Logo::kBlockLetters ? block_logo(cv, d.logo, d.reflection)
+  const bool drawn = d.style == Logo::kBlockLetters ? block_logo(cv, d.logo, d.water)
                      : d.style == Logo::kTwoLines   ? two_line_logo(cv, d.logo)
                                                     : plain_logo(cv, d.logo);
   if (!drawn) return std::nullopt;

@@ -21,10 +21,14 @@ enum class Logo {
   kPlain,         // plain letters, spaced out when they fit
 };
 
+constexpr int kWaterRows = 5;
+
 struct StartDesign {
   std::string logo;  // code page 437
   Logo style = Logo::kBlockLetters;
-  bool reflection = true;  // block letters: mirrored in rippled water below them
+  // Block letters: the pixel rows of rippled water mirroring them below,
+  // 0 to kWaterRows.
+  int water = kWaterRows;
 };
 
 // What the end screen says of the board; text in code page 437.
