@@ -162,7 +162,8 @@ void write_cheapest(screen::Cells* cells) {
           if (b.cost == kBig) continue;
           const bool joins = !seq[i].row_start && before[j] == here[k];
           const int run = joins ? std::min(r + 1, kRuns - 1) : 0;
-          const int cost = b.cost + (joins ? run_step(here[k].ch, r + 2) : attr_bytes(before[j].attr, here[k].attr) + 1);
+          const int cost =
+              b.cost + (joins ? run_step(here[k].ch, r + 2) : attr_bytes(before[j].attr, here[k].attr) + 1);
           Best& to = best[i][k * kRuns + run];
           if (cost < to.cost) to = {cost, static_cast<int>(j * kRuns + r)};
         }
@@ -358,7 +359,8 @@ void water(Canvas& cv, const Mask& face, int left, int top, std::span<const Ripp
       // A streak shows where any of the letters' columns under it do.
       bool under = false;
       for (int dx = -1; dx <= 1; ++dx) under = under || face.at(x + dx, r.mirrors);
-      if (under && streaks[static_cast<size_t>(x) % streaks.size()] == '-') cv.pixel(left + x, top + static_cast<int>(k), r.colour);
+      if (under && streaks[static_cast<size_t>(x) % streaks.size()] == '-')
+        cv.pixel(left + x, top + static_cast<int>(k), r.colour);
     }
   }
 }
@@ -437,8 +439,8 @@ bool block_logo(Canvas& cv, std::string_view word, int water_rows) {
 }
 
 // The words on two lines of letters in the same manner, five pixel rows
-// high (each two of a glyph's made one), on rows 3 to 6 and 7 to 10, split
-// where the longer line is shortest.
+// high (kSmallRows of each glyph), on rows 3 to 6 and 7 to 10, split where
+// the longer line is shortest.
 bool two_line_logo(Canvas& cv, std::string_view name) {
   std::vector<std::string_view> words;
   for (size_t at = 0; at < name.size();) {
@@ -565,9 +567,9 @@ void night_sky(Canvas& cv) {
       const int kind = rng.next(6);
       cv.put(col, row, star_chars[kind], star_colours[kind], kBlack, kind >= 4 && rng.next(3) == 0);
     }
-  // Thin clouds drifting low, lit from under by the dusk.
-  for (const auto& [y, from, to] : {std::tuple{16, 31, 36}, {17, 26, 42}, {18, 23, 38}, {19, 29, 33}, {14, 73, 76}, {15, 70, 79},
-                                      {16, 72, 77}})
+  // Thin clouds drifting in the night.
+  for (const auto& [y, from, to] :
+       {std::tuple{16, 31, 36}, {17, 26, 42}, {18, 23, 38}, {19, 29, 33}, {14, 73, 76}, {15, 70, 79}, {16, 72, 77}})
     for (int col = from; col <= to; ++col) cv.pixel(col, y, kDarkGrey);
   // A falling star.
   const int trail[] = {kBlue, kDarkGrey, kDarkGrey, kLightGrey, kLightGrey, kWhite};
@@ -593,7 +595,8 @@ void full_moon(Canvas& cv, double cx, double cy, double r) {
     }
   // The seas, whole cells of light shade on the grey.
   const int seas[][2] = {{1, -2}, {2, -2}, {-1, 0}, {0, 0}, {1, 1}, {2, 2}, {-2, 2}};
-  for (const auto& sea : seas) cv.put(static_cast<int>(cx) + sea[0], static_cast<int>(cy) / 2 + 1 + sea[1], kLight, kDarkGrey, kLightGrey);
+  for (const auto& sea : seas)
+    cv.put(static_cast<int>(cx) + sea[0], static_cast<int>(cy) / 2 + 1 + sea[1], kLight, kDarkGrey, kLightGrey);
 }
 
 // A mountain range: peaks whose flanks fall a pixel a column near the
@@ -704,10 +707,12 @@ void pine(Canvas& cv, int col, int top, const char* const (&shape)[N], bool lit_
     const std::string_view line = shape[k];
     const int half = static_cast<int>(line.size()) / 2;
     const size_t a = line.find_first_not_of(' '), b = line.find_last_not_of(' ');
+    // The lit tip of each tier's widest row: the row under it starts
+    // further in (or is the trunk).
+    const std::string_view below = k + 1 < N ? shape[k + 1] : "";
+    const bool widest = below.find_first_not_of(' ') > a || below.find('|') != std::string_view::npos;
     for (size_t x = a; x <= b; ++x) {
-      // The lit tip of each tier's widest row.
-      const bool edge = (lit_right ? x == b : x == a) && (k + 1 == N || std::string_view(shape[k + 1]).size() < line.size() ||
-                                                           std::string_view(shape[k + 1]).find_first_not_of(' ') > a);
+      const bool edge = widest && (lit_right ? x == b : x == a);
       cv.pixel(col - half + static_cast<int>(x), top + static_cast<int>(k),
                line[x] == '|' ? kBrown : edge && a != b ? kLightGreen : kGreen);
     }
@@ -831,13 +836,16 @@ screen::Cells end_screen(const EndDesign& d) {
   const Band lake[] = {{kMedium, kLightRed, kMagenta}, {kLight, kMagenta, kBlue}, {kMedium, kBlue, kBlack},
                        {kLight, kBlue, kBlack}};
   for (int i = 0; i < 4; ++i) cv.fill(1, 80, 31 + i, lake[i].ch, lake[i].fg, lake[i].bg);
-  const struct { int row; const char* streaks; int colour; } road[] = {
-      {31, "===  ==", kWhite}, {32, "--- -- ---", kYellow}, {33, "-- --  -- ---", kYellow}, {34, "-  --  -   --  -", kBrown}};
+  const struct { int row; const char* streaks; int colour; } road[] = {{31, "===  ==", kWhite},
+                                                                       {32, "--- -- ---", kYellow},
+                                                                       {33, "-- --  -- ---", kYellow},
+                                                                       {34, "-  --  -   --  -", kBrown}};
   for (const auto& r : road) {
     const std::string_view sv = r.streaks;
     const int from = kMoonCol - static_cast<int>(sv.size()) / 2;
     for (size_t i = 0; i < sv.size(); ++i)
-      if (sv[i] != ' ') cv.put(from + static_cast<int>(i), r.row, sv[i] == '=' ? 205 : kHLine, r.colour, lake[r.row - 31].bg);
+      if (sv[i] != ' ')
+        cv.put(from + static_cast<int>(i), r.row, sv[i] == '=' ? 205 : kHLine, r.colour, lake[r.row - 31].bg);
   }
   // Each lit window's light, a streak on the water under it.
   for (const House& h : village)

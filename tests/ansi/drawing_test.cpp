@@ -26,7 +26,9 @@ struct Pixels {
   int rows = 0;  // pixel rows, two a text row
   std::vector<int> px;
   // Column and pixel row from 0; outside the screen is black.
-  int at(int x, int y) const { return x < 0 || y < 0 || x >= 80 || y >= rows ? kBlack : px[static_cast<size_t>(y * 80 + x)]; }
+  int at(int x, int y) const {
+    return x < 0 || y < 0 || x >= 80 || y >= rows ? kBlack : px[static_cast<size_t>(y * 80 + x)];
+  }
 };
 
 Pixels pixels_of(const screen::Cells& c) {
