@@ -142,7 +142,8 @@ void write_cheapest(screen::Cells* cells) {
   }
   // Cheapest bytes so far for each way of writing the cell, by the length
   // of the run it ends (1 to 4; a longer run costs no more).
-  constexpr int kRuns = 4, kBig = 1 << 30;
+  constexpr size_t kRuns = 4;
+  constexpr int kBig = 1 << 30;
   struct Best {
     int cost = kBig, from = -1;  // from: the state of the cell before
   };
@@ -157,13 +158,13 @@ void write_cheapest(screen::Cells* cells) {
       }
       const auto& before = seq[i - 1].choices;
       for (size_t j = 0; j < before.size(); ++j)
-        for (int r = 0; r < kRuns; ++r) {
+        for (size_t r = 0; r < kRuns; ++r) {
           const Best& b = best[i - 1][j * kRuns + r];
           if (b.cost == kBig) continue;
           const bool joins = !seq[i].row_start && before[j] == here[k];
-          const int run = joins ? std::min(r + 1, kRuns - 1) : 0;
-          const int cost =
-              b.cost + (joins ? run_step(here[k].ch, r + 2) : attr_bytes(before[j].attr, here[k].attr) + 1);
+          const size_t run = joins ? std::min(r + 1, kRuns - 1) : 0;
+          const int cost = b.cost + (joins ? run_step(here[k].ch, static_cast<int>(r) + 2)
+                                           : attr_bytes(before[j].attr, here[k].attr) + 1);
           Best& to = best[i][k * kRuns + run];
           if (cost < to.cost) to = {cost, static_cast<int>(j * kRuns + r)};
         }
@@ -174,7 +175,7 @@ void write_cheapest(screen::Cells* cells) {
                                                 [](const Best& a, const Best& b) { return a.cost < b.cost; }) -
                                best.back().begin());
   for (size_t i = seq.size(); i-- > 0;) {
-    const Choice& c = seq[i].choices[static_cast<size_t>(state / kRuns)];
+    const Choice& c = seq[i].choices[static_cast<size_t>(state) / kRuns];
     cells->ch(seq[i].col, seq[i].row) = c.ch;
     cells->attr(seq[i].col, seq[i].row) = c.attr;
     state = best[i][static_cast<size_t>(state)].from;
@@ -467,11 +468,11 @@ bool two_line_logo(Canvas& cv, std::string_view name) {
   // text row (rows 3 to 5 and 7 to 9).
   const LetterStyle style{{kWhite, kLightCyan, kLightCyan, kMagenta, kLightMagenta}, kBlue, kDarkGrey};
   int left = 80, right = 1;
-  for (int line = 0; line < 2; ++line) {
+  for (size_t line = 0; line < 2; ++line) {
     const Mask face = faces((*best)[line], kSmallRows);
     const int col = 1 + (80 - face.w - 3) / 2;
     left = std::min(left, col), right = std::max(right, col + face.w + 2);
-    outlined_letters(cv, face, col + 1, 5 + 8 * line, style);
+    outlined_letters(cv, face, col + 1, 5 + 8 * static_cast<int>(line), style);
   }
   stars(cv, left, right);
   return true;
