@@ -10,6 +10,10 @@
 //   loader-board new DIR           writes a new board folder DIR to start from
 //   loader-board package DIR OUT   checks, then writes the package's copyright
 //                                  file (from board.toml's [credits]) and README
+//   loader-board page DIR OUT      checks, then writes the board's web page: a
+//                                  built site's files (the page and the program,
+//                                  the same for every board) and the board's
+//                                  own; no compiler
 //
 // With --preview FOLDER a failed check leaves FOLDER/preview-form.png and
 // preview-end.png, the two screens as the intro draws them with each problem
@@ -47,6 +51,7 @@
 #include "tools/board/new_board.h"
 #include "tools/board/outputs.h"
 #include "tools/board/package.h"
+#include "tools/board/page.h"
 
 namespace {
 
@@ -232,6 +237,38 @@ int make_run_folder(const std::string& dir, std::string out, const std::string& 
   return 0;
 }
 
+// The board's web page OUT, from a built site (site, else the kit's build's
+// or the installed one).
+int make_page(const std::string& dir, const std::string& out, const std::string& speech_script, const std::string& given) {
+  std::string error;
+  const auto site = board::find_site(pc::own_folder(), given, &error);
+  if (!site) {
+    say(error);
+    return 1;
+  }
+  std::error_code ec;
+  if (std::filesystem::equivalent(out, *site, ec)) {
+    say("the page cannot go into its site " + *site + ": give another folder");
+    return 1;
+  }
+  const Checked c = checked(dir, "");
+  if (!c.board) return 1;
+  const auto data = made_data(dir, c, speech_script, false);
+  if (!data) return 1;
+  // The page is titled as the board's window.
+  const auto files = board::page_files(*data, c.board->name + " loader", *site, &error);
+  if (!files || !board::write_page(out, *files, &error)) {
+    print(c.notes);
+    say(error);
+    return 1;
+  }
+  print(c.notes);
+  print_fine(dir, *c.board);
+  std::printf("%s\n", board::printable("Its page is in " + out + ": copy the folder to any web host, or try it with: "
+                                       "python3 -m http.server -d " + board::shell_quoted(out) + " 8000").c_str());
+  return 0;
+}
+
 int make_new(const std::string& dir, std::string name, bool named, const std::string& sample) {
   if (!named) name = board::name_for_folder(dir);
   if (const std::string problem = board::name_problem(name); !problem.empty()) {
@@ -342,12 +379,22 @@ int main(int argc, char** argv) {
   pkg->add_option("--recorder", commands.recorder, "the installed recorder's command, which the README names")->required();
   pkg->add_option("--under", under, "the board folder's path in the package's source, for the copyright's Files (boards/NAME)")
       ->required();
+  std::string site;
+  auto* pg = app.add_subcommand("page", "check DIR, then write its web page into OUT: a built site's files (the page "
+                                        "and the program, the same for every board) and the board's own");
+  pg->add_option("DIR", dir, "board folder")->required();
+  pg->add_option("OUT", out, "folder for the page")->required();
+  pg->add_option("--site", site,
+                 "the built site to take the page and program from (default: the kit's own build's web-site, or the "
+                 "installed one)");
+  pg->add_option("--speech-script", speech_script, speech_help);
   CLI11_PARSE(app, argc, argv);
   try {
     if (chk->parsed()) return check(dir, preview);
     if (nw->parsed()) return make_new(dir, name, named->count() > 0, sample);
     if (pkg->parsed()) return package(dir, out, commands, under);
     if (dt->parsed()) return make_build_data(dir, out, speech_script, quiet, preview);
+    if (pg->parsed()) return make_page(dir, out, speech_script, site);
     if (nm->parsed()) {
       std::printf("%s\n", board::command_name(dir).c_str());
       return 0;
