@@ -68,6 +68,7 @@ cp "$build/dist/loader-record" "$build/tools/screen/loader-screen" "$dist/"
 echo "make-board: $dist holds:"
 ls -- "$dist"
 echo "Record it:   $(quoted "$dist/loader-record") --help"
+echo "Its page:    $(quoted "$build/tools/board/loader-board") page $(quoted "$dir") $(quoted "$work/web") (after $(quoted "$root/scripts/build-web.sh") once, for the site)"
 if [ "$deb" = 1 ]; then
     echo "make-board: building the Debian package"
     package=$("$root/scripts/build-deb.sh" --board "$dir" "$work/deb")
