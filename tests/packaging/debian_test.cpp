@@ -285,6 +285,31 @@ TEST_F(BoardDeb, WithoutItsToolsItSaysWhatToInstallInOneLine) {
   }
 }
 
+// By default the run folder and the package go beside the board's folder,
+// also when it is named with a slash at its end, as a shell completes it.
+TEST_F(BoardDeb, TheRunFolderAndThePackageGoBesideTheBoardGivenWithASlash) {
+  const fs::path board = new_board(work_.path / "boards", "mine", "\"MINE BBS\"", "");
+  for (const std::string& given :
+       std::vector<std::string>{board.string(), board.string() + "/", "boards/mine/", "boards/mine"}) {
+    SCOPED_TRACE(given);
+    fs::remove_all(work_.path / "boards/mine-loader");
+    for (const auto& e : fs::directory_iterator(work_.path / "boards"))
+      if (e.path().extension() == ".deb") fs::remove(e.path());
+    for (const char* command : {"make", "deb"}) {
+      const auto r = testing_support::run(
+          {.argv = {LOADER_BOARD_TOOL, command, given}, .dir = work_.path.string(), .stderr_to_stdout = true});
+      EXPECT_EQ(r.code, 0) << r.out;
+    }
+    EXPECT_TRUE(fs::is_regular_file(work_.path / "boards/mine-loader/mine-loader"));
+    EXPECT_TRUE(
+        fs::is_regular_file(work_.path / "boards" / ("mine-loader_" LOADER_VERSION "_" + architecture() + ".deb")));
+    std::vector<std::string> in_board;
+    for (const auto& e : fs::directory_iterator(board))
+      if (e.path().filename().string().find("loader") != std::string::npos) in_board.push_back(e.path().filename());
+    EXPECT_EQ(in_board, std::vector<std::string>{}) << "written into the board's folder";
+  }
+}
+
 // The board kit's own name is its package's: a board's package of that name
 // would replace the kit.
 TEST_F(BoardDeb, ABoardNamedAsTheKitsPackageIsRefused) {

@@ -187,6 +187,14 @@ void say_made(const std::string& dir, const std::string& out, const board::Board
       "/) and edit them there: the kit then takes them as they are");
 }
 
+// The folder DIR lies in (empty for the current one), also when DIR is given
+// with a slash at its end, as a shell completes it.
+std::string folder_of(const std::string& dir) {
+  std::filesystem::path p = std::filesystem::path(dir).lexically_normal();
+  if (p.filename().empty()) p = p.parent_path();
+  return p.parent_path().string();
+}
+
 // The build's data for the board, into OUT.
 int data(const std::string& dir, const std::string& out, const std::string& speech_script, bool quiet,
          const std::string& preview) {
@@ -210,7 +218,7 @@ int make(const std::string& dir, std::string out, const std::string& speech_scri
   const Checked c = checked(dir, preview);
   if (!c.board) return 1;
   const std::string command = board::command_name(dir);
-  if (out.empty()) out = (std::filesystem::path(dir).lexically_normal().parent_path() / command).string();
+  if (out.empty()) out = (std::filesystem::path(folder_of(dir)) / command).string();
   board::Built built = board::find_built(pc::own_folder());
   if (!program.empty()) built.program_file = program;
   const auto data = board_data(dir, c, speech_script, false);
@@ -360,7 +368,7 @@ int deb(const std::string& dir, std::string out, const std::string& speech_scrip
     }
     in.templates[name].assign(text->begin(), text->end());
   }
-  if (out.empty()) out = std::filesystem::path(dir).lexically_normal().parent_path().string();
+  if (out.empty()) out = folder_of(dir);
   board::Built built = board::find_built(pc::own_folder());
   if (!program.empty()) built.program_file = program;
   const auto data = board_data(dir, c, speech_script, false);
