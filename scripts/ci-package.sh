@@ -16,8 +16,9 @@
 # tree, with nothing of the tree on PATH and every compiler and build tool a
 # stub that fails the step when called, the installed loader-board new,
 # the board edited, loader-board make, loader-record (shots that must be the
-# board's own, a WAV), loader-board deb, lintian, and the package unpacked
-# and its menu entry's command started under Xvfb.
+# board's own, a WAV), loader-board deb, lintian, and the package unpacked,
+# then installed beside the kit's (and purged), its menu entry's command
+# started under Xvfb each time.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
@@ -215,6 +216,12 @@ done
     unpacked "$mine_deb" root
     has root/usr/share/doc/mine-loader/copyright "Copyright: 2027 Mine Sysop"
     starts "$sysop/root" mine-loader "MINE BBS loader"
+    # Installed beside the kit's package, it starts from the system's folders.
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$sysop/$mine_deb" >/dev/null
+    status=0
+    (starts "" mine-loader "MINE BBS loader") || status=$?
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q mine-loader >/dev/null
+    [ "$status" -eq 0 ] || exit "$status"
 )
 [ ! -e "$sysop/compilers-called" ] || fail "a compiler was called: $(cat "$sysop/compilers-called")"
 echo "ci-package: the package installed, and a board made, recorded and packaged with it alone, in" \
