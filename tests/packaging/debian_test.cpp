@@ -285,6 +285,20 @@ TEST_F(BoardDeb, WithoutItsToolsItSaysWhatToInstallInOneLine) {
   }
 }
 
+// A folder for the package that cannot be made: one line, and nothing left.
+TEST_F(BoardDeb, AFolderForThePackageThatCannotBeMadeIsSaidInOneLine) {
+  const fs::path board = new_board(work_.path, "rustbelt", "\"RUSTBELT BBS\"", ""), file = work_.path / "a file";
+  write(file, "x");
+  for (const fs::path& out : {file, file / "under"}) {
+    SCOPED_TRACE(out);
+    const auto r = testing_support::run({.argv = {LOADER_BOARD_TOOL, "deb", board.string(), out.string()}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "loader-board: cannot make the folder " + out.string() + ": " + file.string() + " is not a folder\n");
+    EXPECT_EQ(slurp(file), "x");
+  }
+}
+
 // By default the run folder and the package go beside the board's folder,
 // also when it is named with a slash at its end, as a shell completes it.
 TEST_F(BoardDeb, TheRunFolderAndThePackageGoBesideTheBoardGivenWithASlash) {

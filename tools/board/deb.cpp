@@ -122,14 +122,15 @@ Ran run(const std::vector<std::string>& argv, const std::string& dir, const std:
   return r;
 }
 
-// What a failed child said, for a one-line reason: its last line of stderr.
-std::string why(const Ran& r) {
+// What the failed program said, for a one-line reason: its last line of
+// stderr, which names the program when it does not name itself.
+std::string why(const std::string& program, const Ran& r) {
   std::string text = r.err.empty() ? r.out : r.err;
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   const size_t line = text.rfind('\n');
   if (line != std::string::npos) text = text.substr(line + 1);
-  if (r.code == 127 && text.empty()) return "it could not be started";
-  return text.empty() ? "exit code " + std::to_string(r.code) : text;
+  if (text.empty()) text = r.code == 127 ? "it could not be started" : "exit code " + std::to_string(r.code);
+  return text.rfind(program + ":", 0) == 0 ? text : program + ": " + text;
 }
 
 bool on_path(const std::string& program) {
@@ -185,7 +186,7 @@ bool strip_program(const fs::path& path, const fs::path& scratch, std::string* e
   }
   const Ran r = run({"strip", "--remove-section=.comment", "--remove-section=.note", elf.string()}, "");
   if (r.code != 0) {
-    *error = "strip " + path.filename().string() + ": " + why(r);
+    *error = why("strip", r) + " (stripping " + path.filename().string() + ")";
     return false;
   }
   if (!program_file) return true;
@@ -385,7 +386,7 @@ std::optional<std::string> build_deb(const PackageFiles& files, Control control,
   if (scratch.path.empty()) return std::nullopt;
   const Ran arch = run({"dpkg", "--print-architecture"}, "");
   if (arch.code != 0) {
-    *error = "dpkg --print-architecture: " + why(arch);
+    *error = why("dpkg", arch);
     return std::nullopt;
   }
   control.architecture = arch.out.substr(0, arch.out.find('\n'));
@@ -417,7 +418,7 @@ std::optional<std::string> build_deb(const PackageFiles& files, Control control,
   const std::string key = "shlibs:Depends=";
   const size_t at = deps.out.find(key);
   if (deps.code != 0 || at == std::string::npos) {
-    *error = "dpkg-shlibdeps: " + why(deps);
+    *error = why("dpkg-shlibdeps", deps);
     return std::nullopt;
   }
   control.depends = deps.out.substr(at + key.size(), deps.out.find('\n', at) - at - key.size());
@@ -442,7 +443,7 @@ std::optional<std::string> build_deb(const PackageFiles& files, Control control,
   md5.insert(md5.end(), paths.begin(), paths.end());
   const Ran sums = run(md5, root.string());
   if (sums.code != 0) {
-    *error = "md5sum: " + why(sums);
+    *error = why("md5sum", sums);
     return std::nullopt;
   }
   if (!write_file(root / "DEBIAN/control", bytes_of(control_file(control)), false, error) ||
@@ -451,13 +452,16 @@ std::optional<std::string> build_deb(const PackageFiles& files, Control control,
   fs::permissions(root / "DEBIAN", fs::perms(0755), ec);
 
   // Written beside its place and renamed into it, whole or not at all.
-  fs::create_directories(out, ec);
+  if (!out.empty() && !fs::create_directories(out, ec) && !fs::is_directory(out)) {
+    *error = "cannot make the folder " + out + (ec ? ": " + ec.message() : ": something else has its name");
+    return std::nullopt;
+  }
   const std::string deb =
       (fs::path(out) / (control.package + "_" + control.version + "_" + control.architecture + ".deb")).string();
   const std::string part = (fs::path(out) / ("." + control.package + ".deb.part")).string();
   const Ran built = run({"dpkg-deb", "--root-owner-group", "--build", root.string(), part}, "");
   if (built.code != 0 || std::rename(part.c_str(), deb.c_str()) != 0) {
-    *error = built.code != 0 ? "dpkg-deb: " + why(built) : "cannot write " + deb + ": " + std::strerror(errno);
+    *error = built.code != 0 ? why("dpkg-deb", built) : "cannot write " + deb + ": " + std::strerror(errno);
     fs::remove(part, ec);
     return std::nullopt;
   }

@@ -369,6 +369,16 @@ int deb(const std::string& dir, std::string out, const std::string& speech_scrip
     in.templates[name].assign(text->begin(), text->end());
   }
   if (out.empty()) out = folder_of(dir);
+  // A folder for the package that cannot be made is said before the work.
+  std::error_code ec;
+  for (std::filesystem::path p = std::filesystem::absolute(out, ec); !p.empty(); p = p.parent_path()) {
+    if (!std::filesystem::exists(p, ec) && p != p.parent_path()) continue;
+    if (!std::filesystem::is_directory(p, ec)) {
+      say("cannot make the folder " + out + ": " + p.string() + " is not a folder");
+      return 1;
+    }
+    break;
+  }
   board::Built built = board::find_built(pc::own_folder());
   if (!program.empty()) built.program_file = program;
   const auto data = board_data(dir, c, speech_script, false);
