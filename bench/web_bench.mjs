@@ -1,13 +1,18 @@
 // The page's size and speed: the transfer size of build/web/ (gzip as a web
 // server compresses on the fly, and what scripts/serve-web.mjs sends: the
-// brotli or gzip copy the build wrote), the time from navigation to the first
-// picture in headless chromium (cold cache, median of runs), the time to the
-// start screen on chromium's Slow 3G with the time intro.wasm took to arrive,
-// and the share of a core the page's main thread uses in the show (the
-// browser's own task time over a span of wall time). Run after
-// scripts/build-web.sh and npm ci in tests/web:
-//   node bench/web_bench.mjs [--runs N] [--slow-runs N] [--site DIR]
-import { readdirSync, readFileSync, existsSync } from "node:fs";
+// brotli or gzip copy the build wrote), in all and before the start screen
+// (the page, its script and style, the program and its program file), the
+// time from navigation to the first picture in headless chromium (cold
+// cache, median of runs), the time to the start screen on chromium's Slow 3G
+// with the times intro.wasm and loader took to arrive, and the share of a
+// core the page's main thread uses in the show (the browser's own task time
+// over a span of wall time). Then how long the board kit takes to write a
+// board's page from the site (loader-board page, the whole process's wall
+// time, median of runs). Run after scripts/build-web.sh and npm ci in tests/web:
+//   node bench/web_bench.mjs [--runs N] [--slow-runs N] [--kit-runs N] [--site DIR]
+import { readdirSync, readFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { tmpdir } from "node:os";
 import { gzipSync } from "node:zlib";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -21,11 +26,14 @@ const option = (name, fallback) => {
 const siteDir = path.resolve(option("--site", path.join(root, "build/web")));
 const runs = Number(option("--runs", 5));
 const slowRuns = Number(option("--slow-runs", 3));
+const kitRuns = Number(option("--kit-runs", 10));
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // Every file a browser fetches (not the compressed copies, not embedded.js).
-let raw = 0, packed = 0, sent = 0;
+// The start screen waits for these.
+const forStart = new Set(["index.html", "page.js", "page.css", "intro.js", "intro.wasm", "loader"]);
+let raw = 0, packed = 0, sent = 0, sentForStart = 0;
 for (const name of readdirSync(siteDir).filter((n) => !/\.(br|gz)$/.test(n) && n !== "embedded.js").sort()) {
   const file = path.join(siteDir, name);
   const bytes = readFileSync(file);
@@ -35,11 +43,13 @@ for (const name of readdirSync(siteDir).filter((n) => !/\.(br|gz)$/.test(n) && n
   raw += bytes.length;
   packed += gz;
   sent += out;
+  if (forStart.has(name)) sentForStart += out;
   console.log(`  ${name.padEnd(20)} ${String(bytes.length).padStart(8)} bytes, ${String(gz).padStart(7)} gzip, ` +
     `${String(out).padStart(7)} sent${copy ? ` (${path.extname(copy).slice(1)})` : ""}`);
 }
 console.log(`transfer size: ${(packed / 1024).toFixed(0)} KiB gzip, ${(sent / 1024).toFixed(0)} KiB as served ` +
-  `(${(raw / 1024).toFixed(0)} KiB raw)`);
+  `(${(raw / 1024).toFixed(0)} KiB raw); ${(sentForStart / 1024).toFixed(0)} KiB as served before the start screen ` +
+  `(${[...forStart].join(", ")})`);
 
 const site = await serve(siteDir);
 const chromium = await launch("chromium");
@@ -65,12 +75,13 @@ try {
     slow.push(await page.evaluate(() => ({
       first: window.loaderPage.firstFrameMs,
       wasm: performance.getEntriesByName(new URL("intro.wasm", location).href)[0]?.responseEnd ?? NaN,
+      loader: performance.getEntriesByName(new URL("loader", location).href)[0]?.responseEnd ?? NaN,
     })));
     await context.close();
   }
   if (slowRuns > 0) console.log(`Slow 3G: start screen at ${median(slow.map((x) => x.first)).toFixed(0)} ms median of ${slowRuns}, ` +
-    `intro.wasm in at ${median(slow.map((x) => x.wasm)).toFixed(0)} ms ` +
-    `(${slow.map((x) => `${x.first.toFixed(0)}/${x.wasm.toFixed(0)}`).join(", ")})`);
+    `intro.wasm in at ${median(slow.map((x) => x.wasm)).toFixed(0)} ms, loader at ${median(slow.map((x) => x.loader)).toFixed(0)} ms ` +
+    `(${slow.map((x) => `${x.first.toFixed(0)}/${x.wasm.toFixed(0)}/${x.loader.toFixed(0)}`).join(", ")})`);
 
   const page = await chromium.browser.newPage();
   await page.goto(site.url + "index.html#keys=F10@0.5,ESC@60+3", { waitUntil: "load" });
@@ -87,4 +98,32 @@ try {
 } finally {
   await chromium.close();
   await site.close();
+}
+
+// loader-board page: the sample's page, and a new board's, from the site.
+const kit = path.resolve(option("--kit", path.join(root, "build/tools/board/loader-board")));
+const boardSite = path.resolve(option("--board-site", path.join(root, "build/web-site")));
+if (kitRuns > 0 && existsSync(kit) && existsSync(boardSite)) {
+  const work = mkdtempSync(path.join(tmpdir(), "loader-web-bench-"));
+  try {
+    const runKit = (args) => {
+      const r = spawnSync(kit, args, { stdio: ["ignore", "ignore", "pipe"] });
+      if (r.status !== 0) throw new Error(`${kit} ${args.join(" ")}: exit ${r.status}: ${r.stderr}`);
+    };
+    runKit(["new", path.join(work, "board"), "--name", "BENCH BBS"]);
+    for (const [what, board] of [["the sample", path.join(root, "boards/nightfall")], ["a new board", path.join(work, "board")]]) {
+      const times = [];
+      for (let i = 0; i <= kitRuns; i++) {
+        const out = path.join(work, `page-${i}`); // a fresh folder each time: every file written
+        const start = process.hrtime.bigint();
+        runKit(["page", board, out, "--site", boardSite]);
+        if (i > 0) times.push(Number(process.hrtime.bigint() - start) / 1e9); // the first warms the caches
+        rmSync(out, { recursive: true, force: true });
+      }
+      console.log(`loader-board page, ${what}: ${median(times).toFixed(3)} s median of ${kitRuns} ` +
+        `(${Math.min(...times).toFixed(3)} to ${Math.max(...times).toFixed(3)})`);
+    }
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
 }

@@ -13,8 +13,9 @@
 # LOADER_BOARD_BUILD=FOLDER puts dist/ (and deb/) there instead of
 # build/boards/FOLDER.
 # --deb: then also the board's Debian package, named as its start command
-# (NAME-loader), into build/boards/FOLDER/deb/; the board's board.toml must
-# give its [credits], which the package's copyright file carries.
+# (NAME-loader), made by the kit from the same programs (loader-board deb)
+# into build/boards/FOLDER/deb/; the board's board.toml must give its
+# [credits], which the package's copyright file carries.
 # A voice given as speech.txt is spoken by the voice LOADER_VOICE names
 # (festival, the default, or espeak-ng; scripts/lib.sh), installed when
 # missing, and by no other.
@@ -48,19 +49,16 @@ export LOADER_VOICE
 build=$root/build
 [ -f "$build/CMakeCache.txt" ] || (cd "$root" && cmake --preset release >/dev/null)
 echo "make-board: building the kit and the programs in $build"
-cmake --build "$build" -j "$LOADER_JOBS" --target loader-board loader loader-record loader-screen >/dev/null
+targets="loader-board loader loader-record loader-screen"
+# A package takes the kit's templates of the menu entry, metainfo and man page.
+[ "$deb" = 0 ] || targets="$targets packaging"
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$LOADER_JOBS" --target $targets >/dev/null
 
 # A board with problems still gets the previews of its two screens, the
 # problems marked on them.
 mkdir -p -- "$dist"
 "$build/tools/board/loader-board" make "$dir" "$dist" --preview "$dist"
-command=$("$build/tools/board/loader-board" name "$dir")
-# A package needs the board's credits: checked now, before the long part (the
-# package's build makes its copyright file and README again).
-if [ "$deb" = 1 ]; then
-    "$build/tools/board/loader-board" package "$dir" "$work/package" --command "$command" \
-        --recorder "$command-record" --under "boards/${command%-loader}" >/dev/null
-fi
 cp "$build/dist/loader-record" "$build/tools/screen/loader-screen" "$dist/"
 "$dist/loader-record" --keys "F10@1,ESC@30+3,ENTER@45" \
     --shot 0.5:"$dist/preview-form.png" --shot 13:"$dist/preview-show.png" --shot 40:"$dist/preview-end.png" \
@@ -68,8 +66,8 @@ cp "$build/dist/loader-record" "$build/tools/screen/loader-screen" "$dist/"
 echo "make-board: $dist holds:"
 ls -- "$dist"
 echo "Record it:   $(quoted "$dist/loader-record") --help"
+echo "Its page:    $(quoted "$build/tools/board/loader-board") page $(quoted "$dir") $(quoted "$work/web") (after $(quoted "$root/scripts/build-web.sh") once, for the site)"
 if [ "$deb" = 1 ]; then
-    echo "make-board: building the Debian package"
-    package=$("$root/scripts/build-deb.sh" --board "$dir" "$work/deb")
-    echo "make-board: the package is $package (install it with: apt install $package)"
+    echo "make-board: making the Debian package"
+    "$build/tools/board/loader-board" deb "$dir" "$work/deb"
 fi

@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 PACKAGES="g++ cmake make pkg-config libsdl2-dev libx11-dev libxext-dev libxmp-dev libgtest-dev libbenchmark-dev \
 libpng-dev zlib1g-dev libcli11-dev libxxhash-dev console-data"
 PACKAGES="$PACKAGES libtomlplusplus-dev scdoc"
+# The kit's brotli copies of a board's page.
+PACKAGES="$PACKAGES libbrotli-dev"
 # loader-record --video: FFmpeg's libraries.
 PACKAGES="$PACKAGES libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev"
 if [ "${LOADER_TEST_PACKAGES:-0}" = 1 ]; then

@@ -1,23 +1,29 @@
 # The page's build, included by the top CMakeLists.txt under emcmake (the
 # preset web; scripts/build-web.sh sets it up):
-#   emcmake cmake --preset web [-B DIR -DLOADER_NATIVE_BUILD=NATIVE -DLOADER_WEB_OUT=OUT]
-# Its programs are WebAssembly, so the programs the build runs (fonts,
-# crunched screens, the board's data) come from a native build of this tree,
-# whose board the page shows. libxmp is built from Debian's source package.
-set(LOADER_NATIVE_BUILD "" CACHE PATH "a native build of this tree: its host tools make the page's data, its board is the page's")
-set(LOADER_WEB_OUT ${CMAKE_BINARY_DIR}/site CACHE PATH "where the page's files go")
+#   emcmake cmake --preset web [-B DIR -DLOADER_NATIVE_BUILD=NATIVE -DLOADER_WEB_SITE=SITE -DLOADER_WEB_OUT=OUT]
+# It makes the site, the page's files that are the same for every board (the
+# page, its script, style and service worker, the program intro.js and
+# intro.wasm, with their compressed copies), and reads no board: a board's
+# page is the site and the board's own files beside it, which the board kit
+# writes (loader-board page). For the sample it runs the native build's kit
+# into OUT. Its programs are WebAssembly, so the programs the build runs (the
+# font generator, the kit) come from a native build of this tree. libxmp is
+# built from Debian's source package.
+set(LOADER_NATIVE_BUILD "" CACHE PATH "a native build of this tree, whose host tools the page's build runs")
+set(LOADER_WEB_SITE ${LOADER_NATIVE_BUILD}/web-site CACHE PATH
+    "where the site goes (the native build's kit makes boards' pages from it, by default)")
+set(LOADER_WEB_OUT ${CMAKE_BINARY_DIR}/page CACHE PATH "where the sample's page goes")
 if(NOT EXISTS "${LOADER_NATIVE_BUILD}/host-tools.cmake")
   message(FATAL_ERROR "LOADER_NATIVE_BUILD (${LOADER_NATIVE_BUILD}) names no configured native build of this tree "
                       "(scripts/build-web.sh makes one)")
 endif()
 include(${LOADER_NATIVE_BUILD}/host-tools.cmake)
-load_cache(${LOADER_NATIVE_BUILD} READ_WITH_PREFIX host_ LOADER_BOARD XXHASH_INCLUDEDIR)
-set(LOADER_HOST_BOARD ${host_LOADER_BOARD})
-# The native build configured anew (another board, say): so is the page.
+load_cache(${LOADER_NATIVE_BUILD} READ_WITH_PREFIX host_ XXHASH_INCLUDEDIR)
+# The native build configured anew: so is the page.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LOADER_NATIVE_BUILD}/CMakeCache.txt)
 
-# The page's files are its run folder.
-set(LOADER_DIST_DIR ${LOADER_WEB_OUT})
+# The program goes into the site.
+set(LOADER_DIST_DIR ${LOADER_WEB_SITE})
 
 include(${CMAKE_CURRENT_LIST_DIR}/libxmp.cmake)
 

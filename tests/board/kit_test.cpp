@@ -28,6 +28,7 @@
 #include "tools/board/face.h"
 #include "tools/board/face_frames.h"
 #include "tools/board/kit.h"
+#include "tools/board/page.h"
 #include "tools/board/pages.h"
 #include "tools/board/screens.h"
 #include "tools/board/settings.h"
@@ -254,9 +255,10 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
 }
 
 // Any name the kit takes reaches the page's <title>, the menu entry and the
-// metainfo as text, whatever CMake, HTML or XML would make of it: they read
-// the title from the header the kit writes for the window, as one string, and
-// put it in as it stands.
+// metainfo as text, whatever CMake, HTML or XML would make of it: the menu
+// entry and metainfo read the title from the header the kit writes for the
+// window, as one string, and put it in as it stands; the kit writes the
+// page's itself.
 TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
   auto unescape = [](const std::string& s) {
     std::string out;
@@ -303,7 +305,13 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     const auto data = board::make_data(b, "", &error);
     ASSERT_TRUE(data) << error;
     ASSERT_TRUE(pc::write_whole_file(d.file("window_title.h"), data->at("window_title.h"), &error)) << error;
-    const std::string html = script_output(PAGE_TITLE_SCRIPT, {std::string("IN=") + PAGE_HTML});
+    // The page's title, as the kit writes a board's page.
+    std::string page_error;
+    const auto templ = screen::read_file(PAGE_HTML, &page_error);
+    ASSERT_TRUE(templ) << page_error;
+    const auto page = board::page_index(std::string(templ->begin(), templ->end()), s->name + " loader", {}, &page_error);
+    ASSERT_TRUE(page) << page_error;
+    const std::string& html = *page;
     const size_t open = html.find("<title>"), close = html.find("</title>", open);
     ASSERT_NE(close, std::string::npos) << html;
     EXPECT_EQ(unescape(html.substr(open + 7, close - open - 7)), name + " loader");

@@ -1,19 +1,20 @@
-// The Debian packaging made for a board (scripts/build-deb.sh --prepare): the
-// package named after the board's folder by the build's own rule, and the
-// board's title, whatever the kit accepts, in a control file dpkg takes,
-// its fields intact. No package is built: dpkg-gencontrol writes the
-// binary package's control file as the build would, and dpkg-deb packs it.
+// The Debian packages: the sample's, built from a copy of the tree
+// (scripts/build-deb.sh --prepare makes the copy; nothing is built here), and
+// a board's own, made by the kit with dpkg-deb (loader-board deb) from the
+// built programs with no compiler: its files and control fields for a board
+// with an awkward name and a home page, and what it refuses, with nothing
+// written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tests/support/command.h"
 #include "tests/support/run_dir.h"
-#include "tools/board/kit.h"
-#include "tools/board/settings.h"
+#include "tools/board/program_file.h"
 
 namespace {
 
@@ -34,271 +35,308 @@ std::string chomp(std::string s) {
 
 bool have(const char* program) { return testing_support::shell(std::string("command -v ") + program).code == 0; }
 
-// The copy of the tree with its debian/ made for the board folder `board`.
-fs::path prepare(const fs::path& board, const fs::path& out, const std::vector<std::string>& env = {}) {
-  const auto r =
-      testing_support::run({.argv = {BUILD_DEB, "--board", board.string(), "--prepare", out.string()}, .env = env}, 120);
-  EXPECT_EQ(r.code, 0) << r.err;
-  return chomp(r.out);
-}
-
-// A control file's fields, by name, of all its paragraphs; continuation
-// lines joined with "\n".
-std::map<std::string, std::string> fields_of(const std::string& text, std::string* broken) {
-  std::map<std::string, std::string> fields;
-  std::istringstream in(text);
-  std::string last;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty()) {
-      last.clear();
-      continue;
-    }
-    if (line[0] == ' ' && !last.empty()) {
-      fields[last] += "\n" + line;
-      continue;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0) {
-      *broken += "not a field: '" + line + "'\n";
-      continue;
-    }
-    last = line.substr(0, colon);
-    const size_t value = line.find_first_not_of(' ', colon + 1);
-    if (fields.count(last)) *broken += "field " + last + " twice\n";
-    fields[last] = value == std::string::npos ? "" : line.substr(value);
-  }
-  return fields;
-}
-
-size_t characters(const std::string& utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string toml_string(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-  return out + "\"";
-}
-
 void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
-class DebianPackaging : public testing::Test {
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The sample's package build hands CMake the board's path as one word
+// wherever the tree lies: in a folder with spaces, quotes or a $ in its name.
+TEST(DebianPackaging, TheSamplesBuildGivesCMakeTheBoardsPathWholeWhereverTheTreeLies) {
+  if (!have("make")) GTEST_SKIP() << "make is not installed";
+  ScratchDir work;
+  for (const std::string out : {"a folder/with  spaces", "a \"quoted\" `one` $HOME"}) {
+    SCOPED_TRACE(out);
+    const auto prepared = testing_support::run({.argv = {BUILD_DEB, "--prepare", (work.path / out).string()}}, 120);
+    ASSERT_EQ(prepared.code, 0) << prepared.err;
+    const fs::path src = chomp(prepared.out);
+    // The configure step as make hands it to the shell, with dh_auto_configure
+    // printing the words it is given.
+    const auto dry = testing_support::run(
+        {.argv = {"make", "-s", "-n", "-f", "debian/rules", "override_dh_auto_configure"}, .dir = src.string()});
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    const auto words = testing_support::run(
+        {.argv = {"/bin/sh", "-c", "dh_auto_configure() { printf '%s\\n' \"$@\"; }\n" + dry.out}, .dir = src.string()});
+    ASSERT_EQ(words.code, 0) << words.err;
+    EXPECT_TRUE(contains(words.out, "\n-DLOADER_BOARD=" + (src / "boards/nightfall").string() + "\n"))
+        << dry.out << words.out;
+  }
+}
+
+// A board of its own, made by the kit in work/FOLDER with the name given in
+// board.toml, every part credited, and the home page given (or none).
+fs::path new_board(const fs::path& work, const std::string& folder, const std::string& toml_name,
+                   const std::string& homepage) {
+  const fs::path board = work / folder;
+  const auto made =
+      testing_support::run({.argv = {LOADER_BOARD_TOOL, "new", board.string()}, .stderr_to_stdout = true});
+  EXPECT_EQ(made.code, 0) << made.out;
+  std::string toml = slurp(board / "board.toml");
+  const size_t name = toml.find("\nname = ") + 1;
+  toml.replace(name, toml.find('\n', name) - name,
+               "name = " + toml_name + (homepage.empty() ? "" : "\nhomepage = \"" + homepage + "\""));
+  for (const char* part : {"pages", "screens"}) {
+    const std::string by = std::string("# ") + part + " = \"YEAR NAME\"",
+                      licence = std::string("# ") + part + "-licence";
+    toml.replace(toml.find(by), by.size(), std::string(part) + " = \"2026 Bob Sysop\"");
+    const size_t l = toml.find(licence);
+    toml.replace(l, toml.find('\n', l) - l, std::string(part) + "-licence = \"CC-BY-4.0\"");
+  }
+  write(board / "board.toml", toml);
+  return board;
+}
+
+std::string architecture() { return chomp(testing_support::run({.argv = {"dpkg", "--print-architecture"}}).out); }
+
+class BoardDeb : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"dpkg-gencontrol", "dpkg-parsechangelog", "dpkg-deb"})
+    for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps", "strip"})
       if (!have(tool)) GTEST_SKIP() << tool << " is not installed (dpkg-dev: LOADER_TEST_PACKAGES=1 scripts/setup.sh)";
   }
   ScratchDir work_;
 };
 
-// Folder names of every kind give a package name of a-z, 0-9 and -, the same
-// one the build gives the start command, in a changelog dpkg reads.
-TEST_F(DebianPackaging, AnyBoardFolderNamesItsPackageAsTheBuildNamesItsCommand) {
-  const struct {
-    std::string folder, package;
-  } cases[] = {
-      {"Rust Belt", "rust-belt-loader"},
-      {"--", "board-loader"},
-      {"C:\\BBS;$(id)`id`", "c-bbs-id-id-loader"},
-      {"\xc3\x9cn\xc3\xaf" "code.BBS", "n-code-bbs-loader"},
+// The package holds the board's run folder under its name, with its menu
+// entry, metainfo, icons, man page and documents, each file's mode and
+// owner as installed; the title is escaped in each (tests/board/deb_test.cpp
+// reads each back). No compiler is asked: every one on PATH is a stub that
+// notes its call.
+TEST_F(BoardDeb, HoldsTheBoardsRunFolderAndItsFilesUnderItsName) {
+  const std::string title =
+      "BOB'S \\\"BBS\\\" & \xc3\x9c"
+      "BER \xe2\x98\x8e";  // as board.toml writes it
+  const fs::path board = new_board(work_.path, "Bob's \"BBS\"", "\"" + title + "\"", "https://bob.example/a&b/");
+  const std::string name = "bob-s-bbs-loader", shown =
+                                                   "BOB'S \"BBS\" & \xc3\x9c"
+                                                   "BER \xe2\x98\x8e loader";
+  const fs::path stubs = work_.path / "stubs", called = work_.path / "compilers-called";
+  fs::create_directories(stubs);
+  for (const char* compiler : {"cc", "gcc", "g++", "c++", "clang", "clang++", "cmake", "make", "emcc"}) {
+    write(stubs / compiler,
+          "#!/bin/sh\necho \"$0 $*\" >> '" + called.string() + "'\necho \"$0: no compiler\" >&2\nexit 1\n");
+    fs::permissions(stubs / compiler, fs::perms(0755));
+  }
+  const fs::path out = work_.path / "out";
+  const auto r = testing_support::run({.argv = {LOADER_BOARD_TOOL, "deb", board.string(), out.string()},
+                                       .env = {"PATH=" + stubs.string() + ":" + std::getenv("PATH")},
+                                       .stderr_to_stdout = true},
+                                      300);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(fs::exists(called)) << slurp(called);
+  const std::string arch = architecture();
+  const fs::path deb = out / (name + "_" LOADER_VERSION "_" + arch + ".deb");
+  EXPECT_TRUE(contains(r.out, "the package is " + deb.string() + "; install it with: sudo apt install ")) << r.out;
+  ASSERT_TRUE(fs::is_regular_file(deb)) << r.out;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "only the package is left";
+
+  const std::map<std::string, std::string> fields = {
+      {"Package", name},         {"Version", LOADER_VERSION},
+      {"Architecture", arch},    {"Maintainer", "bob-s-bbs sysop <sysop@bob-s-bbs.example>"},
+      {"Suggests", LOADER_NAME}, {"Section", "misc"},
+      {"Priority", "optional"},  {"Homepage", "https://bob.example/a&b/"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.folder);
-    const fs::path board = work_.path / c.folder;
-    fs::create_directories(board);
-    write(board / "board.toml", "name = \"X\"\n");
-    const fs::path src = prepare(board, work_.path / "out");
-    const std::string slug = c.package.substr(0, c.package.size() - 7);
-    const auto named = testing_support::run({.argv = {"cmake", "-DBOARD=" + board.string(), "-P",
-                                                      std::string(LOADER_SOURCE_DIR) + "/cmake/board_name.cmake"}});
-    EXPECT_EQ(chomp(named.out), c.package) << "the build's own rule";
-    std::string broken;
-    const auto control = fields_of(slurp(src / "debian/control"), &broken);
-    EXPECT_EQ(broken, "");
-    EXPECT_EQ(control.at("Package"), c.package);
-    EXPECT_EQ(control.at("Source"), c.package);
-    const std::string changelog = (src / "debian/changelog").string();
-    for (const auto& [field, value] : {std::pair<std::string, std::string>{"Source", c.package},
-                                       {"Maintainer", slug + " sysop <sysop@" + slug + ".example>"}}) {
-      const auto r = testing_support::run({.argv = {"dpkg-parsechangelog", "-l", changelog, "-S", field}});
-      EXPECT_EQ(r.code, 0) << r.err;
-      EXPECT_EQ(chomp(r.out), value) << field;
-    }
-    EXPECT_EQ(chomp(slurp(src / "debian/board")), "boards/" + slug);
-    EXPECT_TRUE(fs::is_regular_file(src / "boards" / slug / "board.toml"));
-  }
-}
+  for (const auto& [field, value] : fields)
+    EXPECT_EQ(chomp(testing_support::run({.argv = {"dpkg-deb", "-f", deb.string(), field}}).out), value) << field;
+  const std::string depends = testing_support::run({.argv = {"dpkg-deb", "-f", deb.string(), "Depends"}}).out;
+  for (const char* library : {"libc6 (>= ", "libsdl2-2.0-0", "libxmp4"})
+    EXPECT_TRUE(contains(depends, library)) << depends;
+  const std::string description = testing_support::run({.argv = {"dpkg-deb", "-f", deb.string(), "Description"}}).out;
+  EXPECT_EQ(description.substr(0, description.find('\n')), shown + ", an advertisement intro for a bulletin board");
+  const std::string size =
+      chomp(testing_support::run({.argv = {"dpkg-deb", "-f", deb.string(), "Installed-Size"}}).out);
+  EXPECT_GT(std::stoi(size), 500) << size;
 
-// The package's build hands CMake the board's path as one word wherever the
-// tree lies: in a folder with spaces, quotes or a $ in its name.
-TEST_F(DebianPackaging, TheBuildGivesCMakeTheBoardsPathWholeWhereverTheTreeLies) {
-  if (!have("make")) GTEST_SKIP() << "make is not installed";
-  const fs::path board = work_.path / "Rust Belt";
-  fs::create_directories(board);
-  write(board / "board.toml", "name = \"X\"\n");
-  for (const std::string out : {"a folder/with  spaces", "a \"quoted\" `one` $HOME"}) {
-    SCOPED_TRACE(out);
-    const fs::path src = prepare(board, work_.path / out);
-    // The configure step as make hands it to the shell, with dh_auto_configure
-    // printing the words it is given.
-    const auto dry = testing_support::run({.argv = {"make", "-s", "-n", "-f", "debian/rules", "override_dh_auto_configure"},
-                                           .dir = src.string()});
-    ASSERT_EQ(dry.code, 0) << dry.err;
-    const auto words = testing_support::run(
-        {.argv = {"/bin/sh", "-c", "dh_auto_configure() { printf '%s\\n' \"$@\"; }\n" + dry.out}, .dir = src.string()});
-    ASSERT_EQ(words.code, 0) << words.err;
-    EXPECT_NE(words.out.find("\n-DLOADER_BOARD=" + (src / "boards/rust-belt").string() + "\n"), std::string::npos)
-        << dry.out << words.out;
-  }
-}
-
-// A board whose voice is speech.txt is spoken at build time by one voice, the
-// one its Build-Depends name and the build is given (debian/rules exports
-// it to the speech script), whatever else the machine has: festival's, or
-// espeak-ng's when LOADER_VOICE asks for it. A recording needs none.
-TEST_F(DebianPackaging, ABoardsTextIsSpokenByTheOneVoiceItsBuildDependsName) {
-  if (!have("make") || !have("dh_listpackages")) GTEST_SKIP() << "make and debhelper are needed";
-  const std::string base = "debhelper-compat (= 13)";
-  const struct {
-    const char* voice;  // speech.wav for nullptr
-    std::vector<std::string> env;
-    std::string depends, rules_voice;
-  } cases[] = {
-      {"speech.txt", {}, ", festival, festvox-us-slt-hts, sox", "festival"},
-      {"speech.txt", {"LOADER_VOICE=festival"}, ", festival, festvox-us-slt-hts, sox", "festival"},
-      {"speech.txt", {"LOADER_VOICE=espeak-ng"}, ", espeak-ng, sox", "espeak-ng"},
-      {"speech.wav", {"LOADER_VOICE=espeak-ng"}, "", "festival"},
+  // Every file, its mode and its owner.
+  std::set<std::string> expected = {
+      "-rwxr-xr-x usr/bin/" + name,
+      "-rwxr-xr-x usr/libexec/" + name + "/loader",
+      "-rw-r--r-- usr/share/" + name + "/apocalyp.669",
+      "-rw-r--r-- usr/share/applications/" + name + ".desktop",
+      "-rw-r--r-- usr/share/metainfo/" + name + ".metainfo.xml",
+      "-rw-r--r-- usr/share/man/man6/" + name + ".6.gz",
+      "-rw-r--r-- usr/share/doc/" + name + "/copyright",
+      "-rw-r--r-- usr/share/doc/" + name + "/README",
+      "-rw-r--r-- usr/share/doc/" + name + "/changelog.gz",
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.voice) + (c.env.empty() ? "" : " " + c.env[0]));
-    const fs::path board = work_.path / "rustbelt";
-    fs::remove_all(board);
-    fs::create_directories(board);
-    write(board / "board.toml", "name = \"X\"\n");
-    write(board / c.voice, "CALL US\n");
-    const fs::path src = prepare(board, work_.path / "out", c.env);
-    std::string broken;
-    const auto control = fields_of(slurp(src / "debian/control"), &broken);
-    std::string depends = control.at("Build-Depends");
-    for (size_t at; (at = depends.find('\n')) != std::string::npos;) depends.erase(at, 1);
-    for (size_t at; (at = depends.find("  ")) != std::string::npos;) depends.erase(at, 1);
-    EXPECT_TRUE(depends.ends_with("scdoc" + c.depends)) << depends;
-    for (const char* voice : {"festival", "espeak-ng"})
-      EXPECT_EQ(depends.find(voice) != std::string::npos, c.depends.find(voice) != std::string::npos) << depends;
-    // The voice the package's build speaks with, as debian/rules gives it.
-    const auto rules = testing_support::run({.argv = {"make", "-s", "-f", "debian/rules", "--eval",
-                                                      "print-voice: ; @echo \"$$LOADER_VOICE\"", "print-voice"},
-                                             .env = {"LOADER_VOICE=something-else"}, .dir = src.string()});
-    ASSERT_EQ(rules.code, 0) << rules.err;
-    EXPECT_EQ(chomp(rules.out), c.rules_voice);
+  for (const char* size : {"16", "22", "24", "32", "48", "64", "128", "256"})
+    expected.insert(std::string("-rw-r--r-- usr/share/icons/hicolor/") + size + "x" + size + "/apps/" + name + ".png");
+  std::set<std::string> listed;
+  std::istringstream listing(testing_support::run({.argv = {"dpkg-deb", "-c", deb.string()}}).out);
+  for (std::string mode, owner, bytes, day, time, path; listing >> mode >> owner >> bytes >> day >> time >> path;) {
+    EXPECT_EQ(owner, "root/root") << path;
+    if (mode[0] == 'd')
+      EXPECT_EQ(mode, "drwxr-xr-x") << path;
+    else
+      listed.insert(mode + " " + path.substr(2));
   }
+  EXPECT_EQ(listed, expected);
+
+  const fs::path root = work_.path / "root";
+  const auto x =
+      testing_support::run({.argv = {"dpkg-deb", "-x", deb.string(), root.string()}, .stderr_to_stdout = true});
+  ASSERT_EQ(x.code, 0) << x.out;
+  const std::string entry = slurp(root / "usr/share/applications" / (name + ".desktop"));
+  EXPECT_TRUE(contains(entry, "\nName=" + shown + "\n")) << entry;
+  EXPECT_TRUE(contains(entry, "\nExec=" + name + " --from-menu\n")) << entry;
+  const std::string metainfo = slurp(root / "usr/share/metainfo" / (name + ".metainfo.xml"));
+  EXPECT_TRUE(contains(metainfo,
+                       "<name>BOB&apos;S &quot;BBS&quot; &amp; \xc3\x9c"
+                       "BER \xe2\x98\x8e loader</name>"))
+      << metainfo;
+  EXPECT_TRUE(contains(metainfo, "<url type=\"homepage\">https://bob.example/a&amp;b/</url>")) << metainfo;
+  EXPECT_TRUE(contains(metainfo, "<image>https://bob.example/a&amp;b/screenshots/show.png</image>")) << metainfo;
+  EXPECT_FALSE(contains(metainfo, "@")) << metainfo;
+  const auto page =
+      testing_support::shell("gzip -dc '" + (root / "usr/share/man/man6" / (name + ".6.gz")).string() + "'");
+  EXPECT_TRUE(contains(page.out, ".TH \"" + name + "\" \"6\" ")) << page.out;
+  EXPECT_TRUE(contains(page.out, "\n" + name +
+                                     " - the BOB'\\&S \"BBS\" & \xc3\x9c"
+                                     "BER \xe2\x98\x8e loader, an advertisement"))
+      << page.out;
+  EXPECT_TRUE(contains(page.out, "\\fI/usr/libexec/" + name + "/loader\\fR")) << page.out;
+  EXPECT_FALSE(contains(page.out, "@")) << page.out;
+
+  const fs::path doc = root / "usr/share/doc" / name;
+  const std::string copyright = slurp(doc / "copyright");
+  EXPECT_TRUE(contains(copyright, "\nFiles: boards/bob-s-bbs/*\nCopyright: 2026 Bob Sysop\nLicense: CC-BY-4.0\n"))
+      << copyright;
+  EXPECT_TRUE(contains(copyright, "\nFiles: boards/bob-s-bbs/start.ans\n       boards/bob-s-bbs/end.ans\n"))
+      << copyright;
+  const std::string readme = slurp(doc / "README");
+  EXPECT_EQ(readme.substr(0, readme.find('\n')), shown);
+  EXPECT_TRUE(contains(readme, "Home page: https://bob.example/a&b/\n")) << readme;
+  EXPECT_FALSE(contains(readme, "-record")) << "the package has no recorder:\n" << readme;
+  const fs::path changelog = work_.path / "changelog";
+  testing_support::shell("gzip -dc '" + (doc / "changelog.gz").string() + "' > '" + changelog.string() + "'");
+  for (const auto& [field, value] : {std::pair<std::string, std::string>{"Source", name},
+                                     {"Version", LOADER_VERSION},
+                                     {"Maintainer", "bob-s-bbs sysop <sysop@bob-s-bbs.example>"}}) {
+    const auto parsed = testing_support::run({.argv = {"dpkg-parsechangelog", "-l", changelog.string(), "-S", field}});
+    EXPECT_EQ(chomp(parsed.out), value) << field << parsed.err;
+  }
+
+  // The program file: the board's data and tail as `make` writes them, after
+  // a program proper stripped of its symbols; the start command goes by the
+  // package's name.
+  const fs::path made = work_.path / "made";
+  ASSERT_EQ(testing_support::run({.argv = {LOADER_BOARD_TOOL, "make", board.string(), made.string()}}).code, 0);
+  std::string error;
+  const fs::path packed = root / "usr/libexec" / name / "loader";
+  const auto packed_proper = board::program_proper(packed.string(), &error);
+  const auto made_proper = board::program_proper((made / "loader").string(), &error);
+  ASSERT_TRUE(packed_proper && made_proper) << error;
+  const auto packed_bytes = testing_support::read_file(packed.string()),
+             made_bytes = testing_support::read_file((made / "loader").string());
+  EXPECT_EQ(
+      std::vector<uint8_t>(packed_bytes.begin() + static_cast<std::ptrdiff_t>(packed_proper->size()),
+                           packed_bytes.end()),
+      std::vector<uint8_t>(made_bytes.begin() + static_cast<std::ptrdiff_t>(made_proper->size()), made_bytes.end()));
+  EXPECT_LE(packed_proper->size(), made_proper->size());
+  const auto symbols = testing_support::run({.argv = {"objdump", "-h", packed.string()}});
+  EXPECT_FALSE(contains(symbols.out, ".symtab") || contains(symbols.out, ".debug_info")) << symbols.out;
+  const auto version = testing_support::run({.argv = {(root / "usr/bin" / name).string(), "--version"}});
+  EXPECT_EQ(version.out, name + " " LOADER_VERSION "\n") << version.err;
 }
 
-// A board's package needs the board's credits: a board without them stops
-// as soon as the kit is built, before the program is, with the kit's lines
-// to add naming the board's own board.toml (not its copy in the build), and
-// no package is made.
-TEST_F(DebianPackaging, ABoardWithoutCreditsStopsBeforeTheProgramIsBuiltWithTheLinesToAdd) {
-  // build-deb.sh installs what the package's build needs when it is missing: run only where it is all there.
-  for (const char* tool : {"dpkg-buildpackage", "dh", "lintian", "desktop-file-validate", "appstreamcli"})
-    if (!have(tool)) GTEST_SKIP() << tool << " is not installed (LOADER_PACKAGE_PACKAGES=1 scripts/setup.sh)";
+// Without the credits the copyright file needs, the lines to add, and no
+// package (nor its folder).
+TEST_F(BoardDeb, ABoardWithoutCreditsIsRefusedWithTheLinesToAddAndNothingIsWritten) {
   const fs::path board = work_.path / "Rust Belt", out = work_.path / "out";
-  fs::create_directories(board);
-  for (const auto& e : fs::directory_iterator(LOADER_SAMPLE_BOARD)) fs::copy_file(e.path(), board / e.path().filename());
-  write(board / "board.toml", "name = \"RUSTBELT BBS\"\n");
-  const auto r = testing_support::run({.argv = {BUILD_DEB, "--board", board.string(), out.string()}}, 900);
+  ASSERT_EQ(testing_support::run({.argv = {LOADER_BOARD_TOOL, "new", board.string()}}).code, 0);
+  const auto r = testing_support::run({.argv = {LOADER_BOARD_TOOL, "deb", board.string(), out.string()}});
   EXPECT_EQ(r.code, 1) << r.out << r.err;
-  EXPECT_NE(r.err.find("\n" + (board / "board.toml").string() + ": the package's copyright file names who made each part"),
-            std::string::npos)
+  EXPECT_TRUE(contains(r.err, (board / "board.toml").string() +
+                                  ":7:1: the package's copyright file names who made each part of the board, and under "
+                                  "what terms; [credits] lacks pages and screens: add under it"))
       << r.err;
-  EXPECT_NE(r.err.find("\n[credits]\npages = \"YEAR NAME\""), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find((out / "src").string() + "/boards"), std::string::npos) << "the copy is named:\n" << r.err;
-  const std::string log = slurp(out / "build.log");
-  EXPECT_NE(log.find("loader-board"), std::string::npos) << "the kit was built";
-  EXPECT_EQ(log.find("Linking CXX executable loader-record"), std::string::npos) << "the program was built too";
-  for (const auto& e : fs::directory_iterator(out)) EXPECT_NE(e.path().extension(), ".deb") << e.path();
+  EXPECT_TRUE(contains(r.err, "\n\npages = \"YEAR NAME\"           # who made pages.txt and board.toml\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "\nloader-board: no package for " + board.string() + " without its credits\n")) << r.err;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_.path), fs::directory_iterator()), 1) << "only the board";
 }
 
-// Every name the kit accepts: the one-line description carries it, under 80
-// characters, and nothing of it becomes a field, a line or a variable of dpkg.
-TEST_F(DebianPackaging, AnyNameTheKitAcceptsGivesAValidControlFile) {
-  const std::string tail = " loader, an advertisement intro for a bulletin board";
+// A machine without a tool the package needs: one line that names what is
+// missing and the package that brings it, before anything is made.
+TEST_F(BoardDeb, WithoutItsToolsItSaysWhatToInstallInOneLine) {
+  const fs::path board = new_board(work_.path, "rustbelt", "\"RUSTBELT BBS\"", ""), out = work_.path / "out";
+  const fs::path some = work_.path / "bin";
+  fs::create_directories(some);
+  for (const char* tool : {"dpkg", "dpkg-deb", "strip", "objdump"})
+    fs::create_symlink(chomp(testing_support::shell(std::string("command -v ") + tool).out), some / tool);
   const struct {
-    std::string name, synopsis;
+    std::string path, says;
   } cases[] = {
-      {"RUSTBELT BBS", "RUSTBELT BBS" + tail},
-      {"A/B & C\\D", "A/B & C\\D" + tail},
-      {"C:\\BBS\\", "C:\\BBS\\" + tail},
-      {"Bob's \"BBS\" <sysop@x>, 24h", "Bob's \"BBS\" <sysop@x>, 24h" + tail},
-      {"#1; `id` $(id) %s", "#1; `id` $(id) %s" + tail},
-      {"${Newline}Depends: evil", "$ {Newline}Depends: evil" + tail},
-      {"${shlibs:Depends}", "$ {shlibs:Depends}" + tail},
-      {"x${", "x${" + tail},
-      {"Package: evil", "Package: evil" + tail},
-      {".", "." + tail},
-      {"  spaced  out  ", "spaced  out  " + tail},
-      {"\xc3\x9c" "BER-BOX \xe2\x98\x8e 24H", "\xc3\x9c" "BER-BOX \xe2\x98\x8e 24H" + tail},
-      {std::string(60, 'X'), std::string(60, 'X') + " loader"},
-      {std::string(27, 'Y'), std::string(27, 'Y') + tail},
-      {std::string(28, 'Z'), std::string(28, 'Z') + " loader"},
+      {some.string(),
+       "loader-board: making a package needs dpkg-shlibdeps, which is not installed here; install it with: sudo "
+       "apt-get "
+       "install dpkg-dev\n"},
+      {(work_.path / "none").string(),
+       "loader-board: making a package needs dpkg, dpkg-deb, dpkg-shlibdeps, strip, objdump, which are not installed "
+       "here; install them with: sudo apt-get install dpkg-dev\n"},
   };
-  const fs::path board = work_.path / "rustbelt";
-  fs::create_directories(board);
-  write(board / "board.toml", "name = \"X\"\n");
-  const fs::path src = prepare(board, work_.path / "out");
-  const fs::path root = work_.path / "package", header = work_.path / "window_title.h";
-  fs::create_directories(root / "DEBIAN");
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    board::Problems problems;
-    const auto settings = board::read_settings("name = " + toml_string(c.name) + "\n", "board.toml", &problems);
-    ASSERT_TRUE(settings) << "the kit refuses this name";
-    board::Board b;
-    b.name = settings->name;
-    std::string error;
-    const auto made = board::make_data(b, "", &error);
-    ASSERT_TRUE(made) << error;
-    const auto& h = made->at("window_title.h");
-    write(header, std::string(h.begin(), h.end()));
-
-    const auto synopsis = testing_support::run(
-        {.argv = {"cmake", "-DTITLE_HEADER=" + header.string(), "-DOUT=debian/substvars", "-P", "debian/synopsis.cmake"},
-         .dir = src.string(), .stderr_to_stdout = true});
-    ASSERT_EQ(synopsis.code, 0) << synopsis.out;
-    const auto gen = testing_support::run(
-        {.argv = {"dpkg-gencontrol", "-prustbelt-loader", "-Tdebian/substvars", "-Vshlibs:Depends=libc6",
-                  "-Vmisc:Depends=", "-P" + root.string()},
-         .dir = src.string(), .stderr_to_stdout = true});
-    ASSERT_EQ(gen.code, 0) << gen.out;
-    EXPECT_EQ(gen.out, "") << "dpkg-gencontrol warns";
-    std::string broken;
-    const std::string text = slurp(root / "DEBIAN/control");
-    const auto fields = fields_of(text, &broken);
-    EXPECT_EQ(broken, "") << text;
-    for (const auto& [field, value] : fields)
-      EXPECT_TRUE(field == "Package" || field == "Version" || field == "Architecture" || field == "Maintainer" ||
-                  field == "Installed-Size" || field == "Depends" || field == "Recommends" || field == "Section" ||
-                  field == "Priority" || field == "Description")
-          << "a field of its own: " << field;
-    EXPECT_EQ(fields.at("Package"), "rustbelt-loader");
-    EXPECT_EQ(fields.at("Depends"), "libc6");
-    // The completion's helpers come with bash-completion.
-    EXPECT_EQ(fields.at("Recommends"), "bash-completion");
-    const std::string& description = fields.at("Description");
-    const std::string first = description.substr(0, description.find('\n'));
-    EXPECT_EQ(first, c.synopsis);
-    EXPECT_LT(characters(first), 80u);
-
-    // dpkg-deb takes the control file and reads the same line back.
-    const std::string deb = (work_.path / "x.deb").string();
-    const auto pack = testing_support::run({.argv = {"dpkg-deb", "--build", "-Znone", root.string(), deb},
-                                            .stderr_to_stdout = true});
-    ASSERT_EQ(pack.code, 0) << pack.out;
-    const auto back = testing_support::run({.argv = {"dpkg-deb", "-f", deb, "Description"}});
-    EXPECT_EQ(back.out.substr(0, back.out.find('\n')), c.synopsis);
+    SCOPED_TRACE(c.path);
+    const auto r = testing_support::run({.argv = {LOADER_BOARD_TOOL, "deb", board.string(), out.string()},
+                                         .env = {"PATH=" + c.path},
+                                         .stderr_to_stdout = true});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, c.says);
+    EXPECT_FALSE(fs::exists(out));
   }
+}
+
+// A folder for the package that cannot be made: one line, and nothing left.
+TEST_F(BoardDeb, AFolderForThePackageThatCannotBeMadeIsSaidInOneLine) {
+  const fs::path board = new_board(work_.path, "rustbelt", "\"RUSTBELT BBS\"", ""), file = work_.path / "a file";
+  write(file, "x");
+  for (const fs::path& out : {file, file / "under"}) {
+    SCOPED_TRACE(out);
+    const auto r = testing_support::run({.argv = {LOADER_BOARD_TOOL, "deb", board.string(), out.string()}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "loader-board: cannot make the folder " + out.string() + ": " + file.string() + " is not a folder\n");
+    EXPECT_EQ(slurp(file), "x");
+  }
+}
+
+// By default the run folder and the package go beside the board's folder,
+// also when it is named with a slash at its end, as a shell completes it.
+TEST_F(BoardDeb, TheRunFolderAndThePackageGoBesideTheBoardGivenWithASlash) {
+  const fs::path board = new_board(work_.path / "boards", "mine", "\"MINE BBS\"", "");
+  for (const std::string& given :
+       std::vector<std::string>{board.string(), board.string() + "/", "boards/mine/", "boards/mine"}) {
+    SCOPED_TRACE(given);
+    fs::remove_all(work_.path / "boards/mine-loader");
+    for (const auto& e : fs::directory_iterator(work_.path / "boards"))
+      if (e.path().extension() == ".deb") fs::remove(e.path());
+    for (const char* command : {"make", "deb"}) {
+      const auto r = testing_support::run(
+          {.argv = {LOADER_BOARD_TOOL, command, given}, .dir = work_.path.string(), .stderr_to_stdout = true});
+      EXPECT_EQ(r.code, 0) << r.out;
+    }
+    EXPECT_TRUE(fs::is_regular_file(work_.path / "boards/mine-loader/mine-loader"));
+    EXPECT_TRUE(
+        fs::is_regular_file(work_.path / "boards" / ("mine-loader_" LOADER_VERSION "_" + architecture() + ".deb")));
+    std::vector<std::string> in_board;
+    for (const auto& e : fs::directory_iterator(board))
+      if (e.path().filename().string().find("loader") != std::string::npos) in_board.push_back(e.path().filename());
+    EXPECT_EQ(in_board, std::vector<std::string>{}) << "written into the board's folder";
+  }
+}
+
+// The board kit's own name is its package's: a board's package of that name
+// would replace the kit.
+TEST_F(BoardDeb, ABoardNamedAsTheKitsPackageIsRefused) {
+  const std::string kit = LOADER_NAME;
+  const fs::path board = new_board(work_.path, kit.substr(0, kit.size() - 7), "\"A BBS\"", ""),
+                 out = work_.path / "out";
+  const auto r = testing_support::run(
+      {.argv = {LOADER_BOARD_TOOL, "deb", board.string(), out.string()}, .stderr_to_stdout = true});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "loader-board: a board's package named " + kit +
+                       " would take the place of the board kit's own package of that name; give the board's folder "
+                       "another name\n");
+  EXPECT_FALSE(fs::exists(out));
 }
 
 }  // namespace

@@ -57,4 +57,61 @@ TEST(Installed, TheBoardKitSpeaksABoardsTextWithItsOwnScript) {
   speaks(moved / kit, "the kit of that root moved elsewhere");
 }
 
+// Installed under a root and that root moved elsewhere (an unpacked
+// package), the kit starts a new board from the sample installed with it and
+// fills the templates installed with it for the board's package: nothing
+// comes from the tree it was built from. Both are marked here to tell.
+TEST(Installed, TheKitMakesABoardAndItsPackageFromWhatIsInstalledWithIt) {
+  for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps", "strip"})
+    if (testing_support::shell(std::string("command -v ") + tool).code != 0)
+      GTEST_SKIP() << tool << " is not installed";
+  ScratchDir work;
+  const fs::path staged = work.path / "stage", moved = work.path / "unpacked", board = work.path / "boards/rustbelt";
+  const auto install = testing_support::run({.argv = {CMAKE_COMMAND, "--install", LOADER_BUILD_DIR, "--prefix", "/usr"},
+                                             .env = {"DESTDIR=" + staged.string()},
+                                             .stderr_to_stdout = true},
+                                            120);
+  ASSERT_EQ(install.code, 0) << install.out;
+  const fs::path data = staged / "usr/share" / LOADER_NAME;
+  for (const char* name : {"desktop.in", "metainfo.xml.in", "intro.6.in"})
+    EXPECT_TRUE(fs::is_regular_file(data / "templates" / name)) << name;
+  for (const auto& e : fs::directory_iterator(LOADER_SAMPLE_BOARD))
+    EXPECT_EQ(testing_support::read_file((data / "sample" / e.path().filename()).string()),
+              testing_support::read_file(e.path().string()))
+        << e.path().filename();
+  auto replace = [](const fs::path& file, const std::string& from, const std::string& to) {
+    auto bytes = testing_support::read_file(file.string());
+    std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << file << " lacks " << from;
+    text.replace(at, from.size(), to);
+    testing_support::write_file(file.string(), {text.begin(), text.end()});
+  };
+  replace(data / "sample/board.toml", "music = \"2026 The loader authors\"", "music = \"2026 The installed sample\"");
+  replace(data / "templates/desktop.in", "Terminal=false\n", "Terminal=false\n# from the installed template\n");
+  fs::rename(staged, moved);
+  const fs::path kit = moved / "usr/bin/loader-board";
+
+  const auto made = testing_support::run(
+      {.argv = {kit.string(), "new", board.string()}, .dir = work.path.string(), .stderr_to_stdout = true});
+  ASSERT_EQ(made.code, 0) << made.out;
+  const auto toml_bytes = testing_support::read_file((board / "board.toml").string());
+  const std::string toml(toml_bytes.begin(), toml_bytes.end());
+  EXPECT_NE(toml.find("music = \"2026 The installed sample\""), std::string::npos) << toml;
+  for (const char* part : {"pages", "screens"})
+    replace(board / "board.toml", std::string("# ") + part + " = \"YEAR NAME\"\n# " + part + "-licence = \"LICENCE\"",
+            std::string(part) + " = \"2026 Rusty\"\n" + part + "-licence = \"CC0-1.0\"");
+
+  const auto deb = testing_support::run({.argv = {kit.string(), "deb", board.string(), work.path.string()},
+                                         .dir = work.path.string(),
+                                         .stderr_to_stdout = true},
+                                        300);
+  ASSERT_EQ(deb.code, 0) << deb.out;
+  const auto entry = testing_support::run({.argv = {"sh", "-c",
+                                                    "dpkg-deb --fsys-tarfile \"$1\"/rustbelt-loader_*.deb | tar -xOf - "
+                                                    "./usr/share/applications/rustbelt-loader.desktop",
+                                                    "sh", work.path.string()}});
+  EXPECT_NE(entry.out.find("\n# from the installed template\n"), std::string::npos) << entry.out << entry.err;
+}
+
 }  // namespace

@@ -26,6 +26,9 @@ import { serve, launch, PredefinedNetworkConditions } from "./site.mjs";
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const siteDir = path.resolve(process.env.LOADER_WEB_DIR || path.join(root, "build/web"));
 const recorder = path.resolve(process.env.LOADER_RECORD || path.join(root, "build/dist/loader-record"));
+// The site every board's page is made from, and the board kit that makes one.
+const boardSite = path.resolve(process.env.LOADER_WEB_SITE || path.join(root, "build/web-site"));
+const kit = path.resolve(process.env.LOADER_BOARD_TOOL || path.join(root, "build/tools/board/loader-board"));
 const kFrameNs = 14268185n; // one retrace of 70.086 Hz, as the program rounds it
 // What the page says to do about a file the server lacks.
 const kLacks = "The server lacks it: copy the page's folder to it again, whole.";
@@ -177,9 +180,9 @@ export function pageTests(browserName) {
   // The recorder's run of a saved key file, with shots and its frame hashes:
   // its exit code (0, or 124 for a run saved while it went on), the shots and
   // the hashes' file.
-  async function replay(keysFile, captures, name) {
+  async function replay(keysFile, captures, name, extra = []) {
     const hashes = path.join(work, `${name}.hashes`);
-    const { code, shots } = await record(["--keys-file", keysFile, "--frame-hashes", hashes], captures, name);
+    const { code, shots } = await record(["--keys-file", keysFile, "--frame-hashes", hashes, ...extra], captures, name);
     return { code, shots, hashes };
   }
 
@@ -366,6 +369,59 @@ export function pageTests(browserName) {
         `${lettered.length} of ${show.length} show pictures with letters, sound peak ${Math.max(loudest, speaking.peak).toFixed(3)}, ` +
         `${rateHz.toFixed(2)} retraces a second, ${compared} pictures as the saved run's recording`);
       await page.close();
+    });
+
+    test("a second board's page, made by the kit from the site with no compiler: its own title, screens and pages, and the sample's program", async (t) => {
+      // A name that HTML and JSON would take for their own.
+      const name = 'RIVER "SIDE" <&> \u00c9T\u00c9 BBS';
+      const board = path.join(work, "second-board"), made = path.join(work, "second-page");
+      await rm(board, { recursive: true, force: true });
+      await rm(made, { recursive: true, force: true });
+      const run = promisify(execFile);
+      await run(kit, ["new", board, "--name", name]);
+      await run(kit, ["page", board, made, "--site", boardSite]);
+      for (const f of ["intro.wasm", "intro.wasm.br", "intro.js"])
+        assert.ok(readFileSync(path.join(made, f)).equals(readFileSync(path.join(siteDir, f))), `${f} is the sample's page's`);
+      assert.ok(readFileSync(path.join(made, "intro.wasm")).equals(readFileSync(path.join(boardSite, "intro.wasm"))), "intro.wasm is the site's");
+
+      const own = await serve(made);
+      try {
+        const { page, errors } = await openPage(own.url + "index.html#keys=F10@1,ESC@20+3", { keepHashes: true, saving: true });
+        assert.equal(await page.title(), `${name} loader`, "the page is titled with the board's name");
+        const manifest = await page.evaluate(async () => (await fetch("manifest.webmanifest")).json());
+        assert.equal(manifest.name, `${name} loader`, "the manifest is named as the page");
+        await waitFor(page, () => window.loaderPage.retraces >= 36, null, 10000, "the start screen");
+        const form = await capture(page);
+        await eventSeen(page, "irqmask 0x7A", 15000);
+        await sleep(3000); // the first page's letters in flight
+        const show = await capture(page);
+        await eventSeen(page, "mode 259", 30000);
+        await sleep(500);
+        const end = await capture(page);
+        await page.keyboard.press("Enter");
+        await waitFor(page, () => window.loaderPage.exitCode === 0, null, 5000, "the end after a key");
+        const saved = await saveRun(page);
+        const drawn = await page.evaluate(() => window.loaderPage.frameHashes);
+
+        // The board's program file, as the recorder runs it: picture for picture what the page drew.
+        const mine = await replay(saved.file, [form, show, end], "second-board", ["--program", path.join(made, "loader")]);
+        assert.equal(mine.code, 0, "the run ends by itself");
+        const compared = compareFrameHashes(drawn, mine.hashes, "the second board's run");
+        assert.ok(compared > 500, `the page's pictures compared (${compared})`);
+        assert.deepEqual(differingCells(form, mine.shots[0], 9, 16), [], "the start screen is the board's");
+        assert.deepEqual(differingCells(show, mine.shots[1], 1, 1), [], "the show's picture is the board's");
+        assert.deepEqual(differingCells(end, mine.shots[2], 9, 8), [], "the end screen is the board's");
+        // The same run of the sample shows another start screen, page and end screen.
+        const sample = await replay(saved.file, [form, show, end], "second-board-sample");
+        assert.ok(differingCells(form, sample.shots[0], 9, 16).length > 0, "not the sample's start screen");
+        assert.ok(differingCells(show, sample.shots[1], 1, 1).length > 0, "not the sample's first page");
+        assert.ok(differingCells(end, sample.shots[2], 9, 8).length > 0, "not the sample's end screen");
+        assert.deepEqual(errors, [], "no error in the page's console");
+        t.diagnostic(`${compared} pictures as the board's recording`);
+        await page.close();
+      } finally {
+        await own.close();
+      }
     });
 
     test("a key typed in the page is the first gesture and reaches the form", async () => {

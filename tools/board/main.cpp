@@ -10,6 +10,13 @@
 //   loader-board new DIR           writes a new board folder DIR to start from
 //   loader-board package DIR OUT   checks, then writes the package's copyright
 //                                  file (from board.toml's [credits]) and README
+//   loader-board page DIR OUT      checks, then writes the board's web page: a
+//                                  built site's files (the page and the program,
+//                                  the same for every board) and the board's
+//                                  own; no compiler
+//   loader-board deb DIR [OUT]     checks DIR and its credits, then makes the
+//                                  board's Debian package from the built
+//                                  programs with dpkg-deb; no compiler
 //
 // With --preview FOLDER a failed check leaves FOLDER/preview-form.png and
 // preview-end.png, the two screens as the intro draws them with each problem
@@ -32,6 +39,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -43,10 +52,12 @@
 #include "host/png_file.h"
 #include "host/self.h"
 #include "host/whole_file.h"
+#include "tools/board/deb.h"
 #include "tools/board/kit.h"
 #include "tools/board/new_board.h"
 #include "tools/board/outputs.h"
 #include "tools/board/package.h"
+#include "tools/board/page.h"
 
 namespace {
 
@@ -181,6 +192,14 @@ void say_made(const std::string& dir, const std::string& out, const board::Board
       "/) and edit them there: the kit then takes them as they are");
 }
 
+// The folder DIR lies in (empty for the current one), also when DIR is given
+// with a slash at its end, as a shell completes it.
+std::string folder_of(const std::string& dir) {
+  std::filesystem::path p = std::filesystem::path(dir).lexically_normal();
+  if (p.filename().empty()) p = p.parent_path();
+  return p.parent_path().string();
+}
+
 // The build's data for the board, into OUT.
 int make_build_data(const std::string& dir, const std::string& out, const std::string& speech_script, bool quiet,
          const std::string& preview) {
@@ -204,7 +223,7 @@ int make_run_folder(const std::string& dir, std::string out, const std::string& 
   const Checked c = checked(dir, preview);
   if (!c.board) return 1;
   const std::string command = board::command_name(dir);
-  if (out.empty()) out = (std::filesystem::path(dir).lexically_normal().parent_path() / command).string();
+  if (out.empty()) out = (std::filesystem::path(folder_of(dir)) / command).string();
   board::Built built = board::find_built(pc::own_folder());
   if (!program.empty()) built.program_file = program;
   const auto data = made_data(dir, c, speech_script, false);
@@ -229,6 +248,38 @@ int make_run_folder(const std::string& dir, std::string out, const std::string& 
   say_made(dir, out, *c.board);
   print_fine(dir, *c.board);
   std::printf("%s\n", board::printable("Run it with: " + board::shell_quoted(out + "/" + command)).c_str());
+  return 0;
+}
+
+// The board's web page OUT, from a built site (site, else the kit's build's
+// or the installed one).
+int make_page(const std::string& dir, const std::string& out, const std::string& speech_script, const std::string& given) {
+  std::string error;
+  const auto site = board::find_site(pc::own_folder(), given, &error);
+  if (!site) {
+    say(error);
+    return 1;
+  }
+  std::error_code ec;
+  if (std::filesystem::equivalent(out, *site, ec)) {
+    say("the page cannot go into its site " + *site + ": give another folder");
+    return 1;
+  }
+  const Checked c = checked(dir, "");
+  if (!c.board) return 1;
+  const auto data = made_data(dir, c, speech_script, false);
+  if (!data) return 1;
+  // The page is titled as the board's window.
+  const auto files = board::page_files(*data, c.board->name + " loader", *site, &error);
+  if (!files || !board::write_page(out, *files, &error)) {
+    print(c.notes);
+    say(error);
+    return 1;
+  }
+  print(c.notes);
+  print_fine(dir, *c.board);
+  std::printf("%s\n", board::printable("Its page is in " + out + ": copy the folder to any web host, or try it with: "
+                                       "python3 -m http.server -d " + board::shell_quoted(out) + " 8000").c_str());
   return 0;
 }
 
@@ -258,17 +309,19 @@ int make_new(const std::string& dir, std::string name, bool named, const std::st
   return 0;
 }
 
-// The package's copyright file and README for the board, into OUT; nothing
-// is written when the board has a problem or lacks a credit its files need.
-int package(const std::string& dir, const std::string& out, const board::Commands& commands, const std::string& under) {
-  const Checked c = checked(dir, "");
-  if (!c.board) return 1;
+// The board's settings and the files its credits cover, for a package;
+// nullopt once it is said what is wrong or which credits to add.
+struct Credited {
+  board::Settings settings;
+  board::CreditedFiles files;
+};
+std::optional<Credited> credited(const std::string& dir) {
   board::Problems problems;
   const auto folder = board::open_folder(dir);
   const auto settings = folder ? board::board_settings(*folder, &problems) : std::nullopt;
   if (!settings) {
     print(problems);
-    return 1;
+    return std::nullopt;
   }
   const board::CreditedFiles files = board::credited_files(*folder);
   const board::MissingCredits missing = board::missing_credits(*settings, files, board::path_of(*folder, "board.toml"));
@@ -280,19 +333,132 @@ int package(const std::string& dir, const std::string& out, const board::Command
       std::fprintf(stderr, "%s\n", board::printable(missing.lines.substr(at, end - at)).c_str());
     std::fprintf(stderr, "\n");
     std::fprintf(stderr, "%s\n", board::printable("loader-board: no package for " + dir + " without its credits").c_str());
-    return 1;
+    return std::nullopt;
   }
+  return Credited{*settings, files};
+}
+
+// The package's copyright file and README for the board, into OUT; nothing
+// is written when the board has a problem or lacks a credit its files need.
+int package(const std::string& dir, const std::string& out, const board::Commands& commands, const std::string& under) {
+  const Checked c = checked(dir, "");
+  if (!c.board) return 1;
+  const auto credits = credited(dir);
+  if (!credits) return 1;
+  const auto& [settings, files] = *credits;
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   std::string error;
-  for (const auto& [name, text] : {std::pair<std::string, std::string>{"copyright", board::debian_copyright(*settings, files, under)},
-                                   {"README", board::readme(*settings, files, commands)}}) {
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"copyright", board::debian_copyright(settings, files, under)},
+                                   {"README", board::readme(settings, files, commands)}}) {
     if (!pc::write_whole_file(out + "/" + name, text, &error)) {
       std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
       return 1;
     }
   }
   std::printf("%s\n", board::printable("loader-board: the package's copyright and README for " + dir + " are in " + out).c_str());
+  return 0;
+}
+
+// The date a package's changelog entry gives: SOURCE_DATE_EPOCH's when it
+// is set (a build made again gives the same package), else now.
+std::string changelog_date() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  const std::time_t t =
+      epoch && *epoch ? static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10)) : std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+  return text;
+}
+
+// The board's Debian package, NAME-loader_VERSION_ARCH.deb, into OUT (by
+// default beside DIR), from its run folder's files, the kit's templates and
+// the built programs; nothing is written when the board has a problem,
+// lacks a credit or a tool the package needs is missing.
+int make_deb(const std::string& dir, std::string out, const std::string& speech_script, const std::string& program) {
+  const Checked c = checked(dir, "");
+  if (!c.board) return 1;
+  const auto credits = credited(dir);
+  if (!credits) return 1;
+  const std::string command = board::command_name(dir);
+  if (command == pc::installed_name()) {
+    say("a board's package named " + command +
+        " would take the place of the board kit's own package of that name; give the board's folder another name");
+    return 1;
+  }
+  if (const std::string missing = board::missing_package_tools(); !missing.empty()) {
+    say(missing);
+    return 1;
+  }
+  board::PackageInput in;
+  const std::string templates = board::find_templates(pc::own_folder());
+  for (const char* name : board::kTemplateNames) {
+    std::string error;
+    const auto text = screen::read_file(templates + "/" + name, &error, int64_t{1} << 20);
+    if (!text) {
+      say("the kit's template " + templates + "/" + name + " cannot be read (" + error +
+          "); a build of the tree makes it (its target packaging, with scdoc installed), and the kit's package "
+          "installs it");
+      return 1;
+    }
+    in.templates[name].assign(text->begin(), text->end());
+  }
+  if (out.empty()) out = folder_of(dir);
+  // A folder for the package that cannot be made is said before the work.
+  std::error_code ec;
+  for (std::filesystem::path p = std::filesystem::absolute(out, ec); !p.empty(); p = p.parent_path()) {
+    if (!std::filesystem::exists(p, ec) && p != p.parent_path()) continue;
+    if (!std::filesystem::is_directory(p, ec)) {
+      say("cannot make the folder " + out + ": " + p.string() + " is not a folder");
+      return 1;
+    }
+    break;
+  }
+  board::Built built = board::find_built(pc::own_folder());
+  if (!program.empty()) built.program_file = program;
+  const auto data = made_data(dir, c, speech_script, false);
+  if (!data) return 1;
+  std::string error;
+  const auto run_folder = board::run_folder_files(*data, command, built, &error);
+  if (!run_folder) {
+    print(c.notes);
+    say(error + (program.empty() ? "; give a built program file with --program" : ""));
+    return 1;
+  }
+  const auto& [settings, credited_files] = *credits;
+  in.name = command;
+  in.title = c.board->name + " loader";
+  in.version = LOADER_VERSION;
+  const auto& links = data->at("metainfo-links.xml");
+  in.links.assign(links.begin(), links.end());
+  in.run_folder = *run_folder;
+  in.picture = data->at("picture.raw");
+  in.pal = data->at("pal.bin");
+  in.copyright = board::debian_copyright(settings, credited_files, "boards/" + command.substr(0, command.size() - 7));
+  in.readme = board::readme(settings, credited_files, {command, ""});
+  in.date = changelog_date();
+  board::Control control;
+  control.package = command;
+  control.version = in.version;
+  control.maintainer = board::maintainer(command);
+  control.suggests = pc::installed_name();  // the kit, its recorder among its tools
+  control.homepage = settings.homepage;
+  control.title = in.title;
+  const auto files = board::package_files(in, &error);
+  const auto written = files ? board::build_deb(*files, control, out, &error) : std::nullopt;
+  if (!written) {
+    print(c.notes);
+    say(error);
+    return 1;
+  }
+  print(c.notes);
+  print_fine(dir, *c.board);
+  const std::string path = std::filesystem::absolute(*written).lexically_normal().string();
+  const std::string said = "loader-board: the package is " + path + "; install it with: sudo apt install " +
+                           board::shell_quoted(path);
+  std::printf("%s\n", board::printable(said).c_str());
   return 0;
 }
 
@@ -326,7 +492,7 @@ int main(int argc, char** argv) {
   dt->add_option("--speech-script", speech_script, speech_help);
   dt->add_flag("--quiet", quiet, "warnings and the closing line only when a file changes");
   dt->add_option("--preview", preview, preview_help);
-  std::string name, sample = LOADER_SAMPLE_BOARD;
+  std::string name, sample = board::default_sample(pc::own_folder());
   auto* nw = app.add_subcommand("new", "write a new board folder DIR: the sample's face, voice and music, the board's "
                                        "name on its pages and screens");
   nw->add_option("DIR", dir, "the new board's folder (new, or empty)")->required();
@@ -342,12 +508,32 @@ int main(int argc, char** argv) {
   pkg->add_option("--recorder", commands.recorder, "the installed recorder's command, which the README names")->required();
   pkg->add_option("--under", under, "the board folder's path in the package's source, for the copyright's Files (boards/NAME)")
       ->required();
+  std::string site;
+  auto* pg = app.add_subcommand("page", "check DIR, then write its web page into OUT: a built site's files (the page "
+                                        "and the program, the same for every board) and the board's own");
+  pg->add_option("DIR", dir, "board folder")->required();
+  pg->add_option("OUT", out, "folder for the page")->required();
+  pg->add_option("--site", site,
+                 "the built site to take the page and program from (default: the kit's own build's web-site, or the "
+                 "installed one)");
+  pg->add_option("--speech-script", speech_script, speech_help);
+  auto* db = app.add_subcommand("deb",
+                                "check DIR and its credits, then make its Debian package in OUT from the built "
+                                "programs, with dpkg-deb");
+  db->add_option("DIR", dir, "board folder")->required();
+  db->add_option("OUT", out, "the folder for the package (default: the folder DIR lies in)");
+  db->add_option(
+      "--program", program,
+      "a built program file to take the program from (default: the kit's own build's, or the installed one)");
+  db->add_option("--speech-script", speech_script, speech_help);
   CLI11_PARSE(app, argc, argv);
   try {
     if (chk->parsed()) return check(dir, preview);
     if (nw->parsed()) return make_new(dir, name, named->count() > 0, sample);
     if (pkg->parsed()) return package(dir, out, commands, under);
     if (dt->parsed()) return make_build_data(dir, out, speech_script, quiet, preview);
+    if (pg->parsed()) return make_page(dir, out, speech_script, site);
+    if (db->parsed()) return make_deb(dir, out, speech_script, program);
     if (nm->parsed()) {
       std::printf("%s\n", board::command_name(dir).c_str());
       return 0;

@@ -5,6 +5,7 @@
 
 #include "assets/screens/design.h"
 #include "assets/textscreen/screen_codec.h"
+#include "host/intro_files.h"
 #include "host/whole_file.h"
 #include "music/kit.h"
 #include "tools/board/folder.h"
@@ -70,6 +71,12 @@ std::string name_for_folder(const std::string& folder) {
   const size_t last = words.rfind(' ');
   if (words.substr(last == std::string::npos ? 0 : last + 1) == "BBS") return words.substr(0, kMaxNameBytes);
   return words.substr(0, kMaxNameBytes - 4) + " BBS";
+}
+
+std::string default_sample(const std::string& own_folder) {
+  const fs::path installed = fs::path(pc::find_data_file(own_folder, "sample/board.toml")).parent_path();
+  std::error_code ec;
+  return fs::is_regular_file(installed / "board.toml", ec) ? installed.string() : std::string(LOADER_SAMPLE_BOARD);
 }
 
 std::string name_problem(const std::string& name) {

@@ -20,6 +20,11 @@ namespace board {
 // left.
 std::string name_for_folder(const std::string& folder);
 
+// The board `new` starts from unless told another, from the kit's own
+// folder: the sample installed with the kit (its data folder's sample/),
+// else the sample of the tree the kit was built from.
+std::string default_sample(const std::string& own_folder);
+
 // What the name breaks of board.toml's rules, or empty.
 std::string name_problem(const std::string& name);
 

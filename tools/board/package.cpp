@@ -95,21 +95,6 @@ std::string files_field(const std::vector<std::string>& names, const std::string
   return out;
 }
 
-std::string xml_escaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 size_t characters(const std::string& utf8) {
   size_t n = 0;
   for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
@@ -240,8 +225,9 @@ std::string readme(const Settings& s, const CreditedFiles& files, const Commands
                  "seconds; any key then dismisses the end screen. Alt+Enter or F11 turns full screen on and off, "
                  "Ctrl+F5 saves a screenshot and Ctrl+F6 the run so far as a key file (man " + commands.start + ").") +
          "\n";
-  out += wrapped(commands.recorder + " runs the intro without a screen and writes its frames, sound and events to files "
-                 "(man " + commands.recorder + ").") + "\n";
+  if (!commands.recorder.empty())
+    out += wrapped(commands.recorder + " runs the intro without a screen and writes its frames, sound and events to "
+                   "files (man " + commands.recorder + ").") + "\n";
   if (!s.homepage.empty()) out += "Home page: " + s.homepage + "\n\n";
   if (!s.credits.empty()) {
     out += "Credits\n-------\n\n";
@@ -260,6 +246,21 @@ std::string readme(const Settings& s, const CreditedFiles& files, const Commands
   out += wrapped("The program is free software under the GNU General Public License, version 2 or any later version; "
                  "a built program file as a whole comes under version 2. The copyright file beside this one says "
                  "which file comes under which terms.");
+  return out;
+}
+
+std::string xml_escaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
   return out;
 }
 

@@ -42,7 +42,8 @@ MissingCredits missing_credits(const Settings& s, const CreditedFiles& files, co
 // credit missing_credits asks for.
 std::string debian_copyright(const Settings& s, const CreditedFiles& files, const std::string& under);
 
-// The installed commands the README names.
+// The installed commands the README names; a package without a recorder of
+// its own has none.
 struct Commands {
   std::string start, recorder;
 };
@@ -50,6 +51,9 @@ struct Commands {
 // The board's README: what the intro is, how to start and end it, its home
 // page, and its credits.
 std::string readme(const Settings& s, const CreditedFiles& files, const Commands& commands);
+
+// Text for XML: & < > " and ' as their entities.
+std::string xml_escaped(const std::string& s);
 
 // The metainfo's <url type="homepage"> and <screenshots> (show.png, form.png
 // and end.png under the homepage's screenshots/), indented for the component,
