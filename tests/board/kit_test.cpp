@@ -1238,8 +1238,9 @@ TEST(Command, NewWritesABoardOfItsOwnNameThatKeepsEveryRule) {
     const bool plain = c.logo == "in plain letters";
     EXPECT_EQ(logo.find('\xDB') == std::string::npos, plain) << "full blocks in block letters only";
     // One line of block letters stands over its reflection, on row 9 at least.
-    if (c.logo == "in block letters")
+    if (c.logo == "in block letters") {
       EXPECT_NE(start[9].find_first_of("\xDC\xDF"), std::string::npos) << "no water under the letters";
+    }
     if (plain) {
       std::string spaced;
       for (char ch : cp) spaced += std::string(spaced.empty() ? "" : " ") + ch;
