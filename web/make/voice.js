@@ -165,6 +165,7 @@ export function mountVoice(element, options = {}) {
   let recording = null, player = null, destroyed = false;
 
   const words = el("textarea", { "data-voice": "words", rows: "2", maxLength: 400, spellcheck: true,
+    style: { width: "100%", boxSizing: "border-box" },
     placeholder: "The words the face speaks, about six seconds of them", "aria-label": "The words the face speaks" });
   const accent = el("select", { "data-voice": "accent", "aria-label": "The voice" },
     ...kAccents.map((a) => el("option", { value: a.id }, a.label)));
