@@ -18,10 +18,10 @@ src=${1:?usage: espeak-ng-data.sh SOURCE OUT}
 out=${2:?usage: espeak-ng-data.sh SOURCE OUT}
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$src" && pwd)
-[ -f "$src/phsource/phonemes" ] && [ -f "$src/src/libespeak-ng/speech.c" ] || {
+if [ ! -f "$src/phsource/phonemes" ] || [ ! -f "$src/src/libespeak-ng/speech.c" ]; then
   echo "espeak-ng-data: $src is no espeak-ng source tree" >&2
   exit 1
-}
+fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 stamp="$(cat "$src/.debian-version" 2>/dev/null || echo unknown) $(cat "$here/espeak-ng-data.sh" "$here/espeak-ng-data.c" "$here/espeak-ng-config.h" | cksum)"
@@ -37,16 +37,17 @@ mkdir -p "$work/phsource" "$work/dictsource" "$work/espeak-ng-data/lang/gmw" "$w
 
 # The compilers, as the library's own sources build them (no sound output,
 # no mbrola, no Klatt voices: none of that is compiled data).
-# shellcheck disable=SC2046
+set --
+for f in "$src"/src/ucd-tools/src/*.c "$src"/src/libespeak-ng/*.c; do
+  case $f in
+    */klatt.c | */sPlayer.c | */mbrowrap.c | */espeak_command.c | */event.c | */fifo.c) ;;
+    *) set -- "$@" "$f" ;;
+  esac
+done
 mkdir -p "$work/include"
 cp "$here/espeak-ng-config.h" "$work/include/config.h"
-"$cc" -O1 -w -o "$work/compile-data" -I"$work/include" -I"$src/src/include" -I"$src/src/ucd-tools/src/include" -I"$src/src/libespeak-ng" \
-  "$here/espeak-ng-data.c" $(cd "$src" && for f in src/ucd-tools/src/*.c src/libespeak-ng/*.c; do
-      case $f in
-        */klatt.c | */sPlayer.c | */mbrowrap.c | */espeak_command.c | */event.c | */fifo.c) ;;
-        *) printf '%s/%s\n' "$src" "$f" ;;
-      esac
-    done) -lm
+"$cc" -O1 -w -o "$work/compile-data" -I"$work/include" -I"$src/src/include" -I"$src/src/ucd-tools/src/include" \
+  -I"$src/src/libespeak-ng" "$here/espeak-ng-data.c" "$@" -lm
 
 # The master phoneme file up to its other languages' tables, then English's.
 for f in "$src"/phsource/*; do
