@@ -21,7 +21,8 @@ const root = path.resolve(here, "../..");
 const site = path.resolve(process.env.LOADER_WEB_SITE || path.join(root, "build/web-site"));
 const kSpeech = ["espeak-ng.js", "espeak-ng.wasm", "espeak-ng.data"];
 
-const test = (name, fn) => nodeTest(name, { timeout: 120000 }, fn);
+const test = (name, options, fn) =>
+  fn ? nodeTest(name, { timeout: 120000, ...options }, fn) : nodeTest(name, { timeout: 120000 }, options);
 
 // Where a voice's sound is: its first and last sample above the kit's
 // silence, in seconds.
@@ -216,6 +217,24 @@ export function voiceTests(browserName) {
       assert.ok(m.ok && m.spanSeconds > 0.3, `the recording has sound the kit takes (${m.spanSeconds} s, ${m.problems})`);
       assert.match(await text(page, "span-text"), /^[0-9.]+ s of the mouth's 6\.26 s\.$/);
       assert.equal(await page.$eval('[data-voice="record"]', (e) => e.textContent), "Record", "the button records again");
+      assert.deepEqual(errors, [], "no error in the page's console");
+    });
+
+    test("on a phone (390x844, touch only) words are spoken and a voice recorded by taps", { skip: browserName === "chromium" ? false : "needs chromium's touch screen" }, async () => {
+      const { page, errors } = await openPanel();
+      await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+      const width = await page.$eval(".voice-panel", (e) => e.scrollWidth);
+      assert.ok(width <= 390, `the panel fits the phone's width (${width} px)`);
+      await page.tap('[data-voice="words"]');
+      await page.type('[data-voice="words"]', "Call now!");
+      await page.tap('[data-voice="speak"]');
+      await waitFor(page, () => window.voices.length === 1, null, 60000, "the words spoken");
+      await page.tap('[data-voice="record"]');
+      await waitFor(page, () => document.querySelector('[data-voice="record"]').dataset.recording === "true", null, 10000, "the recording to start");
+      await new Promise((ok) => setTimeout(ok, 1500));
+      await page.tap('[data-voice="record"]');
+      await waitFor(page, () => window.voices.length === 2, null, 10000, "the recording");
+      assert.deepEqual((await voices(page)).map((v) => v.from), ["typed", "recorded"]);
       assert.deepEqual(errors, [], "no error in the page's console");
     });
 
