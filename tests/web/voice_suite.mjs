@@ -10,7 +10,7 @@
 import { test as nodeTest, describe, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync } from "node:fs";
-import { mkdtemp, rm, symlink, writeFile } from "node:fs/promises";
+import { mkdtemp, readdir, rm, symlink, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { serve, launch } from "./site.mjs";
@@ -264,6 +264,32 @@ export function voiceTests(browserName) {
         c.problems.forEach((p, i) => assert.match(said[i], p));
       }
       assert.deepEqual(errors, [], "no error in the page's console");
+    });
+
+    test("a page whose folder lacks a file of espeak-ng names it in one line when words are spoken", async () => {
+      for (const lacking of ["espeak-ng.wasm", "espeak-ng.data"]) {
+        const partial = await mkdtemp(path.join(work, "partial-"));
+        for (const f of await readdir(dir))
+          if (f !== lacking && !f.startsWith(lacking + ".")) await symlink(path.join(dir, f), path.join(partial, f));
+        const own = await serve(partial);
+        try {
+          const page = await browser.browser.newPage();
+          opened.add(page);
+          await page.goto(own.url + "voice.html", { waitUntil: "load" });
+          await page.waitForFunction(() => window.panelReady === true, { timeout: 10000 });
+          await page.type('[data-voice="words"]', "Call now!");
+          await page.click('[data-voice="speak"]');
+          await waitFor(page, () => document.querySelector('[data-voice="problems"] li'), null, 20000, `the lack of ${lacking}`);
+          const said = await problems(page);
+          assert.equal(said.length, 1, JSON.stringify(said));
+          assert.ok(said[0].startsWith("The words could not be spoken: ") && said[0].includes(lacking), `${lacking}: ${said[0]}`);
+          assert.equal((await voices(page)).length, 0);
+          assert.equal(await page.$eval('[data-voice="speak"]', (e) => e.disabled), false, "the words can be spoken again");
+        } finally {
+          await own.close();
+          await rm(partial, { recursive: true, force: true });
+        }
+      }
     });
 
     test("a refused microphone gives one clear line, and nothing is recorded", async () => {

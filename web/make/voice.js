@@ -7,6 +7,8 @@
 // length shown against the mouth's span as options.measure(wavBytes) (the
 // kit's checks) tells it.
 //   const panel = mountVoice(element, {onVoice, measure}); ... panel.destroy();
+// espeak-ng's files (espeak-ng.js, .wasm, .data) lie beside this file, or in
+// the folder options.base names.
 import {
   readWav, wav8, wav16, measureWav, speakPaced, wordsPerMinute, resample,
   kRate, kSpanSeconds, kLeadSeconds, kWordsSeconds,
@@ -228,7 +230,12 @@ export function mountVoice(element, options = {}) {
 
   // A voice made: measured, handed on, and heard as the module plays it.
   async function take(wav, from, sample) {
-    const m = await measure(wav);
+    let m;
+    try {
+      m = await measure(wav);
+    } catch (err) {
+      m = { ok: false, problems: [`The voice could not be measured (${err.message}).`], spanSeconds: 0 };
+    }
     if (destroyed) return;
     refuse(m.problems ?? []);
     showSpan(m.spanSeconds ?? 0, m.ok);
