@@ -345,6 +345,10 @@ export function editorTests(browserName) {
         assert.equal(hex(await cells(page, "end")), hex(want));
       }
       assert.equal(await page.$eval("#end [data-act=redo]", (b) => b.disabled), true);
+      // The make page heard of every step, the last with the cells as they are.
+      const told = await page.evaluate(() => window.changes[50]);
+      assert.equal(told.count, 5 + 5 + 5, "five changes, five undone, five redone");
+      assert.equal(hex(Uint8Array.from(told.bytes)), hex(cut));
       // The other screen's history is its own.
       assert.equal(await page.$eval("#start [data-act=undo]", (b) => b.disabled), true);
       assert.deepEqual(errors, []);

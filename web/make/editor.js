@@ -16,6 +16,10 @@
 //     problems(cells) -> [{row, col, text}], fontUrl});
 //   editor.setCells(cells); editor.cells(); editor.destroy(); await editor.ready;
 //
+// onChange gets the cells after each change the user makes (a stroke when it
+// ends, a key, undo, redo, a file opened); setCells replaces the screen and
+// its undo history without calling it. sizeOf and problems are asked again
+// after each frame that drew a change.
 // cells: {depth, bytes: Uint8Array(depth * 160)}, character then attribute.
 // problems: rows and columns counted from 1, as the board kit counts them;
 // col 0 (or none) marks the whole row. fontUrl: the font file
@@ -312,7 +316,7 @@ export function mountEditor(host, options = {}) {
   // ---- drawing the screen ----
   let view = new Uint8Array(depth * kRowBytes); // what the canvas should show
   let drawn = null; // what it shows, or null when it must be drawn whole
-  let drawnBlink = -1, drawnCursor = -1, viewDirty = true, marksDirty = true;
+  let drawnBlink = -1, drawnCursor = -1, viewDirty = true, marksDirty = true, figuresDue = false;
   let preview = null; // cells shown in place of the screen (a tool's drag, a window of a file)
   let floating = null; // a block being moved: {block, col, row}
   let frame = 0, pendingInputs = [];
@@ -439,6 +443,9 @@ export function mountEditor(host, options = {}) {
 
   function tick(now) {
     frame = 0;
+    // The figures after this frame: a stroke's size shows as it is drawn.
+    if (figuresDue) refreshFigures();
+    figuresDue = false;
     if (!font) return;
     const began = performance.now();
     const moving = drawScreen(now);
@@ -454,7 +461,7 @@ export function mountEditor(host, options = {}) {
 
   // Something to show: the screen's cells (content), or only the marks.
   function invalidate(content = false, input = null) {
-    if (content) viewDirty = true;
+    if (content) viewDirty = figuresDue = true;
     marksDirty = true;
     if (input && latency) pendingInputs.push(input);
     if (!frame) frame = requestAnimationFrame(tick);
@@ -608,7 +615,6 @@ export function mountEditor(host, options = {}) {
   function changed(input = null) {
     invalidate(true, input);
     showStatus();
-    refreshFigures();
     buttonsState();
     options.onChange?.({ depth, bytes: screen.slice() });
   }
