@@ -1,4 +1,4 @@
-// Window backend, program side.
+// Window backend, program side: the program's clock paced by real time.
 #include "platform/sdl/sdl_backend.h"
 
 #include <algorithm>
@@ -6,21 +6,12 @@
 namespace pc {
 
 SdlBackend::SdlBackend(Machine& m, SdlShared& shared, ServeWindow serve)
-    : m_(m), shared_(shared), serve_(std::move(serve)), start_(Clock::now()) {
-  retraces_.add(&shared_.frames);
+    : ProgramClock(m, *this), m_(m), shared_(shared), serve_(std::move(serve)), start_(Clock::now()) {
+  retraces().add(&shared_.frames);
 }
 
 int64_t SdlBackend::real_ns() const {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
-}
-
-void SdlBackend::move_to(int64_t t_ns) {
-  if (t_ns <= now_) return;
-  retraces_.hand_over(m_, t_ns - 1, real_ns());
-  now_ = t_ns;
-  std::lock_guard lock(shared_.mu);
-  shared_.program_ns = now_;
-  shared_.irq_mask = m_.irq_mask;
 }
 
 std::optional<KeyEvent> SdlBackend::take_key() {
@@ -32,11 +23,15 @@ std::optional<KeyEvent> SdlBackend::take_key() {
   return key;
 }
 
-std::optional<KeyEvent> SdlBackend::wait_for(int64_t t_ns) {
+int64_t SdlBackend::wait(int64_t from, int64_t until, std::vector<KeyEvent>* keys) {
   // A wait that ends this close ahead of real time (the end of a retrace a
   // retrace wait begins with, 64 us) costs more in a sleep and a wake than it
   // waits: the clock goes on at once and is caught up by the next sleep.
   constexpr int64_t kShortestSleepNs = 200'000;
+  const auto came = [&](const KeyEvent& key) {
+    keys->push_back(key);
+    return std::clamp(real_ns(), from + 1, until);
+  };
   if (serve_) {
     // What is due is served even in a wait too short to sleep in, so a
     // program behind real time still presents, reading the window's events
@@ -44,75 +39,37 @@ std::optional<KeyEvent> SdlBackend::wait_for(int64_t t_ns) {
     for (bool served = false;; served = true) {
       {
         std::lock_guard lock(shared_.mu);
-        if (auto key = take_key()) return key;
+        if (auto key = take_key()) return came(*key);
       }
-      const int64_t left = t_ns == kNever ? -1 : t_ns - real_ns();
-      const bool too_short = t_ns != kNever && left < kShortestSleepNs;
-      if (too_short && served) return std::nullopt;
+      const int64_t left = until == kNever ? -1 : until - real_ns();
+      const bool too_short = until != kNever && left < kShortestSleepNs;
+      if (too_short && served) return until;
       serve_(too_short ? 0 : left);
     }
   }
   std::unique_lock lock(shared_.mu);
   const auto woken = [&] { return shared_.quit || !shared_.inbox.empty(); };
-  if (t_ns == kNever) shared_.wake.wait(lock, woken);
-  else if (t_ns - real_ns() >= kShortestSleepNs)
-    shared_.wake.wait_until(lock, start_ + std::chrono::nanoseconds(t_ns), woken);
-  return take_key();
+  if (until == kNever) shared_.wake.wait(lock, woken);
+  else if (until - real_ns() >= kShortestSleepNs)
+    shared_.wake.wait_until(lock, start_ + std::chrono::nanoseconds(until), woken);
+  if (auto key = take_key()) return came(*key);
+  return until;
 }
 
-void SdlBackend::deliver(const KeyEvent& key, int64_t t_ns) {
-  move_to(t_ns);
-  key_event(m_, key);
+void SdlBackend::moved(int64_t, int64_t to) {
   std::lock_guard lock(shared_.mu);
-  shared_.keys_seen.push_back({t_ns, key});
+  shared_.program_ns = to;
+  shared_.irq_mask = m_.irq_mask;
 }
 
-void SdlBackend::hand_over_waiting() { retraces_.hand_over(m_, now_, real_ns()); }
-
-int64_t SdlBackend::next_hand_over(bool display_handed) const {
-  const int64_t next = next_retrace_start(now_);
-  return display_handed ? std::max(next, retraces_.next_picture_start()) : next;
-}
-
-void SdlBackend::advance_to(int64_t t_ns) {
-  // Retrace by retrace, so each new picture reaches the presenter as its
-  // retrace begins: one that begins while the program waits shows what it
-  // waits with. Once a retrace of this wait is handed over, the ones after
-  // it show the same picture until a new blink or cursor phase (nothing the
-  // program does can change the display while it waits, and a key only sets
-  // the keyboard's latch and queue), so the program sleeps through them.
-  const int64_t handed = retraces_.handed();
-  if (now_ < t_ns) hand_over_waiting();
-  while (now_ < t_ns) {
-    const int64_t step = std::min(t_ns, next_hand_over(retraces_.handed() > handed));
-    if (const auto key = wait_for(step)) {
-      // Its moment: when it came, but within this wait and after its start.
-      deliver(*key, std::clamp(real_ns(), now_ + 1, step));
-    } else {
-      move_to(step);
-    }
-    if (now_ < t_ns) hand_over_waiting();
-  }
-  poll_input();
-}
-
-void SdlBackend::await_input() {
-  const int64_t handed = retraces_.handed();
-  hand_over_waiting();
-  for (;;) {
-    const int64_t step = next_hand_over(retraces_.handed() > handed);
-    if (const auto key = wait_for(step)) {
-      deliver(*key, std::max(real_ns(), now_ + 1));
-      return;
-    }
-    move_to(step);
-    hand_over_waiting();
-  }
+void SdlBackend::took(const ScriptedKey& key) {
+  std::lock_guard lock(shared_.mu);
+  shared_.keys_seen.push_back(key);
 }
 
 // A poll is no wait: on the recorder's clock no time passes in it, and no key
 // comes.
-void SdlBackend::poll_input() {
+void SdlBackend::poll() {
   std::lock_guard lock(shared_.mu);
   if (shared_.quit) throw Exit{shared_.quit_code};
 }

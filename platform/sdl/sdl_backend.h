@@ -40,6 +40,7 @@
 #include "platform/frame_ring.h"
 #include "platform/key_script.h"
 #include "platform/pc.h"
+#include "platform/program_clock.h"
 #include "platform/retrace.h"
 
 namespace pc {
@@ -66,36 +67,27 @@ struct SdlShared {
 // timeout.
 using ServeWindow = std::function<void(int64_t timeout_ns)>;
 
-class SdlBackend final : public Backend {
+class SdlBackend final : private ClockPace, public ProgramClock {
  public:
   // serve empty: the program has its own thread, and the window's wakes it.
   SdlBackend(Machine& m, SdlShared& shared, ServeWindow serve = {});
-
-  int64_t now_ns() override { return now_; }
-  void advance_to(int64_t t_ns) override;
-  void await_input() override;
-  void poll_input() override;
 
  private:
   using Clock = std::chrono::steady_clock;
   // Real time since the run began.
   int64_t real_ns() const;
-  // The program's clock moves to t: the retraces begun before t show the
-  // machine as it stands.
-  void move_to(int64_t t_ns);
-  // The program waits now: the retraces begun by now show the machine as it
-  // stands.
-  void hand_over_waiting();
-  // When the waiting program next wakes to hand a retrace over: the next
-  // retrace's start, or, once a retrace of this wait shows the display as it
-  // stands (display_handed), the first that shows another picture.
-  int64_t next_hand_over(bool display_handed) const;
-  // Sleeps until real time reaches t (kNever: no limit), a key comes or the
-  // window closes; ends the program when it closed. The key taken from the
-  // inbox, if any.
-  std::optional<KeyEvent> wait_for(int64_t t_ns);
-  // A key reaches the machine at moment t.
-  void deliver(const KeyEvent& key, int64_t t_ns);
+
+  // The pace: real time, and the window's keys.
+  // Sleeps until real time reaches until (kNever: no limit), a key comes or
+  // the window closes; ends the program when it closed. A key taken from the
+  // inbox comes at its moment: when it came, but within this wait and after
+  // its start.
+  int64_t wait(int64_t from, int64_t until, std::vector<KeyEvent>* keys) override;
+  bool brings_keys() const override { return true; }
+  void poll() override;
+  int64_t shown_at(int64_t) override { return real_ns(); }
+  void moved(int64_t from, int64_t to) override;
+  void took(const ScriptedKey& key) override;
 
   // The key the inbox holds, if any; ends the program when the window closed.
   std::optional<KeyEvent> take_key();
@@ -104,8 +96,6 @@ class SdlBackend final : public Backend {
   SdlShared& shared_;
   ServeWindow serve_;
   Clock::time_point start_;
-  RetraceSampler retraces_;
-  int64_t now_ = 0;  // the program's clock
 };
 
 }  // namespace pc

@@ -49,18 +49,12 @@ void PageAudio::feed() {
 // ---- time and input ---------------------------------------------------------
 
 PageBackend::PageBackend(Machine& m, std::vector<ScriptedKey> script)
-    : m_(m), script_(std::move(script)), origin_ms_(page::now_ms()) {
-  retraces_.add(&canvas_);
+    : ProgramClock(m, *this, std::move(script)), m_(m), origin_ms_(page::now_ms()) {
+  retraces().add(&canvas_);
 }
 
 int64_t PageBackend::browser_ns() const {
   return static_cast<int64_t>(std::llround((page::now_ms() - origin_ms_) * 1e6));
-}
-
-int64_t PageBackend::next_stop(int64_t t_ns) const {
-  int64_t stop = std::min(t_ns, next_retrace_start(clock_.now_ns()));
-  if (next_key_ < script_.size()) stop = std::min(stop, std::max(script_[next_key_].t_ns, clock_.now_ns()));
-  return stop;
 }
 
 void PageBackend::hold_while_sound_starts() {
@@ -75,7 +69,7 @@ void PageBackend::await_file(std::string_view name) {
   if (page::await_file(name)) clock_.hold(browser_ns() - from);
 }
 
-bool PageBackend::step_to(int64_t t_ns, WaitEnds ends) {
+void PageBackend::reach(int64_t t_ns) {
   hold_while_sound_starts();
   for (;;) {
     const int64_t wait = clock_.wait_ns(t_ns, browser_ns());
@@ -89,46 +83,32 @@ bool PageBackend::step_to(int64_t t_ns, WaitEnds ends) {
     canvas_.drawn = false;
   }
   clock_.arrive(t_ns, browser_ns());
-  const int64_t now = clock_.now_ns();
-  if (const int64_t begun = retraces_by(now); begun > begun_retraces_) {
+  if (const int64_t begun = retraces_by(clock_.now_ns()); begun > begun_retraces_) {
     begun_retraces_ = begun;
     page::retrace_begun(begun);
   }
-  const bool got_script = deliver_script();
-  const bool got_page = now > wait_from_ && deliver_page_keys();
-  const bool got = got_script || got_page;
-  const bool wait_ends = ends == WaitEnds::kHere || (ends == WaitEnds::kOnInput && got);
-  retraces_.hand_over(m_, wait_ends ? now - 1 : now, now);
   if (audio_) audio_->feed();
-  return got;
 }
 
-bool PageBackend::deliver_script() {
-  bool any = false;
-  while (next_key_ < script_.size() && script_[next_key_].t_ns <= clock_.now_ns()) {
-    take(script_[next_key_].event);
-    ++next_key_;
-    any = true;
+int64_t PageBackend::wait(int64_t from, int64_t until, std::vector<KeyEvent>* keys) {
+  for (int64_t at = from;;) {
+    at = std::min(until, next_retrace_start(at));
+    reach(at);
+    if (take_page_keys(keys) || at >= until) return at;
   }
-  return any;
 }
 
-bool PageBackend::deliver_page_keys() {
+bool PageBackend::take_page_keys(std::vector<KeyEvent>* keys) {
   bool any = false;
   page::DomKeyEvent e;
   while (page::take_key(&e)) {
     const auto host = host_key_for_dom(e.code, e.key, e.mods);
     const auto key = host ? pc_key_for(*host) : std::nullopt;
     if (!key || !held_.accept(host->usage, e.down, e.repeat)) continue;
-    take(KeyEvent{key->scan, e.down, e.down ? key->bios : uint16_t{0}});
+    keys->push_back(KeyEvent{key->scan, e.down, e.down ? key->bios : uint16_t{0}});
     any = true;
   }
   return any;
-}
-
-void PageBackend::take(const KeyEvent& key) {
-  key_event(m_, key);
-  taken_.push_back({clock_.now_ns(), key});
 }
 
 void PageBackend::Canvas::frame(const Frame& f, bool joins) {
@@ -151,24 +131,6 @@ void PageBackend::Canvas::frame(const Frame& f, bool joins) {
 // What the program wrote after its last wait (an error line) stays in view.
 void PageBackend::Canvas::ended(const Frame& f, int64_t) { frame(f, false); }
 
-void PageBackend::show_final_display() { retraces_.end(m_, clock_.now_ns()); }
-
-void PageBackend::advance_to(int64_t t_ns) {
-  wait_from_ = clock_.now_ns();
-  while (clock_.now_ns() < t_ns) {
-    const int64_t stop = next_stop(t_ns);
-    step_to(stop, stop >= t_ns ? WaitEnds::kHere : WaitEnds::kLater);
-  }
-}
-
-void PageBackend::await_input() {
-  wait_from_ = clock_.now_ns();
-  if (deliver_script()) return;
-  for (;;)
-    if (step_to(next_stop(next_retrace_start(clock_.now_ns())), WaitEnds::kOnInput)) return;
-}
-
-// A poll is no wait: only the script's keys due by now, as on the recorder's clock.
-void PageBackend::poll_input() { deliver_script(); }
+void PageBackend::show_final_display() { retraces().end(m_, now_ns()); }
 
 }  // namespace pc

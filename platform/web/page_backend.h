@@ -1,18 +1,18 @@
 // Page backend: the program on the browser's main thread, its blocking waits
 // yielding to the browser (the program's stack is kept across them).
 //
-// Program time moves in steps: to each retrace start, to each key of the
-// address's key script, and to the end of each wait. A step waits for the
-// browser's clock (PageClock), then hands over the keys due, hands the
-// retraces begun through the retrace sampler to the canvas, and mixes the
-// sound the new time covers for Web Audio. The display's refresh rate plays
-// no part.
+// The program's clock (ProgramClock) paced by the browser's (PageClock): a
+// step waits for the browser's clock a retrace start at a time, giving the
+// browser a turn, telling the page each retrace begun and mixing the sound
+// the new time covers for Web Audio; the retraces begun go through the
+// retrace sampler to the canvas. The display's refresh rate plays no part.
 //
 // Keys of the page (the keyboard's, the touch strip's) reach the machine only
-// in a wait, at the first step after the wait began, as the recorder's clock
-// hands over a key script; a poll is no wait. Every key handed over, the
-// address's script's too, is kept with its moment: with the time of day the
-// run began, that is the run as a key script, which the recorder makes again.
+// in a wait, at the first retrace start after the wait began, as the
+// recorder's clock hands over a key script; a poll is no wait. Every key
+// handed over, the address's script's too, is kept with its moment: with the
+// time of day the run began, that is the run as a key script, which the
+// recorder makes again.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "platform/key_script.h"
 #include "platform/host_keys.h"
 #include "platform/pc.h"
+#include "platform/program_clock.h"
 #include "platform/retrace.h"
 #include "platform/web/page_clock.h"
 
@@ -52,46 +53,39 @@ class PageAudio final : public AudioDevice {
   std::vector<int16_t> block_;
 };
 
-class PageBackend final : public Backend {
+class PageBackend final : private ClockPace, public ProgramClock {
  public:
   PageBackend(Machine& m, std::vector<ScriptedKey> script);
 
-  int64_t now_ns() override { return clock_.now_ns(); }
-  void advance_to(int64_t t_ns) override;
-  void await_input() override;
-  void poll_input() override;
-
-  // Waits for the page's file if it is still on its way; the machine holds
-  // still meanwhile.
-  void await_file(std::string_view name) override;
   // Draws the display as the program left it (a line written after the last
   // retrace included): the canvas keeps it after the run.
   void show_final_display();
 
   const PageClock& clock() const { return clock_; }
   void set_audio(PageAudio* audio) { audio_ = audio; }
-  // Each key handed to the machine so far, at its moment, in time order.
-  const std::vector<ScriptedKey>& keys_taken() const { return taken_; }
   // Frame hashes (frame_hash.h) of the pictures drawn, to compare the run
   // with its recording: a line "RETRACE HASH" to the page for each.
   void keep_frame_hashes() { canvas_.hashes = true; }
 
  private:
   int64_t browser_ns() const;
-  // Lets program time reach t (waiting for the browser's clock), then does
-  // what a step does. True when an input reached the machine.
-  // How the wait a step belongs to ends: a retrace that begins as it ends
-  // shows what the program does next.
-  enum class WaitEnds { kLater, kHere, kOnInput };
-  bool step_to(int64_t t_ns, WaitEnds ends);
+  // The pace: the browser's clock, a retrace at a time, and the page's keys.
+  // Each retrace start the program time reaches gives the browser a turn,
+  // is told to the page and feeds the sound; keys of the page (the
+  // keyboard's, the touch strip's) end the wait at the first one they came
+  // by.
+  int64_t wait(int64_t from, int64_t until, std::vector<KeyEvent>* keys) override;
+  bool brings_keys() const override { return true; }
+  // Waits for the page's file if it is still on its way; the machine holds
+  // still meanwhile.
+  void await_file(std::string_view name) override;
+  // Lets the browser's clock reach program time t (not later than a retrace
+  // ahead), and does what a retrace start does.
+  void reach(int64_t t_ns);
   // Holds the machine still while the browser starts the sound, so that
   // none of it is lost.
   void hold_while_sound_starts();
-  bool deliver_script();
-  bool deliver_page_keys();
-  // A key reaches the machine now, and is kept.
-  void take(const KeyEvent& key);
-  int64_t next_stop(int64_t t_ns) const;
+  bool take_page_keys(std::vector<KeyEvent>* keys);
 
   // The canvas: each new picture the sampler hands is drawn into it.
   class Canvas final : public DisplayOutput {
@@ -107,16 +101,10 @@ class PageBackend final : public Backend {
 
   Machine& m_;
   PageClock clock_;
-  std::vector<ScriptedKey> script_;
-  size_t next_key_ = 0;
-  std::vector<ScriptedKey> taken_;
-  int64_t wait_from_ = 0;  // the program time at which the current wait began
   KeyRepeatFilter held_;  // one make a press: the browser's auto-repeat stays out
   double origin_ms_;
   PageAudio* audio_ = nullptr;
-
   int64_t begun_retraces_ = 0;
-  RetraceSampler retraces_;
   Canvas canvas_;
 };
 
