@@ -148,13 +148,15 @@ export function trimEnds(x, rate, duration, threshold) {
   return reversed(trimStart(reversed(trimStart(x, rate, duration, threshold)), rate, duration, threshold));
 }
 
+// A two-pole filter as sox runs one: its output clipped to full scale, its
+// state not.
 function biquad(x, b0, b1, b2, a0, a1, a2) {
   const y = new Float32Array(x.length);
   let x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   for (let i = 0; i < x.length; i++) {
     const out = (b0 * x[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
     x2 = x1; x1 = x[i]; y2 = y1; y1 = out;
-    y[i] = out;
+    y[i] = Math.max(-1, Math.min(1, out));
   }
   return y;
 }
@@ -307,17 +309,25 @@ export function tempo(x, rate, factor) {
   if (length > written) y.set(rest.subarray(0, length - written), written);
   return y;
 }
+// "equalizer F Wq GAIN": a peaking band, Q wide.
+export function equalizer(x, rate, f, q, gainDb) {
+  const A = 10 ** (gainDb / 40), w = (2 * Math.PI * f) / rate, c = Math.cos(w), alpha = Math.sin(w) / (2 * q);
+  return biquad(x, 1 + alpha * A, -2 * c, 1 - alpha * A, 1 + alpha / A, -2 * c, 1 - alpha / A);
+}
 
 // make_speech.sh's chain: silence off both ends; the tempo changed when asked;
-// no rumble; full level to 1.95 kHz, 12 dB lower from 2.2 kHz to 4.8 kHz;
-// evened out and brought near full scale at the module's rate, silence off
-// both ends again. Speech at `rate` in, the words at the module's rate out.
+// no rumble; nothing above 5.1 kHz, 3 dB less from 2.6 kHz, two bands lifted
+// 10 dB at 3.7 and 4.8 kHz; evened out and brought near full scale at the
+// module's rate, silence off both ends again. Speech at `rate` in, the words
+// at the module's rate out.
 export function shape(x, rate, tempoFactor) {
   let y = trimEnds(x, rate, Math.round(0.005 * rate), 0.005);
   if (tempoFactor) y = tempo(y, rate, tempoFactor);
   y = highpass(y, rate, 90);
-  y = lowpass(y, rate, 4800);
-  y = treble(y, rate, -12, 2600, 0.7);
+  y = lowpass(y, rate, 5100);
+  y = treble(y, rate, -3, 2600, 0.7);
+  y = equalizer(y, rate, 3700, 1, 10);
+  y = equalizer(y, rate, 4800, 1.5, 10);
   y = compand(y, rate, 0.005, 0.15, [[-60, -60], [-30, -18], [-12, -8], [0, -3]], -90, 0.02);
   y = resample(y, rate, kRate);
   y = normalize(y, -1);
