@@ -1,17 +1,15 @@
-// Window backend, program side: the recorder's clock, paced by real time.
+// Window backend, program side: the program's clock (ProgramClock), paced
+// by real time.
 //
-// The program runs on a clock of its own that moves as
-// the recorder's does: a wait ends at its end (a retrace wait at the edge, a
-// delay its length after it began), the work between two waits takes no time
-// on it, and a poll is no wait. The clock never runs ahead of real time by
-// more than a fifth of a millisecond: each wait sleeps until real time
-// reaches it (one ending sooner does not sleep), handing each retrace that shows a
-// new picture through the retrace sampler to the frame ring as it begins;
-// retraces that go on showing the picture handed over (a still display in a
-// delay or a key wait, until the next blink or cursor phase) are slept
-// through and handed over together, joined to it. Woken late or busy, the
-// clock falls behind and catches up by sleeping less; the run it makes stays
-// the one the recorder makes for the same keys.
+// The clock moves as the recorder's does: a wait ends at its end, the work
+// between two waits takes no time on it, and a poll is no wait. Its pace
+// never lets it run ahead of real time by more than a fifth of a
+// millisecond: each step sleeps until real time reaches it (one ending
+// sooner does not sleep), so each retrace that shows a new picture reaches
+// the frame ring through the retrace sampler as it begins; those that go on
+// showing it are slept through. Woken late or busy, the clock falls behind
+// and catches up by sleeping less; the run it makes stays the one the
+// recorder makes for the same keys.
 //
 // Keys travel the other way through an inbox and reach the machine only in a
 // wait, each at its own moment of the program's clock, after the wait began
