@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -32,6 +33,7 @@
 #include "platform/sdl/title_hint.h"
 #include "platform/sdl/video_driver.h"
 #include "platform/sdl/waker.h"
+#include "platform/sdl/window_run.h"
 #include "platform/sdl/x11.h"
 
 namespace pc {
@@ -95,7 +97,6 @@ struct WindowSide {
   uint8_t titled_mask = 0;          // the interrupt mask the title was last made for
   bool stats = false;
   int64_t day_start_ns = 0;   // the time of day the run began
-  bool ended_itself = false;  // the program ended without being told to (guarded by shared.mu)
   // LOADER_WINDOW_FRAME_HASHES: a line "RETRACE HASH" for each picture
   // presented, retraces counted from 0 as the recorder counts them.
   std::string hashes_file, hashes;
@@ -194,7 +195,7 @@ struct WindowSide {
     {
       std::lock_guard lock(shared.mu);
       keys = shared.keys_seen;
-      if (!ended_itself) stop = shared.program_ns;
+      if (!shared.ended_itself) stop = shared.program_ns;
     }
     save_run_keys(keys, day_start_ns, stop);
   }
@@ -298,12 +299,6 @@ struct WindowSide {
 };
 }  // namespace
 
-namespace {
-// The end of a run whose X server went away, set while a run is on.
-std::function<void()> end_after_lost_display;
-void display_lost() { end_after_lost_display(); }
-}  // namespace
-
 int run_in_window(const std::function<void()>& program, const std::string& title) {
   SdlShared shared;
   // First, before any thread: SIGHUP, SIGINT and SIGTERM end the run as a
@@ -376,29 +371,12 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   // The program on this thread where no present waits for the monitor and a
   // wait here ends on time: its waits serve the window.
   const bool one_thread = !presenter.waits_for_monitor() && window_waker.precise();
-  ServeWindow serve;
-  if (one_thread) serve = [&side](int64_t timeout_ns) { side.turn(true, timeout_ns); };
-  else shared.frames.on_new_picture = wake_window;
-  SdlBackend backend(m, shared, serve);
-  m.backend = &backend;
+  WindowRun run(m, shared, one_thread ? WindowRun::Threads::kWindows : WindowRun::Threads::kProgramsOwn,
+                [&side](int64_t timeout_ns) { side.turn(true, timeout_ns); }, wake_window);
 
   int code = 0;
-  const auto run_to_end = [&] {
-    code = run_program(m, program);
-    {
-      std::lock_guard lock(shared.mu);
-      shared.program_done = true;
-      side.ended_itself = !shared.quit;
-    }
-    wake_window();
-  };
-  std::thread worker;
-  if (!one_thread) worker = std::thread(run_to_end);
-
   // What is left of a run once the program has ended, whichever way.
   auto finish = [&] {
-    if (worker.joinable()) worker.join();
-    if (shared.quit && shared.quit_code != 0) code = shared.quit_code;
     if (side.stats) side.report(true);
     audio.reset();
     if (save_run && *save_run == '1') side.save_run();
@@ -407,21 +385,27 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   // The X server gone (met on this thread, the only one that talks to it):
   // the program ends at its next call into the PC, as for a closed window,
   // and the process leaves without another word to the server.
-  end_after_lost_display = [&] {
+  x_when_connection_lost([&] {
     std::fprintf(stderr, "loader: the display went away (its X server ended or the connection broke); the run ends\n");
     quit(kDisplayLost);
-    // On the program's own thread, it is in one of its waits, under this
-    // call: it cannot be unwound, so it ends here.
-    if (one_thread && !shared.program_done) end_program_at_once(m, kDisplayLost);
+    const auto program_done = [&] {
+      std::lock_guard lock(shared.mu);
+      return shared.program_done;
+    };
+    // On a thread of its own the program ends at its next call into the PC;
+    // on this one it is in one of its waits, under this call: it cannot be
+    // unwound, so it ends here.
+    if (!one_thread) {
+      while (!program_done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else if (!program_done()) {
+      end_program_at_once(m, kDisplayLost);
+    }
     finish();
     signals.reset();
     std::fflush(nullptr);
-    _exit(code);
-  };
-  x_when_connection_lost(display_lost);
-  if (one_thread) run_to_end();
-  else side.run(true, [&](bool) { return shared.program_done; });
-  if (worker.joinable()) worker.join();
+    _exit(kDisplayLost);
+  });
+  code = run.run(program);
   // Text written since the last mode set (a module that failed to load, say)
   // stays on screen until a key or a close, so it can be read.
   if (!shared.quit && m.text_since_mode) side.run(false, [&](bool pressed) { return pressed || shared.quit; });
@@ -429,7 +413,6 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   presenter.close();
   const int result = end_run(code);
   x_when_connection_lost(nullptr);
-  end_after_lost_display = nullptr;
   waker = nullptr;
   return result;
 }

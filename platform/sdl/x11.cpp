@@ -45,7 +45,9 @@ std::vector<unsigned long> property(Display* d, Window w, const char* name, Atom
   return out;
 }
 
-void (*connection_lost)() = nullptr;
+// What the window asked for when the connection breaks, and Xlib's own
+// handler, given back when it asks for nothing.
+std::function<void()> connection_lost;
 XIOErrorHandler xlib_handler = nullptr;
 
 int on_io_error(Display*) {
@@ -60,10 +62,10 @@ int x_connection_fd(SDL_Window* window) {
   return d ? ConnectionNumber(d) : -1;
 }
 
-void x_when_connection_lost(void (*lost)()) {
+void x_when_connection_lost(std::function<void()> lost) {
   if (lost && !connection_lost) xlib_handler = XSetIOErrorHandler(on_io_error);
   if (!lost && connection_lost) XSetIOErrorHandler(xlib_handler);
-  connection_lost = lost;
+  connection_lost = std::move(lost);
 }
 
 std::vector<unsigned> x_keys_down(SDL_Window* window) {

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <functional>
 #include <vector>
 
 namespace pc {
@@ -29,7 +30,8 @@ int x_key_event(const SDL_SysWMmsg& msg, bool* press);
 
 // Calls lost, on the thread that found it, when the connection to the X
 // server breaks (the server ended, the network went); lost must not return.
-// nullptr gives the case back to Xlib, which ends the process.
-void x_when_connection_lost(void (*lost)());
+// An empty one gives the case back to Xlib, which ends the process. Xlib
+// takes one handler for the process: this layer keeps it.
+void x_when_connection_lost(std::function<void()> lost);
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/window_run.h"
 
 namespace {
 
@@ -56,23 +57,21 @@ struct LiveRun {
   pc::Machine m;
   pc::SdlShared shared;
   std::vector<int> reds;  // colour 0's red per retrace
-  std::atomic<bool> done{false};
   bool take = true;
 
+  // The program on a thread of its own; the window's side drains the ring
+  // every 2 ms, or, with take false, lets it fill.
   void run(const std::function<void()>& body) {
-    pc::SdlBackend backend(m, shared);
-    m.backend = &backend;
-    std::thread program([&] {
-      pc::Bind bind(m);
+    pc::WindowRun run(m, shared, pc::WindowRun::Threads::kProgramsOwn,
+                      [&](int64_t) {
+                        if (take) drain();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                      },
+                      [] {});
+    run.run([&] {
       pc::set_video_mode(pc::kModeVga);
       body();
-      done = true;
     });
-    while (!done) {
-      if (take) drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    program.join();
     if (take) drain();
   }
 

@@ -24,6 +24,7 @@
 #include "platform/key_script.h"
 #include "platform/run.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/window_run.h"
 #include "tests/support/frame_hashes.h"
 #include "tests/support/run_dir.h"
 #include "platform/frame_hash.h"
@@ -70,11 +71,13 @@ class RealTime : public ::testing::TestWithParam<bool> {
     m_.program_file = LOADER_PROGRAM_FILE;
     m_.current_dir = dir_.path.string();
     m_.console = [](std::string_view) {};
-    shared_.frames.on_new_picture = [this] {
-      std::lock_guard lock(ready_mu_);
-      ready_ = true;
-      ready_cv_.notify_all();
-    };
+  }
+
+  // Wakes collect(): a new picture was handed over.
+  void wake() {
+    std::lock_guard lock(ready_mu_);
+    ready_ = true;
+    ready_cv_.notify_all();
   }
 
   void key(uint8_t scan, uint16_t bios, bool make) {
@@ -180,38 +183,29 @@ TEST_P(RealTime, ThePresenterIsHandedTheRecordersFramesForTheSameKeys) {
   m_.day_start_ns = (int64_t{8} * 3600 + 17 * 60 + 3) * pc::kNsPerSecond + 125 * kMs + 5 * kMs;
   int code = -1;
   start_ = step_since_ = std::chrono::steady_clock::now();
+  // A turn of the window's side. On the presenter's thread each wait of the
+  // program serves it for at most 20 ms, then the frames are taken and the
+  // keys due given; on a thread of its own it waits up to 20 ms for frames.
+  pc::WindowRun::Turn turn;
   if (GetParam()) {
-    // Each wait of the program serves the presenter: for at most 20 ms, then
-    // the frames are taken and the keys due given.
-    pc::SdlBackend backend(m_, shared_, [&](int64_t timeout_ns) {
+    turn = [&](int64_t timeout_ns) {
       const std::chrono::nanoseconds most = 20ms;
       std::this_thread::sleep_for(timeout_ns < 0 ? most : std::min(most, std::chrono::nanoseconds(timeout_ns)));
       take_frames();
       drive();
       if (out_of_time()) quit();
-    });
-    m_.backend = &backend;
-    code = pc::run_program(m_, loader::program);
-    take_frames();
+    };
   } else {
-    pc::SdlBackend backend(m_, shared_);
-    m_.backend = &backend;
-    std::thread program([&] {
-      code = pc::run_program(m_, loader::program);
-      {
-        std::lock_guard lock(shared_.mu);
-        shared_.program_done = true;
-      }
-      shared_.frames.on_new_picture();
-    });
-    bool running = true;
-    while (running && !out_of_time()) {
-      running = collect(20ms);
+    turn = [&](int64_t) {
+      collect(20ms);
       drive();
-    }
-    if (running) quit();
-    program.join();
+      if (out_of_time()) quit();
+    };
   }
+  pc::WindowRun window(m_, shared_, GetParam() ? pc::WindowRun::Threads::kWindows : pc::WindowRun::Threads::kProgramsOwn,
+                       turn, [this] { wake(); });
+  code = window.run(loader::program);
+  take_frames();
   const std::string why = counts();
   ASSERT_EQ(step_, kEnd) << "the run never got through the wipe; " << why;
   ASSERT_EQ(code, 0);
