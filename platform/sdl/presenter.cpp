@@ -131,12 +131,17 @@ void Presenter::show(const IndexedImage& img, const std::vector<Area>& changed) 
   if (changed.empty() && !whole_) return;
   if (renderer_) {
     show_with_renderer(img, changed);
-  } else if (!canvas_ || !show_on_canvas(img, changed)) {
-    if (canvas_) {
+  } else {
+    CanvasTarget on_canvas(canvas_.get(), window_);
+    if (canvas_ && !draw_by_cpu(img, changed, on_canvas)) {
+      // No canvas for the window's size: its surface draws from now on.
       canvas_.reset();
       whole_ = true;
     }
-    show_on_surface(img, changed);
+    if (!canvas_) {
+      SurfaceTarget on_surface(window_);
+      draw_by_cpu(img, changed, on_surface);
+    }
   }
   whole_ = false;
   ++presents_;
@@ -232,18 +237,17 @@ void Presenter::draw_source_row(const IndexedImage& img, const Area& a, int sy, 
     std::memcpy(row + static_cast<size_t>(y - out_y_[sy]) * pitch, row, bytes);
 }
 
-bool Presenter::show_on_canvas(const IndexedImage& img, const std::vector<Area>& changed) {
+bool Presenter::draw_by_cpu(const IndexedImage& img, const std::vector<Area>& changed, CpuTarget& target) {
   int w = 0, h = 0;
-  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if (!target.size(&w, &h)) return true;
   const SDL_Rect dst = letterbox(w, h);
   if (dst.w <= 0 || dst.h <= 0) return true;  // nothing of the picture fits
-  const bool everything = whole_ || w != surface_w_ || h != surface_h_ || img.width != native_w_ ||
-                          img.height != native_h_ || canvas_->width() != dst.w || canvas_->rows() != dst.h;
+  bool everything = whole_ || w != surface_w_ || h != surface_h_ || img.width != native_w_ || img.height != native_h_;
+  if (!target.begin(dst, w, h, &everything)) return false;
   const Area whole{0, 0, img.width, img.height};
   const Area* areas = changed.data();
   size_t count = changed.size();
   if (everything) {
-    if ((canvas_->width() != dst.w || canvas_->rows() != dst.h) && !canvas_->resize(dst.w, dst.h)) return false;
     areas = &whole;
     count = 1;
     surface_w_ = w;
@@ -251,23 +255,22 @@ bool Presenter::show_on_canvas(const IndexedImage& img, const std::vector<Area>&
     native_w_ = img.width;
     native_h_ = img.height;
     place(img, dst);
-    canvas_->black(0, 0, dst.x, h);
-    canvas_->black(dst.x + dst.w, 0, w - dst.x - dst.w, h);
-    canvas_->black(dst.x, 0, dst.w, dst.y);
-    canvas_->black(dst.x, dst.y + dst.h, dst.w, h - dst.y - dst.h);
   }
-  canvas_->wait_until_read();
-  look_up_words(img, [this](uint8_t r, uint8_t g, uint8_t b) { return canvas_->word(r, g, b); });
+  look_up_words(img, [&target](uint8_t r, uint8_t g, uint8_t b) { return target.word(r, g, b); });
+  uint8_t* const origin = target.origin();
+  const size_t pitch = target.pitch();
+  const int bytes_per_pixel = target.bytes_per_pixel();
   row_x0_.assign(static_cast<size_t>(img.height), INT32_MAX);
   row_x1_.assign(static_cast<size_t>(img.height), 0);
   for (size_t i = 0; i < count; ++i) {
     const Area& a = areas[i];
+    // The output pixels whose nearest source pixel lies in the area.
     const int x0 = out_x_[a.x], x1 = out_x_[a.x + a.w];
     if (x1 <= x0) continue;
     for (int sy = a.y; sy < a.y + a.h; ++sy) {
-      if (out_y_[sy] == out_y_[sy + 1]) continue;
-      draw_source_row(img, a, sy, reinterpret_cast<uint8_t*>(canvas_->row(out_y_[sy]) + x0),
-                      static_cast<size_t>(canvas_->width()) * 4, 4);
+      if (out_y_[sy] == out_y_[sy + 1]) continue;  // a source row no output row shows
+      draw_source_row(img, a, sy, origin + static_cast<size_t>(out_y_[sy]) * pitch + static_cast<size_t>(x0) * bytes_per_pixel,
+                      pitch, bytes_per_pixel);
       row_x0_[sy] = std::min(row_x0_[sy], x0);
       row_x1_[sy] = std::max(row_x1_[sy], x1);
     }
@@ -284,64 +287,10 @@ bool Presenter::show_on_canvas(const IndexedImage& img, const std::vector<Area>&
     }
     if (s0 < 0) continue;
     const int y0 = out_y_[s0], y1 = out_y_[s1 + 1];
-    canvas_->put(y0, x0, x1 - x0, y1 - y0, dst.x, dst.y + y0);
+    target.put(x0, y0, x1 - x0, y1 - y0);
   }
-  canvas_->flush();
+  target.finish(everything);
   return true;
-}
-
-void Presenter::show_on_surface(const IndexedImage& img, const std::vector<Area>& changed) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made anew by SDL when the window's size changed
-  if (!surface) return;
-  const SDL_Rect dst = letterbox(surface->w, surface->h);
-  const bool everything = whole_ || surface->w != surface_w_ || surface->h != surface_h_ ||
-                          img.width != native_w_ || img.height != native_h_;
-  const Area whole{0, 0, img.width, img.height};
-  const Area* areas = changed.data();
-  size_t count = changed.size();
-  if (everything) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    areas = &whole;
-    count = 1;
-    surface_w_ = surface->w;
-    surface_h_ = surface->h;
-    native_w_ = img.width;
-    native_h_ = img.height;
-    place(img, dst);
-  }
-  if (SDL_LockSurface(surface) != 0) return;
-  const SDL_PixelFormat* f = surface->format;
-  look_up_words(img, [f](uint8_t r, uint8_t g, uint8_t b) { return SDL_MapRGB(f, r, g, b); });
-  const int bytes_per_pixel = f->BytesPerPixel;
-  auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(dst.y) * surface->pitch +
-               static_cast<size_t>(dst.x) * bytes_per_pixel;
-  rects_.clear();
-  int band = -1;  // the band of source rows the last rectangle gathers
-  for (size_t i = 0; i < count; ++i) {
-    const Area& a = areas[i];
-    // The output pixels whose nearest source pixel lies in the area.
-    const int x0 = out_x_[a.x], x1 = out_x_[a.x + a.w];
-    const int y0 = out_y_[a.y], y1 = out_y_[a.y + a.h];
-    if (x1 <= x0 || y1 <= y0) continue;
-    for (int sy = a.y; sy < a.y + a.h; ++sy) {
-      const int first = out_y_[sy];
-      if (first == out_y_[sy + 1]) continue;  // a source row no output row shows
-      draw_source_row(img, a, sy,
-                      base + static_cast<size_t>(first) * surface->pitch + static_cast<size_t>(x0) * bytes_per_pixel,
-                      static_cast<size_t>(surface->pitch), bytes_per_pixel);
-    }
-    const SDL_Rect r{dst.x + x0, dst.y + y0, x1 - x0, y1 - y0};
-    if (a.y / kBandRows != band || rects_.empty()) {
-      rects_.push_back(r);
-      band = a.y / kBandRows;
-      continue;
-    }
-    SDL_Rect& gathered = rects_.back();
-    SDL_UnionRect(&gathered, &r, &gathered);
-  }
-  SDL_UnlockSurface(surface);
-  if (everything) SDL_UpdateWindowSurface(window_);
-  else if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 void Presenter::show_with_renderer(const IndexedImage& img, const std::vector<Area>& changed) {

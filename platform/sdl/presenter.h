@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/sdl/cpu_target.h"
 #include "platform/sdl/x_canvas.h"
 
 namespace pc {
@@ -58,10 +59,9 @@ class Presenter {
   }
 
  private:
-  void show_on_surface(const IndexedImage& img, const std::vector<Area>& changed);
-  // False when the canvas could not be made for the window's size (it is
-  // then given up for the surface).
-  bool show_on_canvas(const IndexedImage& img, const std::vector<Area>& changed);
+  // Draws what changed into the target's memory, the whole picture when
+  // anything about the output changed; false when the target cannot be drawn.
+  bool draw_by_cpu(const IndexedImage& img, const std::vector<Area>& changed, CpuTarget& target);
   // Where each source column and row begins in the output rectangle dst.
   void place(const IndexedImage& img, const SDL_Rect& dst);
   // Source row sy of area a into the output rows showing it: the first, at
@@ -92,7 +92,6 @@ class Presenter {
   std::vector<uint32_t> pixels_;      // the picture as the texture takes it
   std::vector<int> out_x_, out_y_;    // per source column and row, the first output one showing it
   std::vector<uint32_t> words_;       // per palette colour, the window's pixel word
-  std::vector<SDL_Rect> rects_;       // what goes to the window system
   std::vector<int> row_x0_, row_x1_;  // per source row, the output columns drawn anew
 };
 
