@@ -27,6 +27,7 @@ PartEncoders::~PartEncoders() {
     stopping_ = abandon_ = true;
   }
   wake_workers_.notify_all();
+  more_frames_.notify_all();
   for (auto& t : threads_) t.join();
   for (auto& part : parts_) free_packets(part->packets);
 }
@@ -45,12 +46,14 @@ bool PartEncoders::add(std::shared_ptr<const Shown> shown, const std::function<b
     part->first = next_frame_;
     part->frames.reserve(static_cast<size_t>(settings_.part_frames));
     parts_.push_back(std::move(part));
+    wake_workers_.notify_one();  // a part for an idle worker
   }
   Part& part = *parts_.back();
   part.frames.push_back(std::move(shown));
   ++next_frame_;
   if (part.frames.size() >= static_cast<size_t>(settings_.part_frames)) part.closed = true;
-  wake_workers_.notify_all();
+  // Only a worker that has caught up with its part waits for its frames.
+  if (waiting_for_frames_ > 0) more_frames_.notify_all();
   // Far enough ahead, or the finished parts behind the oldest one hold their
   // room's worth of packets: wait for the oldest, looking at the stop flag
   // now and then. (Finished parts at the front are the caller's to take.)
@@ -66,6 +69,7 @@ void PartEncoders::close() {
   std::lock_guard lock(mu_);
   if (!parts_.empty()) parts_.back()->closed = true;
   wake_workers_.notify_all();
+  more_frames_.notify_all();
 }
 
 Packets PartEncoders::take(Take which, const std::function<bool()>& stopping) {
@@ -91,6 +95,7 @@ Packets PartEncoders::abandon() {
   std::unique_lock lock(mu_);
   stopping_ = abandon_ = true;
   wake_workers_.notify_all();
+  more_frames_.notify_all();
   // The oldest unfinished part, if a worker has it, ends with the frame being
   // encoded now: its packets so far follow on from the finished parts.
   for (auto& part : parts_) {
@@ -196,7 +201,9 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
     std::shared_ptr<const Shown> shown;
     {
       std::unique_lock lock(mu_);
-      wake_workers_.wait(lock, [&] { return abandon_ || given < part.frames.size() || part.closed; });
+      ++waiting_for_frames_;
+      more_frames_.wait(lock, [&] { return abandon_ || given < part.frames.size() || part.closed; });
+      --waiting_for_frames_;
       if (abandon_ || given >= part.frames.size()) break;
       shown = part.frames[given];
     }

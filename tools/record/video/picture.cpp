@@ -16,17 +16,17 @@ PictureMaker::~PictureMaker() {
 
 void PictureMaker::adopt(int width, int height) {
   if (layout_.source_width == width && layout_.source_height == height) return;
-  layout_ = make_layout(width, height, width_, height_, half_colour_);
+  layout_ = make_layout(width, height, width_, height_);
   sws_freeContext(to_yuv_);
   to_yuv_ = nullptr;
   av_frame_free(&yuv_);
   if (!half_colour_) return;
-  // Same size, so only the colours change: full-range RGB to BT.709 YUV.
+  // Same size, so only the colours change: full-range RGB to BT.601 YUV.
   to_yuv_ = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV444P,
                            SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
   if (to_yuv_) {
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(to_yuv_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(to_yuv_, bt601, 1, bt601, 0, 0, 1 << 16, 1 << 16);
   }
   yuv_ = av_frame_alloc();
   if (yuv_) {

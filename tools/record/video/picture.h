@@ -1,6 +1,6 @@
 // A display's picture drawn into a video frame of the encoder's format: the
 // picture rendered at its own size, placed by the layout, and for 4:2:0 video
-// turned into BT.709 YUV (limited range) before it is enlarged, so the
+// turned into BT.601 YUV (limited range) before it is enlarged, so the
 // colour maths is done once per picture pixel.
 #pragma once
 

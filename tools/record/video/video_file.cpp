@@ -429,11 +429,15 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   v.pictures.width = settings.width;
   v.pictures.height = settings.height;
   v.pictures.rate = settings.rate;
-  // A keyframe every half second; parts of two such stretches where each
-  // part starts a fresh encoder (VP9's takes long to start), else of one,
-  // so the last part, which one worker does alone, is short.
-  v.pictures.keyframe_every = static_cast<int>((settings.rate.num + 2 * settings.rate.den - 1) / (2 * settings.rate.den));
-  v.pictures.part_frames = (each_frame_alone(settings.container) ? 1 : 2) * v.pictures.keyframe_every;
+  // Each part of a lossy video starts a fresh encoder with a keyframe, its
+  // only one: parts of two and a half seconds, as keyframes cost a fortieth
+  // of the file for each second between them here. FFV1 codes every frame
+  // alone: half a second, so the last part, which one worker does alone, is
+  // short.
+  const int64_t tenths = each_frame_alone(settings.container) ? 5 : 25;
+  v.pictures.part_frames =
+      static_cast<int>((settings.rate.num * tenths + 10 * settings.rate.den - 1) / (10 * settings.rate.den));
+  v.pictures.keyframe_every = each_frame_alone(settings.container) ? 1 : v.pictures.part_frames;
   v.pictures.global_header = global;
   // One encoder now for the stream's header, and to find out before the run
   // that the encoders are there.
