@@ -41,7 +41,7 @@ inline std::map<std::string, std::string> probe(const std::string& file) {
 inline double number(const std::map<std::string, std::string>& facts, const std::string& key) {
   const auto it = facts.find(key);
   if (it == facts.end()) return NAN;
-  const size_t slash = it->second.find('/');
+  const size_t slash = it->second.find_first_of("/:");  // a rate, or an aspect ratio
   if (slash != std::string::npos)
     return std::stod(it->second.substr(0, slash)) / std::stod(it->second.substr(slash + 1));
   try {

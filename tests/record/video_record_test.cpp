@@ -47,8 +47,8 @@ std::vector<std::string> shots(const ScratchDir& dir) {
 }
 
 // A shot as the video frame should show it.
-std::vector<uint8_t> enlarged(const testing_support::RgbPicture& shot, int w, int h) {
-  const auto l = loader::video::make_layout(shot.width, shot.height, w, h);
+std::vector<uint8_t> enlarged(const testing_support::RgbPicture& shot, int w, int h, bool fill = false) {
+  const auto l = loader::video::make_layout(shot.width, shot.height, w, h, fill);
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3, 0);
   for (int y = 0; y < l.area.height; ++y)
     for (int x = 0; x < l.area.width; ++x)
@@ -133,6 +133,33 @@ INSTANTIATE_TEST_SUITE_P(Containers, RecordedVideo,
                          ::testing::Values(Case{"run.mp4", "h264", "aac", 40}, Case{"run.webm", "vp9", "opus", 38},
                                            Case{"run.mkv", "ffv1", "flac", INFINITY}),
                          [](const auto& info) { return std::string(info.param.video_codec); });
+
+// --video-size native: the display's own 720x400 in every container, shown
+// at 4:3 (WebM stores the display width in whole pixels: 533 for 533.3);
+// the lossless one holds the text form's pixels as they are and the
+// picture's at 2 rows and 2 or 3 columns each.
+TEST(RecordedVideo, NativeVideoHasTheDisplaysPixelsShownAtFourByThree) {
+  ScratchDir dir;
+  for (const char* name : {"n.mp4", "n.webm", "n.mkv"}) {
+    SCOPED_TRACE(name);
+    const std::string video = dir.file(name);
+    const auto r = run_recorder(with({"--dir", dir.path.string(), "--video", video, "--video-size", "native"},
+                                     with(kRun, shots(dir))));
+    ASSERT_EQ(r.code, 124) << r.err;
+    const auto facts = testing_support::probe(video);
+    EXPECT_EQ(testing_support::number(facts, key(facts, "video", "width")), 720);
+    EXPECT_EQ(testing_support::number(facts, key(facts, "video", "height")), 400);
+    EXPECT_NEAR(testing_support::number(facts, key(facts, "video", "display_aspect_ratio")), 4.0 / 3, 0.002);
+    if (std::string(name) != "n.mkv") continue;
+    const auto frames = testing_support::decoded_frames(video, kRetraces);
+    ASSERT_EQ(frames.size(), kRetraces.size());
+    for (size_t i = 0; i < kRetraces.size(); ++i) {
+      const auto shot = testing_support::read_png(dir.file("shot" + std::to_string(kRetraces[i]) + ".png"));
+      ASSERT_TRUE(shot);
+      EXPECT_TRUE(frames[i] == enlarged(*shot, 720, 400, true)) << "retrace " << kRetraces[i];
+    }
+  }
+}
 
 // At 640x480 the lossless video holds the recorder's frames, and at 60 a
 // second frame k holds the frame of the retrace a 60 Hz monitor caught.

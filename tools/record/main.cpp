@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
                  "a video file, as its name ends: .mp4 (H.264, AAC), .webm (VP9, Opus), .mkv (FFV1, FLAC, "
                  "lossless); - for stdout with --video-format");
   app.add_option("--video-format", o.video_format, "mp4, webm or mkv, whatever the --video file's name");
-  app.add_option("--video-size", o.video_size, "WIDTHxHEIGHT of the video, the 4:3 picture centred in it")
+  app.add_option("--video-size", o.video_size,
+                 "WIDTHxHEIGHT of the video, the 4:3 picture centred in it, or native: the display's own 720x400 "
+                 "pixels, shown at 4:3")
       ->capture_default_str();
   app.add_option("--video-fps", o.video_fps,
                  "frames a second, e.g. 60, 50 or 30: each shows the retrace a monitor at that rate would catch "

@@ -109,7 +109,7 @@ unsigned usable_cores() {
 }
 
 bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::string* error) {
-  if (!video::parse_size(o.video_size, &settings->width, &settings->height, error)) return false;
+  if (!video::parse_size(o.video_size, settings, error)) return false;
   const auto rate = video::parse_rate(o.video_fps, error);
   if (!rate) return false;
   settings->rate = *rate;

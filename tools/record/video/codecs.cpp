@@ -62,7 +62,7 @@ AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* erro
     ctx->height = s.height;
     ctx->time_base = {static_cast<int>(s.rate.den), static_cast<int>(s.rate.num)};
     ctx->framerate = {static_cast<int>(s.rate.num), static_cast<int>(s.rate.den)};
-    ctx->sample_aspect_ratio = {1, 1};
+    ctx->sample_aspect_ratio = s.native ? kNativeAspect : AVRational{1, 1};
     ctx->gop_size = s.keyframe_every;
     ctx->thread_count = 1;
     // The same pictures give the same bytes: no version strings or other

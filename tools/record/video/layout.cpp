@@ -24,13 +24,13 @@ std::vector<int> nearest_map(int source, int out) {
   return map;
 }
 
-Layout make_layout(int source_width, int source_height, int frame_width, int frame_height) {
+Layout make_layout(int source_width, int source_height, int frame_width, int frame_height, bool fill) {
   Layout l;
   l.frame_width = frame_width;
   l.frame_height = frame_height;
   l.source_width = source_width;
   l.source_height = source_height;
-  l.area = picture_area(frame_width, frame_height);
+  l.area = fill ? Area{0, 0, frame_width, frame_height} : picture_area(frame_width, frame_height);
   l.columns = nearest_map(source_width, l.area.width);
   l.rows = nearest_map(source_height, l.area.height);
   return l;

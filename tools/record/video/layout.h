@@ -39,7 +39,9 @@ struct Layout {
   std::vector<int> columns, rows;  // per video column and row of the area
 };
 
-Layout make_layout(int source_width, int source_height, int frame_width, int frame_height);
+// fill: the picture takes the whole frame, whose pixels players show at
+// 4:3 through their aspect (native video), not the largest 4:3 area of it.
+Layout make_layout(int source_width, int source_height, int frame_width, int frame_height, bool fill = false);
 
 // One plane of a frame: the picture's plane of source bytes (one byte a pixel,
 // rows of source_stride) enlarged into the area, `outside` around it.

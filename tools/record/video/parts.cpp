@@ -138,7 +138,7 @@ void PartEncoders::work() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  PictureMaker maker(settings_.width, settings_.height, half_resolution_colour(settings_.container));
+  PictureMaker maker(settings_.width, settings_.height, half_resolution_colour(settings_.container), settings_.native);
   // An encoder that codes every frame alone may go on from part to part;
   // any other starts afresh for each: what it carries from one part to the
   // next (its rate control's history, the numbers of its keyframes) would

@@ -6,8 +6,8 @@ extern "C" {
 
 namespace loader::video {
 
-PictureMaker::PictureMaker(int frame_width, int frame_height, bool half_colour)
-    : width_(frame_width), height_(frame_height), half_colour_(half_colour) {}
+PictureMaker::PictureMaker(int frame_width, int frame_height, bool half_colour, bool fill)
+    : width_(frame_width), height_(frame_height), half_colour_(half_colour), fill_(fill) {}
 
 PictureMaker::~PictureMaker() {
   sws_freeContext(to_yuv_);
@@ -16,7 +16,7 @@ PictureMaker::~PictureMaker() {
 
 void PictureMaker::adopt(int width, int height) {
   if (layout_.source_width == width && layout_.source_height == height) return;
-  layout_ = make_layout(width, height, width_, height_);
+  layout_ = make_layout(width, height, width_, height_, fill_);
   sws_freeContext(to_yuv_);
   to_yuv_ = nullptr;
   av_frame_free(&yuv_);

@@ -19,8 +19,9 @@ namespace loader::video {
 
 class PictureMaker {
  public:
-  // half_colour: 4:2:0 YUV frames, else RGB words (0RGB32).
-  PictureMaker(int frame_width, int frame_height, bool half_colour);
+  // half_colour: 4:2:0 YUV frames, else RGB words (0RGB32); fill: the
+  // picture takes the whole frame (native video).
+  PictureMaker(int frame_width, int frame_height, bool half_colour, bool fill = false);
   ~PictureMaker();
   PictureMaker(const PictureMaker&) = delete;
   PictureMaker& operator=(const PictureMaker&) = delete;
@@ -33,7 +34,7 @@ class PictureMaker {
   void adopt(int width, int height);
 
   int width_, height_;
-  bool half_colour_;
+  bool half_colour_, fill_;
   Layout layout_;
   SwsContext* to_yuv_ = nullptr;
   AVFrame* yuv_ = nullptr;  // the picture at its own size, 4:4:4

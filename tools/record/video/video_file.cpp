@@ -39,7 +39,13 @@ const char* muxer_name(Container c) {
 
 }  // namespace
 
-bool parse_size(const std::string& text, int* width, int* height, std::string* error) {
+bool parse_size(const std::string& text, VideoSettings* settings, std::string* error) {
+  if (text == "native") {
+    settings->width = kNativeWidth;
+    settings->height = kNativeHeight;
+    settings->native = true;
+    return true;
+  }
   // Digits, x, digits: no blanks or signs, which a number reader would let by.
   int w = 0, h = 0;
   const size_t x = text.find_first_of("xX");
@@ -55,11 +61,12 @@ bool parse_size(const std::string& text, int* width, int* height, std::string* e
   if (x == std::string::npos || !number(std::string_view(text).substr(0, x), &w) ||
       !number(std::string_view(text).substr(x + 1), &h) || w < 160 || h < 120 || w > 7680 || h > 4320 || w % 2 ||
       h % 2) {
-    *error = "--video-size '" + text + "' is not WIDTHxHEIGHT with even sizes from 160x120 to 7680x4320";
+    *error = "--video-size '" + text + "' is not WIDTHxHEIGHT with even sizes from 160x120 to 7680x4320, or native";
     return false;
   }
-  *width = w;
-  *height = h;
+  settings->width = w;
+  settings->height = h;
+  settings->native = false;
   return true;
 }
 
@@ -429,6 +436,7 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   v.pictures.width = settings.width;
   v.pictures.height = settings.height;
   v.pictures.rate = settings.rate;
+  v.pictures.native = settings.native;
   // Each part of a lossy video starts a fresh encoder with a keyframe, its
   // only one: parts of two and a half seconds, as keyframes cost a fortieth
   // of the file for each second between them here. FFV1 codes every frame
@@ -451,6 +459,7 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   }
   avcodec_parameters_from_context(v.video->codecpar, first);
   v.video->time_base = first->time_base;
+  v.video->sample_aspect_ratio = first->sample_aspect_ratio;
   v.video->avg_frame_rate = v.video->r_frame_rate = first->framerate;
   avcodec_free_context(&first);
   AVCodecContext* sound = open_sound_encoder(settings.container, 44000, 2, global, error);
