@@ -2,7 +2,7 @@
 // the run at once with 128 + the signal and the temporary module file gone,
 // also inside one long span of virtual time; more signals during the final
 // writes leave no temporary file behind; outputs written as the run goes
-// are cut there.
+// are cut there; FFmpeg's libraries are there for a video only.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -101,6 +101,37 @@ TEST(RecorderSignals, FrameHashesAreWrittenAsTheRunGoes) {
   close(reader);
   EXPECT_EQ(std::string(first).rfind("0 ", 0), 0u) << first;
   EXPECT_NE(last_line(dir.file("t.txt")).find(" exit 143 retrace="), std::string::npos) << last_line(dir.file("t.txt"));
+}
+
+// FFmpeg's libraries are loaded for a video only: a run without one never
+// maps them. The sound goes to a FIFO the test does not read, so the run
+// stands still, blocked in its first writes, while its maps are read.
+TEST(RecorderSignals, FfmpegsLibrariesAreLoadedOnlyForAVideo) {
+  for (const bool video : {false, true}) {
+    SCOPED_TRACE(video ? "--video" : "no video");
+    ScratchDir dir;
+    const std::string fifo = dir.file("sound.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    std::vector<std::string> args = {"--dir", dir.path.string(), "--keys", "F10@0.5", "--max-seconds", "100",
+                                     "--wav", fifo};
+    if (video) args.insert(args.end(), {"--video", dir.file("v.mkv"), "--video-size", "320x240"});
+    Process p(recorder(args));
+    ASSERT_TRUE(wait_for([&] {
+      int queued = 0;
+      return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096;
+    })) << p.err();
+    const auto maps = testing_support::read_file("/proc/" + std::to_string(p.pid) + "/maps");
+    const std::string text(maps.begin(), maps.end());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("libavcodec.so") != std::string::npos, video);
+    EXPECT_EQ(text.find("libavformat.so") != std::string::npos, video);
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(30), 143) << p.err();
+    close(reader);
+  }
 }
 
 // No keys: the setup form waits, and the clock runs to --max-seconds in one

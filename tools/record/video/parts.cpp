@@ -5,12 +5,13 @@
 #include <chrono>
 #include <csignal>
 
+#include "tools/record/video/ffmpeg_libs.h"
 #include "tools/record/video/picture.h"
 
 namespace loader::video {
 
 void free_packets(Packets& p) {
-  for (AVPacket*& packet : p) av_packet_free(&packet);
+  for (AVPacket*& packet : p) ff().av_packet_free(&packet);
   p.clear();
 }
 
@@ -155,7 +156,7 @@ void PartEncoders::work() {
       }
     if (!part) {
       if (stopping_) {
-        avcodec_free_context(&kept);
+        ff().avcodec_free_context(&kept);
         return;
       }
       wake_workers_.wait(lock);
@@ -164,7 +165,7 @@ void PartEncoders::work() {
     part->taken = true;
     lock.unlock();
     encode(*part, maker, kept);
-    if (!each_frame_alone(settings_.container)) avcodec_free_context(&kept);
+    if (!each_frame_alone(settings_.container)) ff().avcodec_free_context(&kept);
     lock.lock();
     part->done = true;
     wake_adder_.notify_all();
@@ -174,15 +175,15 @@ void PartEncoders::work() {
 void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx) {
   std::string error;
   if (!ctx) ctx = open_picture_encoder(settings_, &error);
-  AVFrame* frame = av_frame_alloc();
-  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = ff().av_frame_alloc();
+  AVPacket* packet = ff().av_packet_alloc();
   Packets made;
   const Shown* drawn = nullptr;
   int r = 0;
   auto receive = [&] {
-    while ((r = avcodec_receive_packet(ctx, packet)) == 0) {
-      made.push_back(av_packet_clone(packet));
-      av_packet_unref(packet);
+    while ((r = ff().avcodec_receive_packet(ctx, packet)) == 0) {
+      made.push_back(ff().av_packet_clone(packet));
+      ff().av_packet_unref(packet);
     }
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) r = 0;
   };
@@ -192,7 +193,7 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
     frame->height = ctx->height;
     frame->color_range = ctx->color_range;
     frame->colorspace = ctx->colorspace;
-    if ((r = av_frame_get_buffer(frame, 0)) < 0) error = av_error("cannot make a video frame", r);
+    if ((r = ff().av_frame_get_buffer(frame, 0)) < 0) error = av_error("cannot make a video frame", r);
   } else if (error.empty()) {
     error = "out of memory";
   }
@@ -208,7 +209,7 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
       shown = part.frames[given];
     }
     if (shown.get() != drawn) {
-      if ((r = av_frame_make_writable(frame)) < 0 ||
+      if ((r = ff().av_frame_make_writable(frame)) < 0 ||
           !maker.draw(pc::render(shown->screen, shown->retrace_count), frame)) {
         error = r < 0 ? av_error("cannot draw a video frame", r) : "cannot convert the picture's colours";
         break;
@@ -218,7 +219,7 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
     frame->pts = part.first + static_cast<int64_t>(given);
     // Each part starts with a keyframe, so it can follow any other.
     frame->pict_type = given == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if ((r = avcodec_send_frame(ctx, frame)) < 0) {
+    if ((r = ff().avcodec_send_frame(ctx, frame)) < 0) {
       error = av_error("cannot encode a video frame", r);
       break;
     }
@@ -228,14 +229,14 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
   // An encoder that keeps frames back is drained, and the next part gets a
   // fresh one; the encoders as set up give each frame's packet at once.
   if (error.empty() && ctx && made.size() < given) {
-    avcodec_send_frame(ctx, nullptr);
+    ff().avcodec_send_frame(ctx, nullptr);
     receive();
     if (r < 0) error = av_error("cannot encode a video frame", r);
-    avcodec_free_context(&ctx);
+    ff().avcodec_free_context(&ctx);
   }
-  if (!error.empty()) avcodec_free_context(&ctx);
-  av_packet_free(&packet);
-  av_frame_free(&frame);
+  if (!error.empty()) ff().avcodec_free_context(&ctx);
+  ff().av_packet_free(&packet);
+  ff().av_frame_free(&frame);
   size_t bytes = 0;
   for (const AVPacket* p : made) bytes += static_cast<size_t>(p->size);
   std::lock_guard lock(mu_);
