@@ -23,6 +23,7 @@
 #include "host/self.h"
 #include "host/whole_file.h"
 #include "main/program.h"
+#include "music/kit.h"
 #include "platform/display.h"
 #include "platform/frame_hash.h"
 #include "platform/key_script.h"
@@ -652,6 +653,8 @@ int record(const RecordOptions& options) {
   pc::Headless clock(m, plan.keys, plan.end_ns);
   m.backend = &clock;
   recording.attach(m, clock);
+  // The music is pulled span by span: it is mixed ahead meanwhile, beside the program.
+  kit::set_mix_ahead(true);
   const int code = pc::run_program(m, loader::program);
   return recording.finish(code);
 }
