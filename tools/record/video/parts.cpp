@@ -178,7 +178,9 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
   AVFrame* frame = ff().av_frame_alloc();
   AVPacket* packet = ff().av_packet_alloc();
   Packets made;
-  const Shown* drawn = nullptr;
+  // The picture drawn last, kept so that no other can take its address;
+  // the part lets go of each frame as it takes it.
+  std::shared_ptr<const Shown> drawn;
   int r = 0;
   auto receive = [&] {
     while ((r = ff().avcodec_receive_packet(ctx, packet)) == 0) {
@@ -206,15 +208,15 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
       more_frames_.wait(lock, [&] { return abandon_ || given < part.frames.size() || part.closed; });
       --waiting_for_frames_;
       if (abandon_ || given >= part.frames.size()) break;
-      shown = part.frames[given];
+      shown = std::move(part.frames[given]);
     }
-    if (shown.get() != drawn) {
+    if (shown != drawn) {
       if ((r = ff().av_frame_make_writable(frame)) < 0 ||
           !maker.draw(pc::render(shown->screen, shown->retrace_count), frame)) {
         error = r < 0 ? av_error("cannot draw a video frame", r) : "cannot convert the picture's colours";
         break;
       }
-      drawn = shown.get();
+      drawn = std::move(shown);
     }
     frame->pts = part.first + static_cast<int64_t>(given);
     // Each part starts with a keyframe, so it can follow any other.
