@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
   // the system when freed, instead of staying in the threads' heaps (a fixed
   // threshold, which freeing does not raise).
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // Setting one threshold fixes the other at its start, 128 KiB: freed
+  // memory at a heap's top went back to the system and was faulted in again
+  // a picture later, each time stopping every core the process runs on. Up
+  // to 16 MiB free at a heap's top stays.
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
   CLI::App app{"Runs the intro without a screen on a virtual clock and records it."};
   app.set_version_flag("--version", "loader-record " LOADER_VERSION);
   loader::RecordOptions o;
