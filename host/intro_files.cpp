@@ -22,6 +22,15 @@ IntroFiles find_intro_files(const std::string& own_folder, const std::string& na
   return {(own / "loader").string(), own.string(), true};
 }
 
+std::string module_folder_of(const std::string& program_file) {
+  const fs::path folder = fs::path(program_file).parent_path();
+  std::error_code ec;
+  if (fs::is_regular_file(folder / "apocalyp.669", ec)) return folder.string();
+  const fs::path data =
+      (folder.parent_path() / LOADER_INSTALLED_DATA_FROM_LIBEXEC / folder.filename() / "apocalyp.669").lexically_normal();
+  return fs::is_regular_file(data, ec) ? data.parent_path().string() : "";
+}
+
 std::string find_data_file(const std::string& own_folder, const std::string& name) {
   const fs::path beside = fs::path(own_folder) / name;
   const fs::path installed =

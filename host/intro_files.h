@@ -25,6 +25,12 @@ std::string installed_name();
 // when they are there; else the run folder's names, as they would be.
 IntroFiles find_intro_files(const std::string& own_folder, const std::string& name = installed_name());
 
+// The folder of the main module that goes with a program file: beside it,
+// in a run folder; else, for a program file of an installed tree
+// (libexec/NAME/loader), that intro's data folder (share/NAME/); empty when
+// neither holds the module.
+std::string module_folder_of(const std::string& program_file);
+
 // A file the tools read from the intro's data (the board kit's speech
 // script), from the asking program's folder: beside the program, where a
 // build puts it; else in the installed tree's data folder; the first path

@@ -26,6 +26,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LOADER_NATIVE_B
 set(LOADER_DIST_DIR ${LOADER_WEB_SITE})
 
 include(${CMAKE_CURRENT_LIST_DIR}/libxmp.cmake)
+# The voice of the page that makes a board.
+include(${CMAKE_CURRENT_LIST_DIR}/espeak-ng.cmake)
 
 # xxHash for the frame fingerprint: Debian's header, the one the native build
 # found, with the library's code compiled in (XXH_INLINE_ALL). The header is

@@ -192,6 +192,27 @@ TEST(Recorder, AProgramFileWithoutTheBoardsDataIsRefusedBeforeTheRun) {
   EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
 }
 
+// The main module played is the one that goes with the program file given:
+// beside it in a run folder, or, for an installed intro's program file
+// (libexec/NAME/loader), in that intro's data folder (share/NAME/); a module
+// that does not load shows which one was taken.
+TEST(Recorder, TheModuleOfTheProgramFileGivenIsPlayed) {
+  const fs::path program = fs::path(LOADER_RECORD).parent_path() / "loader";
+  for (const char* layout : {"run folder", "installed"}) {
+    SCOPED_TRACE(layout);
+    ScratchDir root;
+    const bool installed = std::string(layout) == "installed";
+    const fs::path lib = installed ? root.path / "usr/libexec/rust-loader" : root.path / "run";
+    const fs::path data = installed ? root.path / "usr/share/rust-loader" : lib;
+    fs::create_directories(lib);
+    fs::create_directories(data);
+    fs::copy_file(program, lib / "loader");
+    testing_support::write_file((data / "apocalyp.669").string(), {'i', 'f'});  // a 669 signature, nothing after
+    const auto r = record("--program '" + (lib / "loader").string() + "' --keys F10@1 --max-seconds 12");
+    EXPECT_NE(r.out.find("File format error in apocalyp.669"), std::string::npos) << r.out;
+  }
+}
+
 TEST(Recorder, TheFormIsSteppedByKeysAndF10StartsThePictureScene) {
   ScratchDir dir;
   const auto r = record("--dir '" + dir.path.string() + "' --keys RIGHT@1,RIGHT@1.5,TAB@2,RIGHT@2.5,F10@3 --shot 0.5:'" +

@@ -631,12 +631,12 @@ int record(const RecordOptions& options) {
     return 1;
   }
   pc::RunFolder folder;
-  // The main module: beside the program file given, when that is a run
-  // folder (a board's, made by the kit); else the recorder's own intro's.
+  // The main module: the one that goes with the program file given (beside
+  // it in a board's run folder, or its installed intro's); else the
+  // recorder's own intro's.
   std::string module_folder = pc::find_intro_files(pc::own_folder()).module_folder;
-  if (const std::string beside = std::filesystem::path(plan.program).parent_path().string();
-      !o.program.empty() && pc::holds_what_the_program_reads(beside))
-    module_folder = beside;
+  if (const std::string given = o.program.empty() ? "" : pc::module_folder_of(plan.program); !given.empty())
+    module_folder = given;
   const bool ready = o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
                                    : folder.use(o.dir, &error);
   if (!ready) {
