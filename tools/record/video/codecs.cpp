@@ -94,14 +94,14 @@ AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* erro
       return open_with("libx264", "H.264", error, [&](AVCodecContext* ctx) {
         common(ctx);
         // The fastest preset with its arithmetic coder back (a fifth smaller
-        // at the same quality, and as fast here) at crf 22: on these pictures
+        // at the same quality, and as fast here) at crf 22.4: on these pictures
         // (flat areas, few moving pixels, whole-screen palette steps) smaller
         // than the preset alone at x264's default crf 23, and better. No
         // B-frames: each part's frames come out in order, at once.
         ctx->max_b_frames = 0;
         ctx->keyint_min = 1;
         ff().av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
-        ff().av_opt_set(ctx->priv_data, "crf", "22", 0);
+        ff().av_opt_set(ctx->priv_data, "crf", "22.4", 0);
         // A keyframe asked for is an IDR frame, where a part can begin; the
         // frames' times do not steer the rate, as parts come out of order.
         ff().av_opt_set(ctx->priv_data, "forced-idr", "1", 0);
