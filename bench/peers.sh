@@ -2,8 +2,9 @@
 # The recorder's speed beside the module players', and its other figures, in
 # one run, as a table: recording a whole pass of the show with 44 kHz stereo
 # WAV against the xmp and openmpt123 command-line players rendering the same
-# module for as long (ours, and other 669, MOD and XM modules made by
-# bench_modules), recording with no outputs, --frames and --frame-hashes.
+# module for as long (ours, and other 669, MOD, S3M and XM modules made by
+# bench_modules), the recorder's start-up and the memory of a WAV run beside
+# xmp's, recording with no outputs, --frames and --frame-hashes.
 # Every figure is the median wall time of RUNS runs (after one not counted),
 # as a multiple of real time. Outputs go to a tmpfs (/dev/shm) where there is
 # one, so a disk's speed is not measured.
@@ -129,6 +130,24 @@ done
 rm -f "$work"/*.wav
 
 cp "$dist/apocalyp.669" "$work/run/apocalyp.669"
+# Start-up: --version, wall time (ms) and peak memory; a WAV run's peak memory.
+peak_mb() { /usr/bin/time -f "%M" -o "$work/peak" "$@" >/dev/null 2>&1 || true; awk '{ printf "%.1f", $1 / 1024 }' "$work/peak"; }
+startup_ms() { awk -v t="$(median_seconds "$@")" 'BEGIN { printf "%.1f", t * 1000 }'; }
+start_row() {
+  now="$(startup_ms "$1" --version) ms, $(peak_mb "$1" --version) MB"
+  echo "$now"
+}
+wav_peak() { echo "$(peak_mb "$1" --dir "$work/run" --keys "$keys" --wav "$work/ours.wav") MB"; }
+if have xmp; then
+  xmp_start="xmp $(startup_ms xmp --version) ms, $(peak_mb xmp --version) MB"
+  xmp_wav="xmp $(peak_mb xmp -q --norc -f "$rate" -i linear -l -t 225 -o "$work/xmp.wav" "$work/run/apocalyp.669") MB"
+else
+  xmp_start="xmp not installed"
+  xmp_wav=$xmp_start
+fi
+row "start-up (\`--version\`)" "$xmp_start" "within 2x xmp" start_row
+row "peak memory, recording with 44 kHz stereo WAV" "$xmp_wav" "within 2x xmp" wav_peak
+rm -f "$work"/*.wav
 row "recording, no outputs" - 5000x plain_x x
 row "\`--frames\` to tmpfs" - "80x wall" frames_x
 row "\`--frame-hashes\`" - 3000x hashes_x x

@@ -6,7 +6,9 @@
 // cache, median of runs), the time to the start screen on chromium's Slow 3G
 // with the times intro.wasm and loader took to arrive, and the share of a
 // core the page's main thread uses in the show (the browser's own task time
-// over a span of wall time). Then how long the board kit takes to write a
+// over a span of wall time), beside a bare page's: a canvas of the page's
+// size that 70 times a second moves a letter's worth of pixels one step on,
+// and nothing else. Then how long the board kit takes to write a
 // board's page from the site (loader-board page, the whole process's wall
 // time, median of runs). Run after scripts/build-web.sh and npm ci in tests/web:
 //   node bench/web_bench.mjs [--runs N] [--slow-runs N] [--kit-runs N] [--site DIR]
@@ -95,6 +97,34 @@ try {
   const afterM = await page.metrics();
   const share = (afterM.TaskDuration - before.TaskDuration) / (spanMs / 1000);
   console.log(`share of a core in the show: ${(share * 100).toFixed(1)} % (main thread task time over ${spanMs / 1000} s)`);
+
+  // The floor: a bare canvas of the page's own canvas size, 70 times a second
+  // a 30x19 letter's pixels put at their next place, the place they left
+  // cleared; measured as the page was, in the same browser right after it.
+  const size = await page.evaluate(() => {
+    const c = document.querySelector("canvas");
+    return c ? { w: c.width, h: c.height } : { w: 640, h: 400 };
+  });
+  await page.close();
+  const bare = await chromium.browser.newPage();
+  await bare.setContent(`<canvas id="c" width="${size.w}" height="${size.h}"></canvas><script>
+    const g = document.getElementById("c").getContext("2d");
+    g.fillStyle = "#281440"; g.fillRect(0, 0, ${size.w}, ${size.h});
+    const letter = g.createImageData(30, 19); letter.data.fill(230);
+    let k = 0, x = 0, y = 0;
+    setInterval(() => {
+      g.fillRect(x, y, 30, 19);
+      k += 1; x = (k * 8) % (${size.w} - 30); y = Math.floor(${size.h} * 0.7) + (Math.floor(k / 37) % 4) * 19;
+      g.putImageData(letter, x, y);
+    }, 1000 / 70);
+  </script>`);
+  await sleep(2000);
+  const bareBefore = await bare.metrics();
+  await sleep(spanMs);
+  const bareAfter = await bare.metrics();
+  const floor = (bareAfter.TaskDuration - bareBefore.TaskDuration) / (spanMs / 1000);
+  console.log(`a bare ${size.w}x${size.h} canvas page at 70 Hz: ${(floor * 100).toFixed(1)} % of a core; ` +
+    `the page's show ${(share / floor).toFixed(2)}x of it`);
 } finally {
   await chromium.close();
   await site.close();

@@ -5,19 +5,24 @@
 # a Markdown table per output choice: CPU share of one core per scene (and the
 # X server's, which draws what the window sends it), presents per second,
 # threads, retraces handed over late or dropped, peak memory, the audio block.
-# Then the floor: what threads that do nothing but wake cost here, measured by
-# wake_floor right then, at the retrace rate and at the rates the show's
-# threads wake at (drawn by the CPU: the program's, which serves the window, a
-# retrace apart; SDL's audio, a 16 ms block apart).
+# Then the floors: window_floor, a window of the same size drawn by the CPU
+# into its surface (no GL) that sends only the rectangles it changed, 70
+# times a second, under the same X server, with the show's share of a core
+# as a multiple of its; and what threads that do nothing but wake cost here,
+# measured by wake_floor right then, at the retrace rate and at the rates the
+# show's threads wake at (drawn by the CPU: the program's, which serves the
+# window, a retrace apart; SDL's audio, a 16 ms block apart).
 #
 # usage: bench/window-bench.sh [RUN_FOLDER]   (default: build/dist)
 # LOADER_BENCH_DISPLAYS=FIRST-LAST: the X display numbers it may take for its
 # server, the first free one (default 200-250; one number: that display).
-# LOADER_WAKE_FLOOR: the wake_floor tool (default: beside RUN_FOLDER, in bench/).
+# LOADER_WAKE_FLOOR, LOADER_WINDOW_FLOOR: the wake_floor and window_floor
+# tools (default: beside RUN_FOLDER, in bench/).
 # Needs: xvfb xdotool x11-utils (Debian). Takes about two minutes.
 set -u
 RUN=${1:-build/dist}
 WAKE_FLOOR=${LOADER_WAKE_FLOOR:-$(dirname "${RUN%/}")/bench/wake_floor}
+WINDOW_FLOOR=${LOADER_WINDOW_FLOOR:-$(dirname "${RUN%/}")/bench/window_floor}
 DISPLAYS=${LOADER_BENCH_DISPLAYS:-200-250}
 FIRST=${DISPLAYS%%-*} LAST=${DISPLAYS#*-}
 case "$FIRST:$LAST" in
@@ -45,6 +50,7 @@ threads() { awk '/^Threads:/{print $2}' /proc/"$LPID"/status; }
 scene() {
   local a b x y p q; a=$(cpu_ns); x=$(cpu_ns "$XPID"); p=$(presents); sleep "$2"; b=$(cpu_ns); y=$(cpu_ns "$XPID"); q=$(presents)
   share() { awk -v d="$1" -v s="$2" 'BEGIN{printf "%.2f", 100*d/1e9/s}'; }
+  case "$1" in show*) share $((b - a)) "$2" >"$WORK/show_share" ;; esac
   printf '| %s | %s %% | %s %% | %s | %s |\n' "$1" "$(share $((b - a)) "$2")" "$(share $((y - x)) "$2")" \
     "$(awk -v d=$(( ${q:-0} - ${p:-0} )) -v s="$2" 'BEGIN{printf "%.1f", d/s}')" "$(threads)" >>"$WORK/table"
 }
@@ -81,9 +87,24 @@ run() {
   echo "peak memory ${hwm} MB; ${handed} retraces handed over, ${late} late by more than a frame, ${dropped} dropped;"
   echo "audio block ${block:-none}; exit code $rc"
   echo
+  cat "$WORK/show_share" >>"$WORK/show_shares"
 }
 run "form defaults: Sound Blaster, 286 (4000 Hz mono)"
 run "Sound Blaster Pro, 486dx (44000 Hz stereo)" Right Tab Right Right Right
+echo "### floor: a window that sends only the rectangles it changed, at 70 Hz"
+echo
+if [ -x "$WINDOW_FLOOR" ]; then
+  "$WINDOW_FLOOR" 18 >/dev/null 2>&1 & LPID=$!
+  sleep 1.5
+  a=$(cpu_ns); x=$(cpu_ns "$XPID"); sleep 15; b=$(cpu_ns); y=$(cpu_ns "$XPID")
+  wait "$LPID"; LPID=""
+  floor=$(awk -v d=$((b - a)) 'BEGIN{printf "%.2f", 100*d/1e9/15}')
+  echo "- window_floor: $floor % of one core, the X server's $(awk -v d=$((y - x)) 'BEGIN{printf "%.2f", 100*d/1e9/15}') %"
+  echo "- the show beside it, per output choice above: $(awk -v f="$floor" '{ printf "%s%.2fx", (NR > 1 ? ", " : ""), $1 / f }' "$WORK/show_shares")"
+else
+  echo "no window_floor at $WINDOW_FLOOR (build bench/, or set LOADER_WINDOW_FLOOR): floor not measured"
+fi
+echo
 echo "### floor: threads that only wake, nothing else"
 echo
 if [ -x "$WAKE_FLOOR" ]; then

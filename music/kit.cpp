@@ -6,9 +6,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
+#ifndef __EMSCRIPTEN__
+#include <pthread.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <thread>
+#endif
 
 #include "platform/audio.h"
 #include "platform/pc.h"
@@ -145,6 +153,96 @@ void complete(std::vector<uint8_t>& bytes, const Layout& l) {
   }
 }
 
+bool g_mix_ahead = false;
+
+#ifndef __EMSCRIPTEN__
+// Mixing ahead: a thread of its own mixes the song that plays up to a second
+// ahead of what was pulled, while the program goes on, and each pull takes
+// what it made. The library's samples do not depend on how many are asked
+// for at once, so the sound is the same, sample for sample; only a song that
+// never ends is mixed so (where one ends, the pull that meets its end is
+// silent as a whole).
+class AheadMixer {
+ public:
+  AheadMixer(xmp_context ctx, int channels) : ctx_(ctx), chunk_(size_t{2048} * static_cast<size_t>(channels)) {
+    ring_.resize(chunk_ * 24);
+    thread_ = std::thread([this] { work(); });
+  }
+  ~AheadMixer() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  AheadMixer(const AheadMixer&) = delete;
+  AheadMixer& operator=(const AheadMixer&) = delete;
+
+  // The next `samples` samples; false once the song ended (out untouched).
+  bool take(int16_t* out, size_t samples) {
+    std::unique_lock lock(mu_);
+    for (size_t done = 0; done < samples;) {
+      took_.wait(lock, [&] { return filled_ > 0 || ended_; });
+      if (filled_ == 0) return false;
+      const size_t n = std::min({samples - done, filled_, ring_.size() - head_});
+      std::memcpy(out + done, ring_.data() + head_, n * sizeof(int16_t));
+      head_ = (head_ + n) % ring_.size();
+      filled_ -= n;
+      done += n;
+      wake_.notify_one();
+    }
+    return true;
+  }
+
+ private:
+  void work() {
+    // Signals are the run's to see, on the thread that can end it.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    std::vector<int16_t> block(chunk_);
+    for (;;) {
+      {
+        std::unique_lock lock(mu_);
+        wake_.wait(lock, [&] { return stop_ || ring_.size() - filled_ >= chunk_; });
+        if (stop_) return;
+      }
+      const bool more = xmp_play_buffer(ctx_, block.data(), static_cast<int>(chunk_ * sizeof(int16_t)), 0) == 0;
+      std::lock_guard lock(mu_);
+      if (!more) {
+        ended_ = true;
+        took_.notify_all();
+        return;
+      }
+      for (size_t at = 0; at < chunk_;) {
+        const size_t tail = (head_ + filled_) % ring_.size();
+        const size_t n = std::min(chunk_ - at, ring_.size() - tail);
+        std::memcpy(ring_.data() + tail, block.data() + at, n * sizeof(int16_t));
+        filled_ += n;
+        at += n;
+      }
+      took_.notify_all();
+    }
+  }
+
+  xmp_context ctx_;
+  size_t chunk_;
+  std::mutex mu_;
+  std::condition_variable wake_, took_;
+  std::vector<int16_t> ring_;
+  size_t head_ = 0, filled_ = 0;
+  bool stop_ = false, ended_ = false;
+  std::thread thread_;
+};
+#else
+class AheadMixer {
+ public:
+  AheadMixer(xmp_context, int) {}
+  bool take(int16_t*, size_t) { return false; }
+};
+#endif
+
 // The player: the song that plays and how, shared with the sound output's
 // thread.
 struct Player {
@@ -153,6 +251,7 @@ struct Player {
   int channels = 1;
   int loops = 1;              // 0: on for ever
   bool ended = false;
+  std::unique_ptr<AheadMixer> ahead;  // mixing the song ahead, while it plays so
 };
 
 Player& player() {
@@ -165,7 +264,8 @@ void mix(int16_t* out, int frames) {
   std::lock_guard lock(p.mu);
   const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(p.channels);
   if (p.ctx && !p.ended &&
-      xmp_play_buffer(p.ctx, out, static_cast<int>(samples * sizeof(int16_t)), p.loops) == 0)
+      (p.ahead ? p.ahead->take(out, samples)
+               : xmp_play_buffer(p.ctx, out, static_cast<int>(samples * sizeof(int16_t)), p.loops) == 0))
     return;
   // After the song's end the output is silent.
   p.ended = p.ctx != nullptr;
@@ -330,6 +430,9 @@ void PlayStart(TSong& song) {
       // The song goes on at its end when asked to or when its restart is valid.
       p.loops = ForceLoopMod || song.data->restart_valid ? 0 : 1;
       p.ctx = ctx;
+#ifndef __EMSCRIPTEN__
+      if (g_mix_ahead && p.loops == 0) p.ahead = std::make_unique<AheadMixer>(ctx, device.channels);
+#endif
     }
   }
   pc::audio_start(device.id, pc::AudioFormat{rate, device.channels}, mix);
@@ -339,9 +442,12 @@ void PlayStop() {
   pc::audio_stop();
   Player& p = player();
   std::lock_guard lock(p.mu);
+  p.ahead.reset();  // its thread is done with the song
   if (p.ctx) xmp_end_player(p.ctx);
   p.ctx = nullptr;
 }
+
+void set_mix_ahead(bool on) { g_mix_ahead = on; }
 
 void EndSampling() { pc::audio_stop(); }
 
@@ -361,6 +467,7 @@ void reset_kit() {
   VT1stPattern = VTRepStart = VTSongLen = 0;
   MixGain = start::kMixGain;
   MixSeparation = start::kMixSeparation;
+  g_mix_ahead = false;
 }
 
 }  // namespace kit

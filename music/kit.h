@@ -118,7 +118,12 @@ void PlayStop();
 // The device is stopped; the next run starts afresh.
 void EndSampling();
 
-// The kit's start-up state, nothing playing.
+// Whether a song that never ends is mixed ahead on a thread of its own while
+// the program runs (for a recording, which pulls its sound in spans; off
+// for a device that pulls in real time). The same samples either way.
+void set_mix_ahead(bool on);
+
+// The kit's start-up state, nothing playing, not mixing ahead.
 void reset_kit();
 
 }  // namespace kit

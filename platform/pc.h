@@ -187,8 +187,24 @@ void key_event(Machine& m, const KeyEvent& e);
 // ---- services the program calls ---------------------------------------------
 
 // Ports: 0x3C8 DAC write index, 0x3C9 DAC data, 0x3DA input status,
-// 0x21 interrupt mask, 0x60 keyboard data.
-void port_out(uint16_t port, uint8_t value);
+// 0x21 interrupt mask, 0x60 keyboard data. The DAC's two are inline (a fade
+// writes 768 values a frame); the rest, in ports.cpp, through port_out_other.
+void port_out_other(uint16_t port, uint8_t value);
+inline void port_out(uint16_t port, uint8_t value) {
+  Machine& m = machine();
+  if (port == 0x3C9) {
+    m.dac[m.dac_index * 3 + m.dac_component] = value & 0x3F;  // the DAC keeps six bits
+    if (++m.dac_component == 3) {
+      m.dac_component = 0;
+      ++m.dac_index;
+    }
+  } else if (port == 0x3C8) {
+    m.dac_index = value;
+    m.dac_component = 0;
+  } else {
+    port_out_other(port, value);
+  }
+}
 uint8_t port_in(uint16_t port);
 
 // Memory windows: A000:0000 (65536 bytes) and B800:0000 (8000 bytes).

@@ -1,5 +1,5 @@
-// The I/O ports: the VGA's DAC (0x3C8 write index, 0x3C9 data) and input
-// status register (0x3DA, bit 3 the vertical retrace), the first interrupt
+// The I/O ports the DAC's two inline in pc.h leave: the VGA's input status
+// register (0x3DA, bit 3 the vertical retrace), the first interrupt
 // controller's mask (0x21) and the keyboard controller's data (0x60).
 #include "platform/pc.h"
 #include "platform/pc_parts.h"
@@ -12,20 +12,9 @@ int64_t next_retrace_edge(int64_t t_ns) {
   return t_ns - frame_start < kRetracePulseNs ? frame_start + kRetracePulseNs : frame_start + kFrameNs;
 }
 
-void port_out(uint16_t port, uint8_t value) {
+void port_out_other(uint16_t port, uint8_t value) {
   Machine& m = machine();
   switch (port) {
-    case 0x3C8:
-      m.dac_index = value;
-      m.dac_component = 0;
-      break;
-    case 0x3C9:
-      m.dac[m.dac_index * 3 + m.dac_component] = value & 0x3F;  // the DAC keeps six bits
-      if (++m.dac_component == 3) {
-        m.dac_component = 0;
-        ++m.dac_index;
-      }
-      break;
     case 0x21:
       m.irq_mask = value;
       trace("irqmask " + hex(value, 2));

@@ -94,52 +94,55 @@ void prepare_let() {
   }
 }
 
+// The move loop below is one the compiler does many pixels at a time, as
+// GCC does at -O2 only when told its cost may be weighed (clang does anyway).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
 void aff_lettre() {
-  uint16_t oldp[kGlyphPixels + 1], newp[kGlyphPixels + 1];
-  uint8_t oldc[kGlyphPixels + 1], newc[kGlyphPixels + 1];
-  bool chg = false;
-  if (!SPAC) {
-    for (int i = 1; i <= kGlyphPixels; ++i) {
-      oldp[i] = am.lettre[i] != 0 ? am.posi[i] : 0;
-      oldc[i] = am.lettre[i] != 0 ? am.bak[i] : 0;
-    }
-    // Eight steps of one row up or down and one column left or right, each
-    // while the pixel is not yet in its destination row or column, are one
-    // move of up to eight rows and eight columns: a step's row test sees only
-    // the row and its column test only the column, a column step never
-    // crosses into the next row (the destination column lies in the row), and
-    // no step leaves 0..65535 (the destination lies on the screen), so each
-    // of the two moves stops where the steps would. A pixel at its
-    // destination's offset is in its place and does not move.
-    for (int i = 1; i <= kGlyphPixels; ++i) {
-      if (am.posi[i] != am.desty[i] * 320 + am.destx[i]) {
-        const int row = am.posi[i] / 320;
-        const int column = am.posi[i] % 320;
-        const int rows = std::clamp(am.desty[i] - row, -kStepsPerCall, kStepsPerCall);
-        const int columns = std::clamp(am.destx[i] - column, -kStepsPerCall, kStepsPerCall);
-        am.posi[i] = static_cast<uint16_t>(am.posi[i] + 320 * rows + columns);
-        chg = true;
-      }
-      newp[i] = am.posi[i];
-      newc[i] = am.lettre[i];
-    }
-  }
-  if (status == kLastLetterFlies && !chg) {
-    status = kPagePause;
-  } else if (!chg) {
-    status = kPrepareLetter;
-  }
   if (SPAC) {
+    status = status == kLastLetterFlies ? kPagePause : kPrepareLetter;
     SPAC = false;
     return;
   }
+  // Eight steps of one row up or down and one column left or right, each
+  // while the pixel is not yet in its destination row or column, are one
+  // move of up to eight rows and eight columns: a step's row test sees only
+  // the row and its column test only the column, a column step never
+  // crosses into the next row (the destination column lies in the row), and
+  // no step leaves 0..65535 (the destination lies on the screen), so each
+  // of the two moves stops where the steps would. A pixel at its
+  // destination's offset is in its place: its move is none. The loop has no
+  // branch.
+  uint16_t oldp[kGlyphPixels + 1];
+  unsigned moved = 0;
+  for (int i = 1; i <= kGlyphPixels; ++i) {
+    const int p = am.posi[i];
+    const int row = p / 320;
+    const int column = p - row * 320;
+    const int rows = std::clamp(am.desty[i] - row, -kStepsPerCall, kStepsPerCall);
+    const int columns = std::clamp(am.destx[i] - column, -kStepsPerCall, kStepsPerCall);
+    const uint16_t to = static_cast<uint16_t>(p + 320 * rows + columns);
+    oldp[i] = static_cast<uint16_t>(p);
+    am.posi[i] = to;
+    moved |= static_cast<unsigned>(to ^ p);
+  }
+  if (moved == 0) status = status == kLastLetterFlies ? kPagePause : kPrepareLetter;
   rasta();
+  // The letter's pixels give back what they covered (a pixel at offset 0 is
+  // taken for one with nothing to give back), each takes what lies under its
+  // new place, and is drawn there.
+  uint8_t* const screen = pc::vga_memory();
   for (int i = 1; i <= kGlyphPixels; ++i)
-    if (oldp[i] != 0) putpix(oldp[i], oldc[i]);
-  for (int i = 1; i <= kGlyphPixels; ++i) am.bak[i] = getpix(newp[i]);
+    if (am.lettre[i] != 0 && oldp[i] != 0) screen[oldp[i]] = am.bak[i];
+  for (int i = 1; i <= kGlyphPixels; ++i) am.bak[i] = screen[am.posi[i]];
   for (int i = 1; i <= kGlyphPixels; ++i)
-    if (newc[i] != 0) putpix(newp[i], newc[i]);
+    if (am.lettre[i] != 0) screen[am.posi[i]] = am.lettre[i];
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 void efface_let() {
   for (uint16_t p = 1; p <= 63; ++p) {

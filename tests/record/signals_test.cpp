@@ -1,7 +1,8 @@
 // loader-record under real signals: each of SIGHUP, SIGINT and SIGTERM ends
 // the run at once with 128 + the signal and the temporary module file gone,
 // also inside one long span of virtual time; more signals during the final
-// writes leave no temporary file behind.
+// writes leave no temporary file behind; outputs written as the run goes
+// are cut there; FFmpeg's libraries are there for a video only.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -73,6 +74,63 @@ TEST(RecorderSignals, EachStopSignalEndsTheRunAtOnceWithTheModuleFileRemoved) {
     EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
     EXPECT_NE(last_line(dir.file("t.txt")).find(" exit " + std::to_string(128 + sig) + " retrace="), std::string::npos);
     EXPECT_TRUE(leftovers(dir.path).empty());
+  }
+}
+
+// The frame hashes of a ten-hour show go to a FIFO the test holds open and
+// does not read: they are written as the run goes, so the FIFO fills while
+// the show still runs, and the signal ends the run there (the trace's exit
+// line says so), not after ten hours held in memory.
+TEST(RecorderSignals, FrameHashesAreWrittenAsTheRunGoes) {
+  ScratchDir dir;
+  const std::string fifo = dir.file("hashes.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  Process p(recorder({"--keys", "F10@0.5", "--max-seconds", "36000", "--frame-hashes", fifo, "--trace",
+                     dir.file("t.txt")}));
+  ASSERT_TRUE(wait_for([&] {
+    int queued = 0;
+    return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096;
+  })) << p.err();
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(30), 143) << p.err();
+  char first[32] = {};
+  ASSERT_GT(read(reader, first, sizeof first - 1), 0);
+  close(reader);
+  EXPECT_EQ(std::string(first).rfind("0 ", 0), 0u) << first;
+  EXPECT_NE(last_line(dir.file("t.txt")).find(" exit 143 retrace="), std::string::npos) << last_line(dir.file("t.txt"));
+}
+
+// FFmpeg's libraries are loaded for a video only: a run without one never
+// maps them. The sound goes to a FIFO the test does not read, so the run
+// stands still, blocked in its first writes, while its maps are read.
+TEST(RecorderSignals, FfmpegsLibrariesAreLoadedOnlyForAVideo) {
+  for (const bool video : {false, true}) {
+    SCOPED_TRACE(video ? "--video" : "no video");
+    ScratchDir dir;
+    const std::string fifo = dir.file("sound.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    std::vector<std::string> args = {"--dir", dir.path.string(), "--keys", "F10@0.5", "--max-seconds", "100",
+                                     "--wav", fifo};
+    if (video) args.insert(args.end(), {"--video", dir.file("v.mkv"), "--video-size", "320x240"});
+    Process p(recorder(args));
+    ASSERT_TRUE(wait_for([&] {
+      int queued = 0;
+      return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096;
+    })) << p.err();
+    const auto maps = testing_support::read_file("/proc/" + std::to_string(p.pid) + "/maps");
+    const std::string text(maps.begin(), maps.end());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("libavcodec.so") != std::string::npos, video);
+    EXPECT_EQ(text.find("libavformat.so") != std::string::npos, video);
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(30), 143) << p.err();
+    close(reader);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,7 +41,7 @@ inline std::map<std::string, std::string> probe(const std::string& file) {
 inline double number(const std::map<std::string, std::string>& facts, const std::string& key) {
   const auto it = facts.find(key);
   if (it == facts.end()) return NAN;
-  const size_t slash = it->second.find('/');
+  const size_t slash = it->second.find_first_of("/:");  // a rate, or an aspect ratio
   if (slash != std::string::npos)
     return std::stod(it->second.substr(0, slash)) / std::stod(it->second.substr(slash + 1));
   try {
@@ -90,6 +91,42 @@ inline std::vector<int16_t> decoded_sound(const std::string& file, int rate) {
   std::vector<int16_t> s(r.out.size() / 2);
   std::memcpy(s.data(), r.out.data(), s.size() * 2);
   return s;
+}
+
+// An RGB frame as 4:2:0 video at its best can hold it: each pixel's
+// brightness its own, the colour of each 2 x 2 block the mean of its four
+// (BT.601, as the recorder stores it), shown as a decoder that
+// gives each pixel its block's colour does. What a lossy codec loses is
+// measured against this.
+inline std::vector<uint8_t> as_half_colour(const std::vector<uint8_t>& rgb, int w, int h) {
+  std::vector<double> y(static_cast<size_t>(w) * h), cb(y.size()), cr(y.size());
+  for (size_t i = 0; i < y.size(); ++i) {
+    const double r = rgb[3 * i] / 255.0, g = rgb[3 * i + 1] / 255.0, b = rgb[3 * i + 2] / 255.0;
+    const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+    y[i] = luma;
+    cb[i] = (b - luma) / 1.772;
+    cr[i] = (r - luma) / 1.402;
+  }
+  std::vector<uint8_t> out(rgb.size());
+  auto byte = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  for (int by = 0; by < h; by += 2)
+    for (int bx = 0; bx < w; bx += 2) {
+      double u = 0, v = 0;
+      for (int k = 0; k < 4; ++k) {
+        const size_t i = static_cast<size_t>(by + k / 2) * w + bx + k % 2;
+        u += cb[i] / 4;
+        v += cr[i] / 4;
+      }
+      for (int k = 0; k < 4; ++k) {
+        const size_t i = static_cast<size_t>(by + k / 2) * w + bx + k % 2;
+        const double r = y[i] + 1.402 * v, b = y[i] + 1.772 * u;
+        const double g = (y[i] - 0.299 * r - 0.114 * b) / 0.587;
+        out[3 * i] = byte(r);
+        out[3 * i + 1] = byte(g);
+        out[3 * i + 2] = byte(b);
+      }
+    }
+  return out;
 }
 
 // Peak signal-to-noise ratio of b against a, in dB, over all bytes.

@@ -47,8 +47,8 @@ std::vector<std::string> shots(const ScratchDir& dir) {
 }
 
 // A shot as the video frame should show it.
-std::vector<uint8_t> enlarged(const testing_support::RgbPicture& shot, int w, int h, bool pairs) {
-  const auto l = loader::video::make_layout(shot.width, shot.height, w, h, pairs);
+std::vector<uint8_t> enlarged(const testing_support::RgbPicture& shot, int w, int h, bool fill = false) {
+  const auto l = loader::video::make_layout(shot.width, shot.height, w, h, fill);
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3, 0);
   for (int y = 0; y < l.area.height; ++y)
     for (int x = 0; x < l.area.width; ++x)
@@ -118,13 +118,14 @@ TEST_P(RecordedVideo, StreamsFramesAndSoundAreTheRunsAtTheMachinesRate) {
 
   const auto frames = testing_support::decoded_frames(video, kRetraces);
   ASSERT_EQ(frames.size(), kRetraces.size());
-  const bool pairs = std::string(c.video_codec) != "ffv1";
   for (size_t i = 0; i < kRetraces.size(); ++i) {
     const auto shot = testing_support::read_png(dir.file("shot" + std::to_string(kRetraces[i]) + ".png"));
     ASSERT_TRUE(shot);
-    const auto want = enlarged(*shot, 1440, 1080, pairs);
+    const auto want = enlarged(*shot, 1440, 1080);
     if (std::isinf(c.min_psnr)) EXPECT_TRUE(frames[i] == want) << "retrace " << kRetraces[i];
-    else EXPECT_GT(testing_support::psnr(want, frames[i]), c.min_psnr) << "retrace " << kRetraces[i];
+    else
+      EXPECT_GT(testing_support::psnr(testing_support::as_half_colour(want, 1440, 1080), frames[i]), c.min_psnr)
+          << "retrace " << kRetraces[i];
   }
 }
 
@@ -132,6 +133,33 @@ INSTANTIATE_TEST_SUITE_P(Containers, RecordedVideo,
                          ::testing::Values(Case{"run.mp4", "h264", "aac", 40}, Case{"run.webm", "vp9", "opus", 38},
                                            Case{"run.mkv", "ffv1", "flac", INFINITY}),
                          [](const auto& info) { return std::string(info.param.video_codec); });
+
+// --video-size native: the display's own 720x400 in every container, shown
+// at 4:3 (WebM stores the display width in whole pixels: 533 for 533.3);
+// the lossless one holds the text form's pixels as they are and the
+// picture's at 2 rows and 2 or 3 columns each.
+TEST(RecordedVideo, NativeVideoHasTheDisplaysPixelsShownAtFourByThree) {
+  ScratchDir dir;
+  for (const char* name : {"n.mp4", "n.webm", "n.mkv"}) {
+    SCOPED_TRACE(name);
+    const std::string video = dir.file(name);
+    const auto r = run_recorder(with({"--dir", dir.path.string(), "--video", video, "--video-size", "native"},
+                                     with(kRun, shots(dir))));
+    ASSERT_EQ(r.code, 124) << r.err;
+    const auto facts = testing_support::probe(video);
+    EXPECT_EQ(testing_support::number(facts, key(facts, "video", "width")), 720);
+    EXPECT_EQ(testing_support::number(facts, key(facts, "video", "height")), 400);
+    EXPECT_NEAR(testing_support::number(facts, key(facts, "video", "display_aspect_ratio")), 4.0 / 3, 0.002);
+    if (std::string(name) != "n.mkv") continue;
+    const auto frames = testing_support::decoded_frames(video, kRetraces);
+    ASSERT_EQ(frames.size(), kRetraces.size());
+    for (size_t i = 0; i < kRetraces.size(); ++i) {
+      const auto shot = testing_support::read_png(dir.file("shot" + std::to_string(kRetraces[i]) + ".png"));
+      ASSERT_TRUE(shot);
+      EXPECT_TRUE(frames[i] == enlarged(*shot, 720, 400, true)) << "retrace " << kRetraces[i];
+    }
+  }
+}
 
 // At 640x480 the lossless video holds the recorder's frames, and at 60 a
 // second frame k holds the frame of the retrace a 60 Hz monitor caught.
@@ -176,3 +204,45 @@ TEST(RecordedVideo, LosslessFramesAreTheFramesOfTheRetracesEachRateCatches) {
 }
 
 }  // namespace
+
+namespace {
+
+// PSNR of a video's pictures against a folder of PNG frames, over all frames,
+// as ffmpeg's psnr filter gives it (the video decoded to RGB by its own
+// colour tags).
+double psnr_against_frames(const std::string& video, const std::string& frames) {
+  const auto r = testing_support::run(
+      {.argv = {"ffmpeg", "-i", video, "-framerate", "200000000/2853637", "-i", frames + "/%06d.png", "-lavfi",
+                "[0:v]format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr", "-f", "null", "-"}},
+      120);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const size_t at = r.err.find("average:");
+  return at == std::string::npos ? NAN : std::stod(r.err.substr(at + 8));
+}
+
+}  // namespace
+
+// The .mp4 of a run against the obvious way to make one: the run's frames
+// and sound, then ffmpeg's H.264 at its fastest preset and default quality,
+// in the colour format players take. At the frames' size it is as near to
+// the frames and no larger. (Twelve seconds: the form, the face's fade-in and
+// speech, the show's first letters.)
+TEST(RecordedVideo, AnMp4IsAtLeastAsGoodAsFfmpegsFastestFromTheFramesAndNoLarger) {
+  ScratchDir dir;
+  const std::string ours = dir.file("ours.mp4"), theirs = dir.file("theirs.mp4");
+  const auto r = run_recorder({"--keys", "RIGHT@0.5,TAB@0.8,RIGHT@1,RIGHT@1.2,RIGHT@1.4,F10@2", "--max-seconds", "12",
+                               "--frames", dir.file("frames"), "--wav", dir.file("s.wav"), "--video", ours,
+                               "--video-size", "640x480"});
+  ASSERT_EQ(r.code, 124) << r.err;
+  const auto f = testing_support::run(
+      {.argv = {"ffmpeg", "-v", "error", "-framerate", "200000000/2853637", "-i", dir.file("frames") + "/%06d.png",
+                "-i", dir.file("s.wav"), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
+                "aac", theirs}},
+      120);
+  ASSERT_EQ(f.code, 0) << f.err;
+  const double our_psnr = psnr_against_frames(ours, dir.file("frames"));
+  const double their_psnr = psnr_against_frames(theirs, dir.file("frames"));
+  EXPECT_GE(our_psnr, their_psnr);
+  EXPECT_LE(fs::file_size(ours), fs::file_size(theirs));
+  EXPECT_GT(our_psnr, 36);
+}

@@ -71,7 +71,7 @@ TEST(VideoLayout, TheFourByThreeAreaIsCentredAndEachPixelIsAWholeCell) {
   const auto tall = picture_area(1000, 1000);
   EXPECT_EQ(std::vector<int>({tall.x, tall.y, tall.width, tall.height}), std::vector<int>({0, 124, 1000, 750}));
 
-  // Without pairs: the same pixels as the recorder's 640x480 frames.
+  // The same pixels as the recorder's 640x480 frames, whatever the container.
   const pc::Image src = [] {
     pc::Image img;
     img.width = 320;
@@ -80,7 +80,7 @@ TEST(VideoLayout, TheFourByThreeAreaIsCentredAndEachPixelIsAWholeCell) {
     for (size_t i = 0; i < img.rgb.size(); ++i) img.rgb[i] = static_cast<uint8_t>(i * 7 % 251);
     return img;
   }();
-  const auto l = loader::video::make_layout(320, 200, 640, 480, false);
+  const auto l = loader::video::make_layout(320, 200, 640, 480);
   const pc::Image frames = pc::scale_nearest(src, 640, 480);
   std::vector<uint32_t> words(640 * 480);
   loader::video::fill_rgb_words(l, src, reinterpret_cast<uint8_t*>(words.data()), 640 * 4);
@@ -90,18 +90,14 @@ TEST(VideoLayout, TheFourByThreeAreaIsCentredAndEachPixelIsAWholeCell) {
   }
 
   // Each picture pixel covers a run of whole cells, the runs differing by one
-  // cell at most; cells of two pixels wherever each picture pixel gets two
-  // video pixels or more.
+  // cell at most.
   const struct {
     int source, out;
-    bool pairs;
-    int cell, shortest, longest;
-  } maps[] = {{320, 1440, true, 2, 4, 6},  {200, 1080, true, 2, 4, 6},  {320, 640, true, 2, 2, 2},
-              {200, 480, true, 2, 2, 4},   {400, 1080, true, 2, 2, 4},  {720, 1440, true, 2, 2, 2},
-              {200, 1200, true, 2, 6, 6},  {320, 600, false, 1, 1, 2},  {400, 720, false, 1, 1, 2}};
+    int shortest, longest;
+  } maps[] = {{320, 1440, 4, 5}, {200, 1080, 5, 6}, {320, 640, 2, 2}, {200, 480, 2, 3}, {400, 1080, 2, 3},
+              {720, 1440, 2, 2}, {200, 1200, 6, 6}, {320, 600, 1, 2}, {400, 720, 1, 2}, {720, 720, 1, 1}};
   for (const auto& m : maps) {
-    EXPECT_EQ(loader::video::pairs_fit(m.source, m.out), m.pairs) << m.source << " in " << m.out;
-    const auto map = loader::video::nearest_map(m.source, m.out, m.pairs);
+    const auto map = loader::video::nearest_map(m.source, m.out);
     ASSERT_EQ(map.front(), 0);
     ASSERT_EQ(map.back(), m.source - 1);
     std::vector<int> runs(static_cast<size_t>(m.source), 0);
@@ -111,7 +107,6 @@ TEST(VideoLayout, TheFourByThreeAreaIsCentredAndEachPixelIsAWholeCell) {
       }
       ++runs[static_cast<size_t>(map[i])];
     }
-    for (int r : runs) EXPECT_EQ(r % m.cell, 0) << m.source << " in " << m.out;
     EXPECT_EQ(*std::min_element(runs.begin(), runs.end()), m.shortest) << m.source << " in " << m.out;
     EXPECT_EQ(*std::max_element(runs.begin(), runs.end()), m.longest) << m.source << " in " << m.out;
   }
@@ -136,8 +131,8 @@ std::shared_ptr<const loader::video::Shown> picture(int phase, int64_t retrace) 
 }
 
 // The frame as the video should show it: the picture placed by the layout.
-std::vector<uint8_t> expected_frame(const pc::Image& img, int w, int h, bool pairs) {
-  const auto l = loader::video::make_layout(img.width, img.height, w, h, pairs);
+std::vector<uint8_t> expected_frame(const pc::Image& img, int w, int h) {
+  const auto l = loader::video::make_layout(img.width, img.height, w, h);
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3, 0);
   for (int y = 0; y < l.area.height; ++y)
     for (int x = 0; x < l.area.width; ++x)
@@ -237,12 +232,13 @@ TEST_P(VideoFiles, StreamsFramesPicturesAndSoundAreWhatWasGiven) {
   const std::vector<int> numbers = {0, 1, 50, 140};
   const auto frames = testing_support::decoded_frames(w.file, numbers);
   ASSERT_EQ(frames.size(), numbers.size());
-  const bool pairs = c.container != Container::mkv;
   for (size_t i = 0; i < numbers.size(); ++i) {
     const auto& shown = *w.shown[static_cast<size_t>(numbers[i])];
-    const auto want = expected_frame(pc::render(shown.screen, shown.retrace_count), c.width, c.height, pairs);
+    const auto want = expected_frame(pc::render(shown.screen, shown.retrace_count), c.width, c.height);
     if (std::isinf(c.min_psnr)) EXPECT_TRUE(frames[i] == want) << "frame " << numbers[i];
-    else EXPECT_GT(testing_support::psnr(want, frames[i]), c.min_psnr) << "frame " << numbers[i];
+    else
+      EXPECT_GT(testing_support::psnr(testing_support::as_half_colour(want, c.width, c.height), frames[i]), c.min_psnr)
+          << "frame " << numbers[i];
   }
 }
 

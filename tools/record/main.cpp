@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
   // the system when freed, instead of staying in the threads' heaps (a fixed
   // threshold, which freeing does not raise).
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // Setting one threshold fixes the other at its start, 128 KiB: freed
+  // memory at a heap's top went back to the system and was faulted in again
+  // a picture later, each time stopping every core the process runs on. Up
+  // to 16 MiB free at a heap's top stays.
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
   CLI::App app{"Runs the intro without a screen on a virtual clock and records it."};
   app.set_version_flag("--version", "loader-record " LOADER_VERSION);
   loader::RecordOptions o;
@@ -48,7 +53,9 @@ int main(int argc, char** argv) {
                  "a video file, as its name ends: .mp4 (H.264, AAC), .webm (VP9, Opus), .mkv (FFV1, FLAC, "
                  "lossless); - for stdout with --video-format");
   app.add_option("--video-format", o.video_format, "mp4, webm or mkv, whatever the --video file's name");
-  app.add_option("--video-size", o.video_size, "WIDTHxHEIGHT of the video, the 4:3 picture centred in it")
+  app.add_option("--video-size", o.video_size,
+                 "WIDTHxHEIGHT of the video, the 4:3 picture centred in it, or native: the display's own 720x400 "
+                 "pixels, shown at 4:3")
       ->capture_default_str();
   app.add_option("--video-fps", o.video_fps,
                  "frames a second, e.g. 60, 50 or 30: each shows the retrace a monitor at that rate would catch "

@@ -23,6 +23,7 @@
 #include "host/self.h"
 #include "host/whole_file.h"
 #include "main/program.h"
+#include "music/kit.h"
 #include "platform/display.h"
 #include "platform/frame_hash.h"
 #include "platform/key_script.h"
@@ -109,7 +110,7 @@ unsigned usable_cores() {
 }
 
 bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::string* error) {
-  if (!video::parse_size(o.video_size, &settings->width, &settings->height, error)) return false;
+  if (!video::parse_size(o.video_size, settings, error)) return false;
   const auto rate = video::parse_rate(o.video_fps, error);
   if (!rate) return false;
   settings->rate = *rate;
@@ -318,7 +319,8 @@ bool make_frames_folder(const std::string& folder, std::string* error) {
 // Frame hashes: a line "RETRACE HASH" for every retrace whose display
 // differs from the one before, so runs of still frames take one line; the
 // last line is the display the run left, at the first retrace after its end
-// (what a monitor goes on showing: text written last, say).
+// (what a monitor goes on showing: text written last, say). Written as the
+// run goes, a block at a time, so memory stays flat however long the run.
 class FrameHashes final : public pc::DisplayOutput {
  public:
   bool open(const std::string& path, std::string* error) {
@@ -329,14 +331,21 @@ class FrameHashes final : public pc::DisplayOutput {
   }
   bool interrupted() const { return out_.interrupted(); }
   bool is_open() const { return out_.is_open(); }
+  bool failed() const { return !error_.empty(); }
   void frame(const pc::Frame& f, bool) override { add(f.retrace - 1, f.screen); }
   void ended(const pc::Frame& f, int64_t) override { add(f.retrace - 1, f.screen); }
   bool finish(std::string* error) {
-    return out_.write(std::span(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()), error) &&
-           out_.commit(error);
+    if (!failed()) flush();
+    if (failed()) {
+      *error = error_;
+      return false;
+    }
+    return out_.commit(error);
   }
 
  private:
+  static constexpr size_t kBlock = size_t{1} << 16;
+
   void add(int64_t n, const pc::Screen& screen) {
     const uint64_t h = pc::frame_hash(screen);
     if (n != 0 && h == last_) return;
@@ -344,10 +353,18 @@ class FrameHashes final : public pc::DisplayOutput {
     std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(n), static_cast<unsigned long long>(h));
     text_ += line;
     last_ = h;
+    if (text_.size() >= kBlock && !failed()) flush();
+  }
+  void flush() {
+    if (!out_.write(std::span(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()), &error_) &&
+        error_.empty())
+      error_ = "cannot write " + out_.name();
+    text_.clear();
   }
 
   pc::OutputFile out_;
   std::string text_;
+  std::string error_;  // the write that failed
   uint64_t last_ = 0;
 };
 
@@ -476,8 +493,8 @@ class Recording {
   // An output that failed ends the run at once: the others are written with
   // what the run made so far, and the exit code says it failed.
   void stop_if_failed() {
-    const bool failed = !shots_.ok() || !ok_ || trace_.failed() || (frames_ && frames_->writer().failed()) ||
-                        (video_out_ && video_.failed());
+    const bool failed = !shots_.ok() || !ok_ || trace_.failed() || hashes_.failed() ||
+                        (frames_ && frames_->writer().failed()) || (video_out_ && video_.failed());
     if (failed) throw pc::Exit{2};
   }
 
@@ -636,6 +653,8 @@ int record(const RecordOptions& options) {
   pc::Headless clock(m, plan.keys, plan.end_ns);
   m.backend = &clock;
   recording.attach(m, clock);
+  // The music is pulled span by span: it is mixed ahead meanwhile, beside the program.
+  kit::set_mix_ahead(true);
   const int code = pc::run_program(m, loader::program);
   return recording.finish(code);
 }

@@ -21,7 +21,14 @@ struct PictureSettings {
   int keyframe_every = 36;   // frames from one keyframe to the next at most
   int part_frames = 36;      // frames of a part, which starts with a keyframe: a whole number of the above
   bool global_header = true; // the stream's headers in the container, not in the packets
+  bool native = false;       // kNativeWidth x kNativeHeight, shown at 4:3 through the pixels' aspect
 };
+
+// Native video: the display's largest mode, 720x400 (both text modes, cell
+// for cell), every pixel kept, shown at 4:3 by pixels 20/27 as wide as high;
+// the picture scene's 320x200 in it at 2 rows and 2 or 3 columns a pixel.
+constexpr int kNativeWidth = 720, kNativeHeight = 400;
+constexpr AVRational kNativeAspect = {20, 27};
 
 // mp4: H.264 (libx264), 4:2:0; webm: VP9 (libvpx), 4:2:0; mkv: FFV1, RGB.
 // One thread each: the recorder runs many at once on parts of the video.

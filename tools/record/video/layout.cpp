@@ -18,28 +18,21 @@ Area picture_area(int width, int height) {
   return {((width - w) / 2) & ~1, ((height - h) / 2) & ~1, w, h};
 }
 
-bool pairs_fit(int source, int out) { return out >= 2 * source; }
-
-std::vector<int> nearest_map(int source, int out, bool pairs) {
+std::vector<int> nearest_map(int source, int out) {
   std::vector<int> map(static_cast<size_t>(std::max(out, 0)));
-  const int step = pairs ? 2 : 1;
-  const int units = out / step;
-  for (int i = 0; i < out; ++i) {
-    const int unit = std::min(i / step, std::max(units - 1, 0));
-    map[i] = static_cast<int>(static_cast<int64_t>(unit) * source / std::max(units, 1));
-  }
+  for (int i = 0; i < out; ++i) map[i] = static_cast<int>(static_cast<int64_t>(i) * source / out);
   return map;
 }
 
-Layout make_layout(int source_width, int source_height, int frame_width, int frame_height, bool pairs) {
+Layout make_layout(int source_width, int source_height, int frame_width, int frame_height, bool fill) {
   Layout l;
   l.frame_width = frame_width;
   l.frame_height = frame_height;
   l.source_width = source_width;
   l.source_height = source_height;
-  l.area = picture_area(frame_width, frame_height);
-  l.columns = nearest_map(source_width, l.area.width, pairs && pairs_fit(source_width, l.area.width));
-  l.rows = nearest_map(source_height, l.area.height, pairs && pairs_fit(source_height, l.area.height));
+  l.area = fill ? Area{0, 0, frame_width, frame_height} : picture_area(frame_width, frame_height);
+  l.columns = nearest_map(source_width, l.area.width);
+  l.rows = nearest_map(source_height, l.area.height);
   return l;
 }
 

@@ -4,14 +4,13 @@
 // colour is made up.
 //
 // A picture row or column becomes a whole number of video rows or columns,
-// all as near the same as the sizes allow. For video whose colour is stored
-// at half resolution (4:2:0) those are whole 2 x 2 blocks wherever every
-// picture pixel gets at least one block each way (a video at least twice the
-// picture's size): no block then holds two picture pixels, and edges keep
-// their colour. So 200 rows in 1080 lines are rows of 4 and 6 lines, 400 text
-// rows rows of 2 and 4; in a smaller video, and in RGB video, rows differ by
-// one line (200 rows in 300 lines: 1 and 2), and in 4:2:0 an edge inside a
-// block shares its colour with the pixel beside it.
+// differing by one at most (200 rows in 1080 lines: 5 and 6 lines), the same
+// in every container: a lossy video is the lossless one of its size, coded.
+// In 4:2:0 video an edge that falls inside a 2 x 2 colour block shares that
+// block's colour with the pixel beside it. (Whole blocks for every picture
+// pixel would make rows of 4 and 6 lines at 1080, of 2 and 4 at 480: rows
+// twice as high as their neighbours, for an edge colour that players blur
+// anyway when they enlarge the colour planes.)
 #pragma once
 
 #include <cstdint>
@@ -29,11 +28,8 @@ struct Area {
 Area picture_area(int width, int height);
 
 // For each of `out` video columns (or rows), the picture column (or row) of
-// `source` shown there. With pairs, video pixels go in twos (out even).
-std::vector<int> nearest_map(int source, int out, bool pairs);
-
-// Whether cells are whole 2 x 2 blocks for source picture pixels in out video pixels.
-bool pairs_fit(int source, int out);
+// `source` shown there.
+std::vector<int> nearest_map(int source, int out);
 
 // A picture of one size placed in a frame of another.
 struct Layout {
@@ -43,8 +39,9 @@ struct Layout {
   std::vector<int> columns, rows;  // per video column and row of the area
 };
 
-// pairs: for 4:2:0 video (cells of whole blocks where they fit).
-Layout make_layout(int source_width, int source_height, int frame_width, int frame_height, bool pairs);
+// fill: the picture takes the whole frame, whose pixels players show at
+// 4:3 through their aspect (native video), not the largest 4:3 area of it.
+Layout make_layout(int source_width, int source_height, int frame_width, int frame_height, bool fill = false);
 
 // One plane of a frame: the picture's plane of source bytes (one byte a pixel,
 // rows of source_stride) enlarged into the area, `outside` around it.

@@ -5,12 +5,13 @@
 #include <chrono>
 #include <csignal>
 
+#include "tools/record/video/ffmpeg_libs.h"
 #include "tools/record/video/picture.h"
 
 namespace loader::video {
 
 void free_packets(Packets& p) {
-  for (AVPacket*& packet : p) av_packet_free(&packet);
+  for (AVPacket*& packet : p) ff().av_packet_free(&packet);
   p.clear();
 }
 
@@ -27,6 +28,7 @@ PartEncoders::~PartEncoders() {
     stopping_ = abandon_ = true;
   }
   wake_workers_.notify_all();
+  more_frames_.notify_all();
   for (auto& t : threads_) t.join();
   for (auto& part : parts_) free_packets(part->packets);
 }
@@ -45,12 +47,14 @@ bool PartEncoders::add(std::shared_ptr<const Shown> shown, const std::function<b
     part->first = next_frame_;
     part->frames.reserve(static_cast<size_t>(settings_.part_frames));
     parts_.push_back(std::move(part));
+    wake_workers_.notify_one();  // a part for an idle worker
   }
   Part& part = *parts_.back();
   part.frames.push_back(std::move(shown));
   ++next_frame_;
   if (part.frames.size() >= static_cast<size_t>(settings_.part_frames)) part.closed = true;
-  wake_workers_.notify_all();
+  // Only a worker that has caught up with its part waits for its frames.
+  if (waiting_for_frames_ > 0) more_frames_.notify_all();
   // Far enough ahead, or the finished parts behind the oldest one hold their
   // room's worth of packets: wait for the oldest, looking at the stop flag
   // now and then. (Finished parts at the front are the caller's to take.)
@@ -66,6 +70,7 @@ void PartEncoders::close() {
   std::lock_guard lock(mu_);
   if (!parts_.empty()) parts_.back()->closed = true;
   wake_workers_.notify_all();
+  more_frames_.notify_all();
 }
 
 Packets PartEncoders::take(Take which, const std::function<bool()>& stopping) {
@@ -91,6 +96,7 @@ Packets PartEncoders::abandon() {
   std::unique_lock lock(mu_);
   stopping_ = abandon_ = true;
   wake_workers_.notify_all();
+  more_frames_.notify_all();
   // The oldest unfinished part, if a worker has it, ends with the frame being
   // encoded now: its packets so far follow on from the finished parts.
   for (auto& part : parts_) {
@@ -133,7 +139,7 @@ void PartEncoders::work() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  PictureMaker maker(settings_.width, settings_.height, half_resolution_colour(settings_.container));
+  PictureMaker maker(settings_.width, settings_.height, half_resolution_colour(settings_.container), settings_.native);
   // An encoder that codes every frame alone may go on from part to part;
   // any other starts afresh for each: what it carries from one part to the
   // next (its rate control's history, the numbers of its keyframes) would
@@ -150,7 +156,7 @@ void PartEncoders::work() {
       }
     if (!part) {
       if (stopping_) {
-        avcodec_free_context(&kept);
+        ff().avcodec_free_context(&kept);
         return;
       }
       wake_workers_.wait(lock);
@@ -159,7 +165,7 @@ void PartEncoders::work() {
     part->taken = true;
     lock.unlock();
     encode(*part, maker, kept);
-    if (!each_frame_alone(settings_.container)) avcodec_free_context(&kept);
+    if (!each_frame_alone(settings_.container)) ff().avcodec_free_context(&kept);
     lock.lock();
     part->done = true;
     wake_adder_.notify_all();
@@ -169,15 +175,17 @@ void PartEncoders::work() {
 void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx) {
   std::string error;
   if (!ctx) ctx = open_picture_encoder(settings_, &error);
-  AVFrame* frame = av_frame_alloc();
-  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = ff().av_frame_alloc();
+  AVPacket* packet = ff().av_packet_alloc();
   Packets made;
-  const Shown* drawn = nullptr;
+  // The picture drawn last, kept so that no other can take its address;
+  // the part lets go of each frame as it takes it.
+  std::shared_ptr<const Shown> drawn;
   int r = 0;
   auto receive = [&] {
-    while ((r = avcodec_receive_packet(ctx, packet)) == 0) {
-      made.push_back(av_packet_clone(packet));
-      av_packet_unref(packet);
+    while ((r = ff().avcodec_receive_packet(ctx, packet)) == 0) {
+      made.push_back(ff().av_packet_clone(packet));
+      ff().av_packet_unref(packet);
     }
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) r = 0;
   };
@@ -187,7 +195,7 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
     frame->height = ctx->height;
     frame->color_range = ctx->color_range;
     frame->colorspace = ctx->colorspace;
-    if ((r = av_frame_get_buffer(frame, 0)) < 0) error = av_error("cannot make a video frame", r);
+    if ((r = ff().av_frame_get_buffer(frame, 0)) < 0) error = av_error("cannot make a video frame", r);
   } else if (error.empty()) {
     error = "out of memory";
   }
@@ -196,22 +204,24 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
     std::shared_ptr<const Shown> shown;
     {
       std::unique_lock lock(mu_);
-      wake_workers_.wait(lock, [&] { return abandon_ || given < part.frames.size() || part.closed; });
+      ++waiting_for_frames_;
+      more_frames_.wait(lock, [&] { return abandon_ || given < part.frames.size() || part.closed; });
+      --waiting_for_frames_;
       if (abandon_ || given >= part.frames.size()) break;
-      shown = part.frames[given];
+      shown = std::move(part.frames[given]);
     }
-    if (shown.get() != drawn) {
-      if ((r = av_frame_make_writable(frame)) < 0 ||
+    if (shown != drawn) {
+      if ((r = ff().av_frame_make_writable(frame)) < 0 ||
           !maker.draw(pc::render(shown->screen, shown->retrace_count), frame)) {
         error = r < 0 ? av_error("cannot draw a video frame", r) : "cannot convert the picture's colours";
         break;
       }
-      drawn = shown.get();
+      drawn = std::move(shown);
     }
     frame->pts = part.first + static_cast<int64_t>(given);
     // Each part starts with a keyframe, so it can follow any other.
     frame->pict_type = given == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if ((r = avcodec_send_frame(ctx, frame)) < 0) {
+    if ((r = ff().avcodec_send_frame(ctx, frame)) < 0) {
       error = av_error("cannot encode a video frame", r);
       break;
     }
@@ -221,14 +231,14 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
   // An encoder that keeps frames back is drained, and the next part gets a
   // fresh one; the encoders as set up give each frame's packet at once.
   if (error.empty() && ctx && made.size() < given) {
-    avcodec_send_frame(ctx, nullptr);
+    ff().avcodec_send_frame(ctx, nullptr);
     receive();
     if (r < 0) error = av_error("cannot encode a video frame", r);
-    avcodec_free_context(&ctx);
+    ff().avcodec_free_context(&ctx);
   }
-  if (!error.empty()) avcodec_free_context(&ctx);
-  av_packet_free(&packet);
-  av_frame_free(&frame);
+  if (!error.empty()) ff().avcodec_free_context(&ctx);
+  ff().av_packet_free(&packet);
+  ff().av_frame_free(&frame);
   size_t bytes = 0;
   for (const AVPacket* p : made) bytes += static_cast<size_t>(p->size);
   std::lock_guard lock(mu_);

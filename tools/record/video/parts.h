@@ -84,6 +84,8 @@ class PartEncoders {
   std::vector<std::thread> threads_;
   mutable std::mutex mu_;
   std::condition_variable wake_workers_, wake_adder_;
+  std::condition_variable more_frames_;  // for workers that caught up with their part
+  int waiting_for_frames_ = 0;
   std::deque<std::unique_ptr<Part>> parts_;  // from the oldest not handed back
   int64_t next_frame_ = 0;
   int64_t handed_back_ = 0;

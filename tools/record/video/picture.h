@@ -1,6 +1,6 @@
 // A display's picture drawn into a video frame of the encoder's format: the
 // picture rendered at its own size, placed by the layout, and for 4:2:0 video
-// turned into BT.709 YUV (limited range) before it is enlarged, so the
+// turned into BT.601 YUV (limited range) before it is enlarged, so the
 // colour maths is done once per picture pixel.
 #pragma once
 
@@ -19,8 +19,9 @@ namespace loader::video {
 
 class PictureMaker {
  public:
-  // half_colour: 4:2:0 YUV frames, else RGB words (0RGB32).
-  PictureMaker(int frame_width, int frame_height, bool half_colour);
+  // half_colour: 4:2:0 YUV frames, else RGB words (0RGB32); fill: the
+  // picture takes the whole frame (native video).
+  PictureMaker(int frame_width, int frame_height, bool half_colour, bool fill = false);
   ~PictureMaker();
   PictureMaker(const PictureMaker&) = delete;
   PictureMaker& operator=(const PictureMaker&) = delete;
@@ -33,7 +34,7 @@ class PictureMaker {
   void adopt(int width, int height);
 
   int width_, height_;
-  bool half_colour_;
+  bool half_colour_, fill_;
   Layout layout_;
   SwsContext* to_yuv_ = nullptr;
   AVFrame* yuv_ = nullptr;  // the picture at its own size, 4:4:4

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "host/whole_file.h"
 #include "tools/record/video/codecs.h"
+#include "tools/record/video/ffmpeg_libs.h"
 
 namespace loader::video {
 
@@ -39,7 +40,13 @@ const char* muxer_name(Container c) {
 
 }  // namespace
 
-bool parse_size(const std::string& text, int* width, int* height, std::string* error) {
+bool parse_size(const std::string& text, VideoSettings* settings, std::string* error) {
+  if (text == "native") {
+    settings->width = kNativeWidth;
+    settings->height = kNativeHeight;
+    settings->native = true;
+    return true;
+  }
   // Digits, x, digits: no blanks or signs, which a number reader would let by.
   int w = 0, h = 0;
   const size_t x = text.find_first_of("xX");
@@ -55,11 +62,12 @@ bool parse_size(const std::string& text, int* width, int* height, std::string* e
   if (x == std::string::npos || !number(std::string_view(text).substr(0, x), &w) ||
       !number(std::string_view(text).substr(x + 1), &h) || w < 160 || h < 120 || w > 7680 || h > 4320 || w % 2 ||
       h % 2) {
-    *error = "--video-size '" + text + "' is not WIDTHxHEIGHT with even sizes from 160x120 to 7680x4320";
+    *error = "--video-size '" + text + "' is not WIDTHxHEIGHT with even sizes from 160x120 to 7680x4320, or native";
     return false;
   }
-  *width = w;
-  *height = h;
+  settings->width = w;
+  settings->height = h;
+  settings->native = false;
   return true;
 }
 
@@ -161,15 +169,15 @@ struct VideoFile::Impl {
   ~Impl() {
     parts.reset();
     free_packets(held);
-    if (converted) av_freep(&converted[0]);
-    av_freep(&converted);
-    av_frame_free(&sound_frame);
-    av_audio_fifo_free(fifo);
-    swr_free(&resampler);
-    avcodec_free_context(&sound_enc);
-    avformat_free_context(fmt);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
+    if (converted) ff().av_freep(&converted[0]);
+    ff().av_freep(&converted);
+    ff().av_frame_free(&sound_frame);
+    ff().av_audio_fifo_free(fifo);
+    ff().swr_free(&resampler);
+    ff().avcodec_free_context(&sound_enc);
+    ff().avformat_free_context(fmt);
+    if (io) ff().av_freep(&io->buffer);
+    ff().avio_context_free(&io);
   }
 
   bool stopping() const { return stop && stop->load() != 0; }
@@ -206,9 +214,9 @@ struct VideoFile::Impl {
   bool write_picture(AVPacket* p, std::string* error) {
     p->stream_index = video->index;
     p->duration = 1;
-    av_packet_rescale_ts(p, frame_time(), video->time_base);
-    const int r = av_interleaved_write_frame(fmt, p);
-    av_packet_free(&p);
+    ff().av_packet_rescale_ts(p, frame_time(), video->time_base);
+    const int r = ff().av_interleaved_write_frame(fmt, p);
+    ff().av_packet_free(&p);
     if (r < 0) *error = fail_io(r, "a video frame");
     if (r >= 0) ++pictures_written;
     return r >= 0 && encode_sound(false, error);
@@ -227,15 +235,15 @@ struct VideoFile::Impl {
     const bool global = (fmt->oformat->flags & AVFMT_GLOBALHEADER) != 0;
     sound_enc = open_sound_encoder(settings.container, rate, channels, global, error);
     if (!sound_enc) return false;
-    audio = avformat_new_stream(fmt, nullptr);
+    audio = ff().avformat_new_stream(fmt, nullptr);
     if (!audio) {
       *error = "out of memory";
       return false;
     }
-    avcodec_parameters_from_context(audio->codecpar, sound_enc);
+    ff().avcodec_parameters_from_context(audio->codecpar, sound_enc);
     audio->time_base = sound_enc->time_base;
-    fifo = av_audio_fifo_alloc(sound_enc->sample_fmt, channels, 1 << 14);
-    sound_frame = av_frame_alloc();
+    fifo = ff().av_audio_fifo_alloc(sound_enc->sample_fmt, channels, 1 << 14);
+    sound_frame = ff().av_frame_alloc();
     if (!fifo || !sound_frame) {
       *error = "out of memory";
       return false;
@@ -243,9 +251,9 @@ struct VideoFile::Impl {
     AVDictionary* options = nullptr;
     // A stream cannot be gone back in: an .mp4 there is fragmented.
     if (stream && settings.container == Container::mp4)
-      av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-    const int r = avformat_write_header(fmt, &options);
-    av_dict_free(&options);
+      ff().av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    const int r = ff().avformat_write_header(fmt, &options);
+    ff().av_dict_free(&options);
     if (r < 0) {
       *error = fail_io(r, "the header");
       return false;
@@ -262,7 +270,7 @@ struct VideoFile::Impl {
     if (provisional) {
       // What the stand-in's converter holds back goes on first.
       if (!convert(nullptr, 0, error)) return false;
-      swr_free(&resampler);
+      ff().swr_free(&resampler);
       provisional = false;
       skip_frames = static_cast<int64_t>(__int128{source_frames} * rate / sound_rate);
       source_frames = skip_frames;
@@ -271,11 +279,11 @@ struct VideoFile::Impl {
     sound_channels = channels;
     if (!header && !start(rate, channels, error)) return false;
     AVChannelLayout in_layout{};
-    av_channel_layout_default(&in_layout, channels);
-    const int r = swr_alloc_set_opts2(&resampler, &sound_enc->ch_layout, sound_enc->sample_fmt,
+    ff().av_channel_layout_default(&in_layout, channels);
+    const int r = ff().swr_alloc_set_opts2(&resampler, &sound_enc->ch_layout, sound_enc->sample_fmt,
                                       sound_enc->sample_rate, &in_layout, AV_SAMPLE_FMT_S16, rate, 0, nullptr);
-    av_channel_layout_uninit(&in_layout);
-    if (r < 0 || swr_init(resampler) < 0) {
+    ff().av_channel_layout_uninit(&in_layout);
+    if (r < 0 || ff().swr_init(resampler) < 0) {
       *error = "cannot convert the sound for the video";
       return false;
     }
@@ -284,11 +292,11 @@ struct VideoFile::Impl {
 
   // Samples from the converter into the FIFO, and whole frames on to the encoder.
   bool convert(const uint8_t* in, int frames, std::string* error) {
-    const int room = swr_get_out_samples(resampler, frames);
+    const int room = ff().swr_get_out_samples(resampler, frames);
     if (room > converted_room) {
-      if (converted) av_freep(&converted[0]);
-      av_freep(&converted);
-      if (av_samples_alloc_array_and_samples(&converted, nullptr, sound_enc->ch_layout.nb_channels, room,
+      if (converted) ff().av_freep(&converted[0]);
+      ff().av_freep(&converted);
+      if (ff().av_samples_alloc_array_and_samples(&converted, nullptr, sound_enc->ch_layout.nb_channels, room,
                                              sound_enc->sample_fmt, 0) < 0) {
         *error = "out of memory";
         return false;
@@ -298,8 +306,8 @@ struct VideoFile::Impl {
     const uint8_t* planes[1] = {in};
     // Nothing in and nothing held back (FLAC at the sound's own rate): no
     // buffer was ever needed, and nothing comes out.
-    const int made = room > 0 ? swr_convert(resampler, converted, room, in ? planes : nullptr, frames) : 0;
-    if (made < 0 || (made > 0 && av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted), made) < made)) {
+    const int made = room > 0 ? ff().swr_convert(resampler, converted, room, in ? planes : nullptr, frames) : 0;
+    if (made < 0 || (made > 0 && ff().av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted), made) < made)) {
       *error = "cannot convert the sound for the video";
       return false;
     }
@@ -331,17 +339,17 @@ struct VideoFile::Impl {
     const int64_t covered = until >= 0 ? until : last ? INT64_MAX : sound_for_pictures();
     for (;;) {
       const int64_t room = covered - sound_pts;
-      const int held = av_audio_fifo_size(fifo);
+      const int held = ff().av_audio_fifo_size(fifo);
       const bool whole = held >= size && room >= size;
       if (!whole && !(last && held > 0 && room > 0)) break;
       const int n = static_cast<int>(std::min<int64_t>({size, held, room}));
-      av_frame_unref(sound_frame);
+      ff().av_frame_unref(sound_frame);
       sound_frame->nb_samples = n;
       sound_frame->format = sound_enc->sample_fmt;
       sound_frame->sample_rate = sound_enc->sample_rate;
-      av_channel_layout_copy(&sound_frame->ch_layout, &sound_enc->ch_layout);
-      if (av_frame_get_buffer(sound_frame, 0) < 0 ||
-          av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound_frame->data), n) < n) {
+      ff().av_channel_layout_copy(&sound_frame->ch_layout, &sound_enc->ch_layout);
+      if (ff().av_frame_get_buffer(sound_frame, 0) < 0 ||
+          ff().av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound_frame->data), n) < n) {
         *error = "out of memory";
         return false;
       }
@@ -353,23 +361,23 @@ struct VideoFile::Impl {
   }
 
   bool send_sound(AVFrame* frame, std::string* error) {
-    int r = avcodec_send_frame(sound_enc, frame);
+    int r = ff().avcodec_send_frame(sound_enc, frame);
     if (r < 0) {
       *error = av_error("cannot encode the sound", r);
       return false;
     }
-    AVPacket* p = av_packet_alloc();
-    while ((r = avcodec_receive_packet(sound_enc, p)) == 0) {
+    AVPacket* p = ff().av_packet_alloc();
+    while ((r = ff().avcodec_receive_packet(sound_enc, p)) == 0) {
       p->stream_index = audio->index;
-      av_packet_rescale_ts(p, sound_enc->time_base, audio->time_base);
-      r = av_interleaved_write_frame(fmt, p);
+      ff().av_packet_rescale_ts(p, sound_enc->time_base, audio->time_base);
+      r = ff().av_interleaved_write_frame(fmt, p);
       if (r < 0) {
-        av_packet_free(&p);
+        ff().av_packet_free(&p);
         *error = fail_io(r, "the sound");
         return false;
       }
     }
-    av_packet_free(&p);
+    ff().av_packet_free(&p);
     return true;
   }
 };
@@ -388,6 +396,7 @@ bool VideoFile::interrupted() const { return impl_ && impl_->out.interrupted(); 
 
 bool VideoFile::open(const std::string& path, const VideoSettings& settings, const std::atomic<int>* stop,
                      std::string* error) {
+  if (!load_ffmpeg(error)) return false;
   impl_ = std::make_unique<Impl>();
   error_.clear();
   Impl& v = *impl_;
@@ -402,17 +411,17 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   v.stream = !v.out.can_rewrite();
   // FFmpeg's own lines would mix with the recorder's: its failures come back
   // as codes, which the messages carry.
-  av_log_set_level(AV_LOG_QUIET);
-  if (avformat_alloc_output_context2(&v.fmt, nullptr, muxer_name(settings.container), nullptr) < 0 || !v.fmt) {
+  ff().av_log_set_level(AV_LOG_QUIET);
+  if (ff().avformat_alloc_output_context2(&v.fmt, nullptr, muxer_name(settings.container), nullptr) < 0 || !v.fmt) {
     *error = "cannot write " + v.out.name() + ": this FFmpeg has no " + extension_of(settings.container) + " muxer";
     return false;
   }
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
-  v.io = buffer ? avio_alloc_context(buffer, kIoBuffer, 1, &v, nullptr, &Impl::write_cb,
+  auto* buffer = static_cast<uint8_t*>(ff().av_malloc(kIoBuffer));
+  v.io = buffer ? ff().avio_alloc_context(buffer, kIoBuffer, 1, &v, nullptr, &Impl::write_cb,
                                      v.stream ? nullptr : &Impl::seek_cb)
                 : nullptr;
   if (!v.io) {
-    av_free(buffer);
+    ff().av_free(buffer);
     *error = "out of memory";
     return false;
   }
@@ -429,29 +438,35 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   v.pictures.width = settings.width;
   v.pictures.height = settings.height;
   v.pictures.rate = settings.rate;
-  // A keyframe every half second; parts of two such stretches where each
-  // part starts a fresh encoder (VP9's takes long to start), else of one,
-  // so the last part, which one worker does alone, is short.
-  v.pictures.keyframe_every = static_cast<int>((settings.rate.num + 2 * settings.rate.den - 1) / (2 * settings.rate.den));
-  v.pictures.part_frames = (each_frame_alone(settings.container) ? 1 : 2) * v.pictures.keyframe_every;
+  v.pictures.native = settings.native;
+  // Each part of a lossy video starts a fresh encoder with a keyframe, its
+  // only one: parts of two and a half seconds, as keyframes cost a fortieth
+  // of the file for each second between them here. FFV1 codes every frame
+  // alone: half a second, so the last part, which one worker does alone, is
+  // short.
+  const int64_t tenths = each_frame_alone(settings.container) ? 5 : 25;
+  v.pictures.part_frames =
+      static_cast<int>((settings.rate.num * tenths + 10 * settings.rate.den - 1) / (10 * settings.rate.den));
+  v.pictures.keyframe_every = each_frame_alone(settings.container) ? 1 : v.pictures.part_frames;
   v.pictures.global_header = global;
   // One encoder now for the stream's header, and to find out before the run
   // that the encoders are there.
   AVCodecContext* first = open_picture_encoder(v.pictures, error);
   if (!first) return false;
-  v.video = avformat_new_stream(v.fmt, nullptr);
+  v.video = ff().avformat_new_stream(v.fmt, nullptr);
   if (!v.video) {
-    avcodec_free_context(&first);
+    ff().avcodec_free_context(&first);
     *error = "out of memory";
     return false;
   }
-  avcodec_parameters_from_context(v.video->codecpar, first);
+  ff().avcodec_parameters_from_context(v.video->codecpar, first);
   v.video->time_base = first->time_base;
+  v.video->sample_aspect_ratio = first->sample_aspect_ratio;
   v.video->avg_frame_rate = v.video->r_frame_rate = first->framerate;
-  avcodec_free_context(&first);
+  ff().avcodec_free_context(&first);
   AVCodecContext* sound = open_sound_encoder(settings.container, 44000, 2, global, error);
   if (!sound) return false;
-  avcodec_free_context(&sound);
+  ff().avcodec_free_context(&sound);
   v.parts = std::make_unique<PartEncoders>(v.pictures, settings.threads, settings.packet_room);
   return true;
 }
@@ -552,8 +567,8 @@ bool VideoFile::finish(std::string* error) {
     } else if (!v.header && !v.start(v.sound_rate, v.sound_channels, &error_)) {
     } else if (v.pad_sound_to(v.parts->handed_back(), &error_) && v.convert(nullptr, 0, &error_) &&
                v.encode_sound(true, &error_, v.stopping() ? v.sound_for_pictures() : -1)) {
-      const int r = av_write_trailer(v.fmt);
-      avio_flush(v.io);
+      const int r = ff().av_write_trailer(v.fmt);
+      ff().avio_flush(v.io);
       if (r < 0 || !v.io_error.empty()) error_ = v.fail_io(r, "the end of the file");
       else if (!v.out.commit(&error_)) {
       }

@@ -29,10 +29,12 @@ struct VideoSettings {
   Rate rate = machine_rate();
   int threads = 1;  // picture encoders at once
   size_t packet_room = size_t{256} << 20;  // encoded pictures waiting behind an unfinished part, at most
+  bool native = false;  // the display's own pixels (kNativeWidth x kNativeHeight), shown at 4:3
 };
 
-// "WxH" for --video-size: even sizes from 160x120 to 7680x4320. False with a reason.
-bool parse_size(const std::string& text, int* width, int* height, std::string* error);
+// "WxH" for --video-size: even sizes from 160x120 to 7680x4320, or
+// "native". Sets the settings' size; false with a reason.
+bool parse_size(const std::string& text, VideoSettings* settings, std::string* error);
 
 // The memory a video takes at most, at any size: its picture encoders, as
 // many at once as fit, the encoded pictures waiting in memory (kHeldRoom
