@@ -1,6 +1,9 @@
 #include "platform/frame_hash.h"
 
 #include <xxhash.h>
+
+#include <cstdio>
+
 #if defined(__x86_64__) || defined(__i386__)
 // The library's x86 entry points that use the widest vector unit the
 // processor has (AVX2, AVX-512), same hashes.
@@ -24,6 +27,17 @@ uint64_t frame_hash(const Screen& s) {
   const uint64_t h = XXH3_64bits_digest(st);
   XXH3_freeState(st);
   return h;
+}
+
+bool FrameHashLines::add(const Frame& f, std::string* line) {
+  const uint64_t h = frame_hash(f.screen);
+  if (any_ && h == last_) return false;
+  any_ = true;
+  last_ = h;
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld %016llx\n", static_cast<long long>(retrace_number(f.retrace)), static_cast<unsigned long long>(h));
+  line->assign(text);
+  return true;
 }
 
 }  // namespace pc

@@ -39,6 +39,11 @@ constexpr int64_t kRetracePulseNs = kFrameNs * 2 / 449;
 
 // Retraces begun at or before time t (the first begins at t = 0).
 inline int64_t retraces_by(int64_t t_ns) { return t_ns < 0 ? 0 : t_ns / kFrameNs + 1; }
+// The machine counts retraces (the count begun, from 1, is what the blink
+// and cursor phases go by); the files number them from 0 (frame hashes,
+// frames, videos): the n-th retrace begun is number n - 1, which begins at
+// (n - 1) frames.
+inline int64_t retrace_number(int64_t count) { return count - 1; }
 // The start of the first retrace after time t.
 inline int64_t next_retrace_start(int64_t t_ns) { return retraces_by(t_ns) * kFrameNs; }
 // Input status bit 3 at time t.

@@ -23,7 +23,7 @@ namespace pc {
 // The display as it stood at one or more retraces in a row.
 struct Frame {
   Screen screen;
-  int64_t retrace = 0;   // the count of retraces begun at the first of them
+  int64_t retrace = 0;   // the count of retraces begun at the first of them (pc.h: retrace_number)
   int64_t retraces = 1;  // how many retraces in a row it stood for
   // Of them, how many were late: their picture reached the outputs a frame or
   // more after they began, so a monitor showed an older one at them. A

@@ -100,6 +100,7 @@ struct WindowSide {
   // LOADER_WINDOW_FRAME_HASHES: a line "RETRACE HASH" for each picture
   // presented, retraces counted from 0 as the recorder counts them.
   std::string hashes_file, hashes;
+  FrameHashLines hash_lines;
   Uint64 stats_at = 0;
   bool pressed = false;         // a fresh key press seen, with to_program false
   // The X key codes held when the window took the keyboard, and whether the
@@ -217,12 +218,8 @@ struct WindowSide {
         changed.assign(1, whole_picture(f.screen.mode));
       }
       render_areas(f.screen, retrace, changed, &picture);
-      if (!hashes_file.empty()) {
-        char line[48];
-        std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(f.retrace - 1),
-                      static_cast<unsigned long long>(frame_hash(f.screen)));
-        hashes += line;
-      }
+      // The pictures it presents, as a recording's frame hashes are written.
+      if (std::string line; !hashes_file.empty() && hash_lines.add(f, &line)) hashes += line;
       std::swap(presented, newest);
       have_newest = false;
       have_presented = true;

@@ -118,13 +118,8 @@ void PageBackend::Canvas::frame(const Frame& f, bool joins) {
   // WebAssembly's memory is little-endian: the words are the canvas's bytes.
   to_pixel_words(img, kRgbaLittleEndian, pixels_.data());
   page::present(reinterpret_cast<const uint8_t*>(pixels_.data()), img.width, img.height, last_retrace(f));
-  if (hashes) {
-    // Retraces counted from 0, as the recorder's --frame-hashes counts them.
-    char line[48];
-    std::snprintf(line, sizeof line, "%lld %016llx", static_cast<long long>(f.retrace - 1),
-                  static_cast<unsigned long long>(frame_hash(f.screen)));
-    page::frame_hash_line(line);
-  }
+  // The pictures it draws, as a recording's frame hashes are written.
+  if (std::string line; hashes && hash_lines_.add(f, &line)) page::frame_hash_line(std::string_view(line).substr(0, line.size() - 1));
   drawn = true;
 }
 

@@ -21,6 +21,7 @@
 
 #include "platform/audio.h"
 #include "platform/display.h"
+#include "platform/frame_hash.h"
 #include "platform/key_script.h"
 #include "platform/host_keys.h"
 #include "platform/pc.h"
@@ -97,6 +98,7 @@ class PageBackend final : private ClockPace, public ProgramClock {
 
    private:
     std::vector<uint32_t> pixels_;
+    FrameHashLines hash_lines_;
   };
 
   Machine& m_;

@@ -332,8 +332,8 @@ class FrameHashes final : public pc::DisplayOutput {
   bool interrupted() const { return out_.interrupted(); }
   bool is_open() const { return out_.is_open(); }
   bool failed() const { return !error_.empty(); }
-  void frame(const pc::Frame& f, bool) override { add(f.retrace - 1, f.screen); }
-  void ended(const pc::Frame& f, int64_t) override { add(f.retrace - 1, f.screen); }
+  void frame(const pc::Frame& f, bool) override { add(f); }
+  void ended(const pc::Frame& f, int64_t) override { add(f); }
   bool finish(std::string* error) {
     if (!failed()) flush();
     if (failed()) {
@@ -346,13 +346,8 @@ class FrameHashes final : public pc::DisplayOutput {
  private:
   static constexpr size_t kBlock = size_t{1} << 16;
 
-  void add(int64_t n, const pc::Screen& screen) {
-    const uint64_t h = pc::frame_hash(screen);
-    if (n != 0 && h == last_) return;
-    char line[48];
-    std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(n), static_cast<unsigned long long>(h));
-    text_ += line;
-    last_ = h;
+  void add(const pc::Frame& f) {
+    if (std::string line; lines_.add(f, &line)) text_ += line;
     if (text_.size() >= kBlock && !failed()) flush();
   }
   void flush() {
@@ -365,7 +360,7 @@ class FrameHashes final : public pc::DisplayOutput {
   pc::OutputFile out_;
   std::string text_;
   std::string error_;  // the write that failed
-  uint64_t last_ = 0;
+  pc::FrameHashLines lines_;
 };
 
 // Video frames: the display at every retrace, at 640x480 as a 4:3 monitor
@@ -380,12 +375,13 @@ class VideoFrames final : public pc::DisplayOutput {
   void frame(const pc::Frame& f, bool joins) override {
     if (writer_->failed()) return;
     for (int64_t r = f.retrace; r <= pc::last_retrace(f); ++r) {
-      each_((r - 1) * pc::kFrameNs);
+      const int64_t number = pc::retrace_number(r);
+      each_(number * pc::kFrameNs);
       if (r == f.retrace && !(joins && added_))
-        writer_->add(r - 1,
+        writer_->add(number,
                      pc::scale_nearest(pc::render_indexed(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
       else
-        writer_->add_same(r - 1);
+        writer_->add_same(number);
       added_ = true;
     }
   }

@@ -14,7 +14,7 @@ void VideoOutput::frame(const pc::Frame& f, bool joins) {
   // A frame held back shows the retrace before this one.
   if (held_) frames_until(f.retrace * pc::kFrameNs, last_, *held_);
   if (!joins) shown_.reset();  // a new picture, drawn when a frame first shows it
-  last_ = pc::last_retrace(f) - 1;
+  last_ = pc::retrace_number(pc::last_retrace(f));
   frames_until(last_ * pc::kFrameNs, last_, f);
   // A video frame still to show this retrace: keep its display till then.
   if (retrace_at_tick(next_, rate_) > last_) {
