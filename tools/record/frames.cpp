@@ -5,11 +5,14 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "host/png_file.h"
 #include "host/whole_file.h"
+#include "platform/pc.h"
+#include "tools/record/options_check.h"
 
 namespace loader {
 
@@ -151,5 +154,30 @@ bool FrameWriter::failed() const {
   std::lock_guard lock(mu_);
   return !error_.empty();
 }
+
+void VideoFrames::frame(const pc::Frame& f, bool joins) {
+  if (writer_->failed()) return;
+  for (int64_t r = f.retrace; r <= pc::last_retrace(f); ++r) {
+    const int64_t number = pc::retrace_number(r);
+    each_(number * pc::kFrameNs);
+    if (r == f.retrace && !(joins && added_))
+      writer_->add(number, pc::scale_nearest(pc::render_indexed(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
+    else
+      writer_->add_same(number);
+    added_ = true;
+  }
+}
+
+bool make_frames_folder(const std::string& folder, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder)) {
+    *error = "cannot make the frames folder " + folder;
+    return false;
+  }
+  return pc::check_output(folder + "/" + FrameWriter::file_name(0), error);
+}
+
+int frame_encoders() { return static_cast<int>(std::clamp(usable_cores(), 1u, 16u)); }
 
 }  // namespace loader

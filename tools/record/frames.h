@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/retrace.h"
 
 namespace loader {
 
@@ -73,5 +75,30 @@ class FrameWriter {
   int64_t written_ = 0;
   std::string error_;
 };
+
+// The display at every retrace into a FrameWriter, at 640x480 as a 4:3
+// monitor shows every mode, numbered by retrace from 0. A picture is drawn
+// once and handed on for each retrace it stood for.
+class VideoFrames final : public pc::DisplayOutput {
+ public:
+  // each: called before every frame with the time of its retrace.
+  VideoFrames(std::unique_ptr<FrameWriter> writer, std::function<void(int64_t)> each)
+      : writer_(std::move(writer)), each_(std::move(each)) {}
+  FrameWriter& writer() { return *writer_; }
+  void frame(const pc::Frame& f, bool joins) override;
+
+ private:
+  std::unique_ptr<FrameWriter> writer_;
+  std::function<void(int64_t)> each_;
+  bool added_ = false;  // a picture went to the writer
+};
+
+// The frames folder made, and its first frame's name checked writable; false
+// with the reason.
+bool make_frames_folder(const std::string& folder, std::string* error);
+
+// How many PNG encoders the frames take: one a core this process may use, at
+// most 16.
+int frame_encoders();
 
 }  // namespace loader

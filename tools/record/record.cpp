@@ -1,38 +1,30 @@
-// The recorder: checks the options and outputs, runs the program on the
-// virtual clock, and feeds the outputs: the display's (shots, frames, frame
-// hashes) through the clock's retrace sampler, the sound span by span.
+// The recorder: runs the program on the virtual clock with its options
+// checked (options_check.h), and feeds the outputs: the display's (shots,
+// frames, frame hashes, the video) through the clock's retrace sampler, the
+// sound span by span, the trace event by event.
 #include "tools/record/record.h"
 
-#include <sched.h>
-#include <sys/stat.h>
-#include <time.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "host/console.h"
 #include "host/intro_files.h"
-#include "host/png_file.h"
 #include "host/self.h"
-#include "host/whole_file.h"
 #include "main/program.h"
 #include "music/kit.h"
-#include "platform/display.h"
-#include "platform/frame_hash.h"
 #include "platform/key_script.h"
 #include "platform/headless/headless.h"
-#include "platform/retrace.h"
 #include "platform/run.h"
 #include "platform/run_folder.h"
+#include "tools/record/frame_hashes.h"
 #include "tools/record/frames.h"
+#include "tools/record/messages.h"
+#include "tools/record/options_check.h"
 #include "tools/record/scenes.h"
+#include "tools/record/shots.h"
 #include "tools/record/signals.h"
 #include "tools/record/trace.h"
 #include "tools/record/video/display_video.h"
@@ -42,357 +34,6 @@
 namespace loader {
 
 namespace {
-
-// ---- messages ----------------------------------------------------------------------
-
-// The progress line on a terminal: rewritten in place, cleared before any
-// other line so the two never mix.
-class Progress {
- public:
-  explicit Progress(bool on) : on_(on) {}
-  ~Progress() { clear(); }
-
-  void show(int64_t t_ns, int64_t end_ns, int64_t frames) {
-    if (!on_) return;
-    const int64_t now = monotonic_ns();
-    if (now < next_ns_) return;
-    next_ns_ = now + 200'000'000;
-    std::fprintf(stderr, "\rloader-record: %.1f s of %.0f s", static_cast<double>(t_ns) / pc::kNsPerSecond,
-                 static_cast<double>(end_ns) / pc::kNsPerSecond);
-    if (frames >= 0) std::fprintf(stderr, ", %lld frames", static_cast<long long>(frames));
-    std::fputs("\033[K", stderr);
-    std::fflush(stderr);
-    shown_ = true;
-  }
-  void clear() {
-    if (!shown_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-    shown_ = false;
-    next_ns_ = 0;
-  }
-
- private:
-  static int64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t{ts.tv_sec} * pc::kNsPerSecond + ts.tv_nsec;
-  }
-  bool on_;
-  bool shown_ = false;
-  int64_t next_ns_ = 0;
-};
-
-// A line of the recorder's own on stderr; what it quotes from the command
-// line or a file is shown escaped.
-void say(const std::string& line) { std::fprintf(stderr, "loader-record: %s\n", pc::printable(line).c_str()); }
-
-// ---- options check -----------------------------------------------------------------
-
-struct Plan {
-  std::vector<pc::ScriptedKey> keys;
-  std::optional<int64_t> day_start_ns;  // the time of day the run began, when the script says
-  int64_t end_ns = 0;
-  bool end_saved = false;  // end_ns is the key file's stop=, where the run was saved
-  ScriptSource source;     // the key script as given, for advice in its own syntax
-  bool stdout_taken = false;  // an output goes to standard output: the program's lines go to stderr
-  std::string program;
-  video::VideoSettings video;
-};
-
-// The cores this process may run on (taskset, a container's CPU set), not
-// all the machine has.
-unsigned usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::max(std::thread::hardware_concurrency(), 1u);
-}
-
-bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::string* error) {
-  if (!video::parse_size(o.video_size, settings, error)) return false;
-  const auto rate = video::parse_rate(o.video_fps, error);
-  if (!rate) return false;
-  settings->rate = *rate;
-  if (o.video.empty()) return true;
-  const auto container = video::choose_container(o.video, o.video_format, error);
-  if (!container) return false;
-  settings->container = *container;
-  // The recorder's own thread runs the program; the rest encode, as many
-  // at once as the video's memory allows.
-  const int cores = static_cast<int>(std::clamp(usable_cores(), 2u, 64u)) - 1;
-  settings->threads = video::encoders_that_fit(*settings, cores, error);
-  return settings->threads > 0;
-}
-
-// What an output's path names, so two names of one file compare equal: the
-// file's identity where it exists (the kernel's answer, through every link,
-// so /dev/stdout and /proc/self/fd/1 are what standard output is), else the
-// folder's and the name. Devices (/dev/null, a terminal) are empty: any
-// number of outputs may share one. "-" is standard output.
-std::string identity_of(const struct stat& st) {
-  if (S_ISCHR(st.st_mode)) return "";
-  return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
-
-std::string name_identity(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path p = fs::absolute(path, ec);
-  return "name " + (fs::weakly_canonical(p.parent_path(), ec) / p.filename()).string();
-}
-
-std::string output_identity(const std::string& path) {
-  struct stat st {};
-  if (path == "-") return fstat(STDOUT_FILENO, &st) == 0 ? identity_of(st) : "";
-  if (stat(path.c_str(), &st) == 0) return identity_of(st);
-  return name_identity(pc::output_target(path));
-}
-
-// A folder's identity, whether it exists yet or not.
-std::string folder_identity(const std::string& dir) {
-  struct stat st {};
-  if (stat(dir.c_str(), &st) == 0) return identity_of(st);
-  std::error_code ec;
-  std::string name = std::filesystem::weakly_canonical(std::filesystem::absolute(dir, ec), ec).string();
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  return "folder " + name;
-}
-
-// A name --frames gives a frame: digits, six at least, and ".png".
-bool frame_name(const std::string& name) {
-  const size_t digits = name.size() >= 4 ? name.size() - 4 : 0;
-  return digits >= 6 && name.compare(digits, 4, ".png") == 0 &&
-         std::all_of(name.begin(), name.begin() + static_cast<long>(digits), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-struct NamedOutput {
-  std::string option, path;
-};
-
-std::string named(const NamedOutput& out) { return out.option + " " + out.path; }
-
-// Two outputs to one file would lose one of them: refused before the run.
-// So are an output among the names of the frames folder's frames, and two
-// outputs to standard output however it is named.
-bool outputs_apart(const RecordOptions& o, std::string* error) {
-  std::vector<NamedOutput> outputs;
-  for (const auto& [option, path] :
-       {std::pair{"--trace", o.trace}, {"--wav", o.wav}, {"--frame-hashes", o.frame_hashes}, {"--video", o.video},
-        {"--frames", o.frames}})
-    if (!path.empty()) outputs.push_back({option, path});
-  for (const Shot& s : o.shots) outputs.push_back({"--shot", s.file});
-  const std::string standard_output = output_identity("-");
-  std::map<std::string, size_t> seen;
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    const std::string id = output_identity(outputs[i].path);
-    if (id.empty()) continue;
-    const auto [it, fresh] = seen.emplace(id, i);
-    if (fresh) continue;
-    const NamedOutput& first = outputs[it->second];
-    *error = id == standard_output
-                 ? named(first) + " and " + named(outputs[i]) + " both write to standard output: give each output "
-                                                                "its own"
-                 : named(first) + " and " + named(outputs[i]) + " are the same file: give each output its own";
-    return false;
-  }
-  if (o.frames.empty()) return true;
-  const std::string frames = folder_identity(o.frames);
-  for (const NamedOutput& out : outputs) {
-    if (out.option == "--frames" || out.path == "-") continue;
-    const std::filesystem::path target = pc::output_target(out.path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    if (frame_name(target.filename().string()) && folder_identity(folder) == frames) {
-      *error = named(out) + " is where --frames " + o.frames + " writes a frame: give each output its own";
-      return false;
-    }
-  }
-  return true;
-}
-
-// An output named by a path that is standard output (/dev/stdout,
-// /proc/self/fd/1) is written as "-" is: in place, with the program's text
-// lines on stderr.
-void take_standard_output_names(RecordOptions* o) {
-  const std::string standard_output = output_identity("-");
-  if (standard_output.empty()) return;
-  for (std::string* path : {&o->trace, &o->wav, &o->video, &o->frame_hashes})
-    if (!path->empty() && *path != "-" && output_identity(*path) == standard_output) *path = "-";
-}
-
-bool check_options(RecordOptions& o, Plan* plan) {
-  std::string error;
-  if (!o.keys.empty() && !o.keys_file.empty()) {
-    say("give --keys or --keys-file, not both");
-    return false;
-  }
-  auto keys = o.keys_file.empty() ? pc::parse_run_script(o.keys, &error) : pc::read_run_script(o.keys_file, &error);
-  if (!keys) {
-    say(o.keys_file.empty() ? error : "--keys-file " + error);
-    return false;
-  }
-  if (!(o.max_seconds > 0) || o.max_seconds > 1e6) {
-    say("--max-seconds must be a positive number of seconds");
-    return false;
-  }
-  if (!check_video(o, &plan->video, &error)) {
-    say(error);
-    return false;
-  }
-  if ((o.trace == "-") + (o.wav == "-") + (o.video == "-") > 1) {
-    say("only one of --trace, --wav and --video can go to standard output");
-    return false;
-  }
-  if (!outputs_apart(o, &error)) {
-    say(error);
-    return false;
-  }
-  take_standard_output_names(&o);
-  plan->stdout_taken = o.trace == "-" || o.wav == "-" || o.video == "-" || o.frame_hashes == "-";
-  const std::string standard_output = output_identity("-");
-  for (const Shot& shot : o.shots)
-    plan->stdout_taken |= !standard_output.empty() && output_identity(shot.file) == standard_output;
-  plan->keys = std::move(keys->keys);
-  plan->source = {o.keys, o.keys_file};
-  plan->day_start_ns = keys->day_start_ns;
-  // A saved run ends where it was saved, unless told otherwise.
-  plan->end_saved = keys->stop_ns && !o.max_seconds_given;
-  plan->end_ns = plan->end_saved ? *keys->stop_ns : static_cast<int64_t>(o.max_seconds * pc::kNsPerSecond);
-  std::error_code ec;
-  const std::string program = o.program.empty() ? pc::find_intro_files(pc::own_folder()).program_file : o.program;
-  plan->program = std::filesystem::absolute(program, ec).string();
-  return true;
-}
-
-// ---- the outputs -------------------------------------------------------------------
-
-// Shots in time order: a shot shows the display the machine held at its time,
-// and shots after the end the display the run left.
-class Shots final : public pc::DisplayOutput {
- public:
-  explicit Shots(std::vector<Shot> shots) : shots_(std::move(shots)) {
-    std::stable_sort(shots_.begin(), shots_.end(), [](const Shot& a, const Shot& b) { return a.t_ns < b.t_ns; });
-  }
-  bool check(std::string* error) const {
-    for (const Shot& s : shots_)
-      if (!pc::check_output(s.file, error)) return false;
-    return true;
-  }
-  bool any() const { return !shots_.empty(); }
-  int64_t next_time() const override { return next_ < shots_.size() ? shots_[next_].t_ns : pc::kNever; }
-  void held(const pc::Screen& screen, int64_t after, int64_t through) override {
-    for (; next_ < shots_.size() && shots_[next_].t_ns <= through; ++next_)
-      take(screen, shots_[next_], std::max(shots_[next_].t_ns, after + 1));
-  }
-  void ended(const pc::Frame& f, int64_t t) override {
-    for (; next_ < shots_.size(); ++next_) take(f.screen, shots_[next_], std::max(shots_[next_].t_ns, t));
-  }
-  bool ok() const { return ok_; }
-
- private:
-  void take(const pc::Screen& screen, const Shot& s, int64_t t) {
-    std::string why;
-    std::vector<uint8_t> png;
-    if (!pc::encode_png(pc::render(screen, pc::retraces_by(t)), &png, &why, s.file) ||
-        !pc::write_whole_file(s.file, png, &why, StopSignals::flag())) {
-      // A shot given up because the run is stopping leaves the exit code to the signal.
-      if (StopSignals::caught()) return;
-      say(why);
-      ok_ = false;
-    }
-  }
-  std::vector<Shot> shots_;
-  size_t next_ = 0;
-  bool ok_ = true;
-};
-
-bool make_frames_folder(const std::string& folder, std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!std::filesystem::is_directory(folder)) {
-    *error = "cannot make the frames folder " + folder;
-    return false;
-  }
-  return pc::check_output(folder + "/" + FrameWriter::file_name(0), error);
-}
-
-// Frame hashes: a line "RETRACE HASH" for every retrace whose display
-// differs from the one before, so runs of still frames take one line; the
-// last line is the display the run left, at the first retrace after its end
-// (what a monitor goes on showing: text written last, say). Written as the
-// run goes, a block at a time, so memory stays flat however long the run.
-class FrameHashes final : public pc::DisplayOutput {
- public:
-  bool open(const std::string& path, std::string* error) {
-    out_.stop_on(StopSignals::flag());
-    if (path != "-") return out_.open(path, error);
-    out_.open_stdout();
-    return true;
-  }
-  bool interrupted() const { return out_.interrupted(); }
-  bool is_open() const { return out_.is_open(); }
-  bool failed() const { return !error_.empty(); }
-  void frame(const pc::Frame& f, bool) override { add(f); }
-  void ended(const pc::Frame& f, int64_t) override { add(f); }
-  bool finish(std::string* error) {
-    if (!failed()) flush();
-    if (failed()) {
-      *error = error_;
-      return false;
-    }
-    return out_.commit(error);
-  }
-
- private:
-  static constexpr size_t kBlock = size_t{1} << 16;
-
-  void add(const pc::Frame& f) {
-    if (std::string line; lines_.add(f, &line)) text_ += line;
-    if (text_.size() >= kBlock && !failed()) flush();
-  }
-  void flush() {
-    if (!out_.write(std::span(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()), &error_) &&
-        error_.empty())
-      error_ = "cannot write " + out_.name();
-    text_.clear();
-  }
-
-  pc::OutputFile out_;
-  std::string text_;
-  std::string error_;  // the write that failed
-  pc::FrameHashLines lines_;
-};
-
-// Video frames: the display at every retrace, at 640x480 as a 4:3 monitor
-// shows every mode, numbered by retrace from 0. A picture is drawn once and
-// handed on for each retrace it stood for.
-class VideoFrames final : public pc::DisplayOutput {
- public:
-  // each: called before every frame with the time of its retrace.
-  VideoFrames(std::unique_ptr<FrameWriter> writer, std::function<void(int64_t)> each)
-      : writer_(std::move(writer)), each_(std::move(each)) {}
-  FrameWriter& writer() { return *writer_; }
-  void frame(const pc::Frame& f, bool joins) override {
-    if (writer_->failed()) return;
-    for (int64_t r = f.retrace; r <= pc::last_retrace(f); ++r) {
-      const int64_t number = pc::retrace_number(r);
-      each_(number * pc::kFrameNs);
-      if (r == f.retrace && !(joins && added_))
-        writer_->add(number,
-                     pc::scale_nearest(pc::render_indexed(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
-      else
-        writer_->add_same(number);
-      added_ = true;
-    }
-  }
-
- private:
-  std::unique_ptr<FrameWriter> writer_;
-  std::function<void(int64_t)> each_;
-  bool added_ = false;  // a picture went to the writer
-};
-
-int encoder_threads() { return static_cast<int>(std::clamp(usable_cores(), 1u, 16u)); }
 
 // Everything a run writes, opened before it starts and fed span by span.
 class Recording {
@@ -423,7 +64,7 @@ class Recording {
       });
     }
     if (!o_.frames.empty())
-      frames_ = std::make_unique<VideoFrames>(std::make_unique<FrameWriter>(o_.frames, encoder_threads()),
+      frames_ = std::make_unique<VideoFrames>(std::make_unique<FrameWriter>(o_.frames, frame_encoders()),
                                               [this](int64_t t) {
                                                 stop_if_signalled();
                                                 progress_.show(t, plan_.end_ns, frames_->writer().written());
