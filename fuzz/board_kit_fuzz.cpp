@@ -9,6 +9,7 @@
 #include <string>
 
 #include "assets/visual/png_io.h"
+#include "host/utf8.h"
 #include "tools/board/face_frames.h"
 #include "tools/board/pages.h"
 #include "tools/board/screens.h"
@@ -22,11 +23,9 @@ void check_messages(const board::Problems& problems) {
   for (const board::Problem& p : problems) {
     const std::string line = board::format(p);
     for (size_t i = 0; i < line.size();) {
-      const unsigned char c = static_cast<unsigned char>(line[i]);
-      const size_t n = board::utf8_char_length(line, i);
-      if (n == 0 || c < 0x20 || c == 0x7F) __builtin_trap();
-      if (n == 2 && c == 0xC2 && static_cast<unsigned char>(line[i + 1]) < 0xA0) __builtin_trap();
-      i += n;
+      const auto ch = pc::utf8_char_at(line, i);
+      if (!ch || ch->code < 0x20 || (ch->code >= 0x7F && ch->code < 0xA0)) __builtin_trap();
+      i += ch->bytes;
     }
   }
 }

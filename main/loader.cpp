@@ -14,5 +14,6 @@ int main() {
     std::fprintf(stderr, "loader: the program file %s %s\n", file.c_str(), why.c_str());
     return 1;
   }
+  loader::reset_program();
   return pc::run_in_window(loader::program, loader::board_name() + " loader");
 }

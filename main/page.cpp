@@ -3,4 +3,7 @@
 #include "main/program.h"
 #include "platform/web/page.h"
 
-int main() { return pc::run_in_page(loader::program, loader::board_data()); }
+int main() {
+  loader::reset_program();
+  return pc::run_in_page(loader::program, loader::board_data());
+}

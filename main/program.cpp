@@ -7,11 +7,13 @@
 #include "inout/inout.h"
 #include "main/runs.h"
 #include "music/kit.h"
+#include "platform/audio.h"
 #include "platform/pc.h"
 #include "show/data.h"
 #include "show/face.h"
 #include "show/fnt2.h"
 #include "show/payload.h"
+#include "show/scroller.h"
 #include "show/showloop.h"
 
 namespace loader {
@@ -72,6 +74,14 @@ void choose_output(std::string_view device_text, std::string_view processor_text
   for (const DeviceChoice& d : kDevices)
     if (d.slow_output && device_text == d.text) kit::ShellHz = 4000;
   kit::DesiredHz = kit::ShellHz;
+}
+
+void reset_program() {
+  inout::reset_unit();
+  kit::reset_kit();
+  pc::reset_audio();
+  show::reset_scenes();
+  show::reset_payload();
 }
 
 void program() {

@@ -13,6 +13,13 @@ namespace loader {
 // The whole run; ends by returning (exit code 0) or through pc::halt.
 void program();
 
+// Puts every unit's state back as the process starts with it (the form, the
+// music kit, the sound stream, the show's scenes and picture copy), so a
+// process may run the program again and get the same run; each backend's
+// start calls it before a run. The board's data is left as it was loaded. It
+// forgets the sound device too, so it comes before the backend sets one.
+void reset_program();
+
 // The program's initialised data that differs from board to board, as the
 // program file's board data block fills it before the program runs: the
 // palette, the pages, the font and face sheets, the two crunched screens and

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/utf8.h"
 #include "platform/keys.h"
 
 namespace pc {
@@ -185,18 +186,9 @@ std::string printable(std::string_view text) {
       continue;
     }
     // A whole UTF-8 sequence of a character past the C1 controls stays.
-    const size_t n = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    uint32_t code = n == 4 ? c & 0x07u : n == 3 ? c & 0x0Fu : c & 0x1Fu;
-    bool whole = n > 0 && i + n <= text.size();
-    for (size_t k = 1; whole && k < n; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + k]);
-      whole = (d & 0xC0) == 0x80;
-      code = code << 6 | (d & 0x3Fu);
-    }
-    const bool shortest = n == 2 || (n == 3 && code >= 0x800) || (n == 4 && code >= 0x10000);
-    if (whole && shortest && code >= 0xA0 && code <= 0x10FFFF && !(code >= 0xD800 && code < 0xE000)) {
-      out.append(text.substr(i, n));
-      i += n;
+    if (const auto ch = utf8_char_at(text, i); ch && ch->code >= 0xA0) {
+      out.append(text.substr(i, ch->bytes));
+      i += ch->bytes;
       continue;
     }
     escape(c);

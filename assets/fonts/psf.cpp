@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "assets/fonts/cp437_unicode.h"
+#include "host/utf8.h"
 
 namespace fontgen {
 namespace {
@@ -60,21 +61,13 @@ bool read_table_v2(std::span<const uint8_t> d, size_t at, PsfFont* font, std::st
         ++at;
         continue;
       }
-      const int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-      if (len == 0 || at + len > d.size()) {
+      const auto ch = pc::utf8_char_at({reinterpret_cast<const char*>(d.data()), d.size()}, at);
+      if (!ch) {
         *error = "bad UTF-8 in the Unicode table at glyph " + std::to_string(g);
         return false;
       }
-      char32_t c = len == 1 ? b : b & (0x7F >> len);
-      for (int i = 1; i < len; ++i) {
-        if ((d[at + i] & 0xC0) != 0x80) {
-          *error = "bad UTF-8 in the Unicode table at glyph " + std::to_string(g);
-          return false;
-        }
-        c = c << 6 | (d[at + i] & 0x3F);
-      }
-      at += len;
-      if (!in_sequences) add_mapping(font, c, g);
+      at += ch->bytes;
+      if (!in_sequences) add_mapping(font, ch->code, g);
     }
   }
   return true;

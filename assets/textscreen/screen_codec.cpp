@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "assets/fonts/cp437_unicode.h"
+#include "host/utf8.h"
 
 namespace screen {
 namespace {
@@ -365,22 +366,12 @@ std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::stri
 
 std::string cp437_from_utf8(std::string_view text) {
   std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    // The sequence's length from its first byte, and its code point.
-    const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    char32_t c = n <= 1 ? b : b & (0x7F >> n);
-    bool whole = n != 0 && i + n <= text.size();
-    for (size_t k = 1; whole && k < n; ++k) {
-      const auto cont = static_cast<unsigned char>(text[i + k]);
-      whole = (cont & 0xC0) == 0x80;
-      c = c << 6 | (cont & 0x3F);
-    }
-    i += whole ? n : 1;
+  // A byte that is not text is a '?' of its own.
+  for (const char32_t c : pc::utf8_decode_lax(text, U'?')) {
     char code = '?';
-    if (whole && c >= 0x20 && c < 0x7F) {
+    if (c >= 0x20 && c < 0x7F) {
       code = static_cast<char>(c);
-    } else if (whole && c >= 0x80) {
+    } else if (c >= 0x80) {
       for (int k = 0x80; k < 0xFF; ++k)
         if (fontgen::kCp437ToUnicode[k] == c) code = static_cast<char>(k);
     }

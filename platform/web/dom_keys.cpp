@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/utf8.h"
+
 namespace pc {
 
 namespace {
@@ -43,16 +45,11 @@ int numbered(std::string_view code, std::string_view prefix, int max) {
   return n >= 1 && n <= max && code[prefix.size()] != '0' ? n : 0;
 }
 
-// The one code point of a UTF-8 string, or 0 when it holds another number.
+// The one character of a UTF-8 string, or 0 when it holds another number
+// of them or is not text.
 char32_t single_code_point(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  const int len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
-  if (len == 0 || static_cast<int>(s.size()) != len) return 0;
-  if (len == 1) return b0;
-  char32_t cp = b0 & (0x7F >> len);
-  for (int i = 1; i < len; ++i) cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return cp;
+  const auto ch = utf8_char_at(s, 0);
+  return ch && ch->bytes == s.size() ? ch->code : 0;
 }
 }  // namespace
 

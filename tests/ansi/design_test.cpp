@@ -80,6 +80,7 @@ TEST(ScreenDesign, TextReachesTheScreenInCodePage437) {
       {"\xE2\x82\xAC" "5", "?5"},             // no euro sign in the code page
       {"A\tB\x7F", "A?B?"},                   // control characters
       {"A\xC3 \x80", "A? ?"},                 // a character cut short, a stray byte
+      {"\xC1\x81\xED\xA0\x80", "?????"},        // an overlong 'A', a surrogate: a '?' a byte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);

@@ -119,6 +119,45 @@ TEST(Cp437Fonts, EightByEightIsTheNineRowFontWithoutItsRepeatedLastRow) {
   }
 }
 
+// A version 2 font's Unicode table is UTF-8 text: a character cut short, an
+// overlong form or a surrogate in it is refused, naming the glyph.
+TEST(PsfFile, ItsUnicodeTableIsReadAsStrictUtf8) {
+  const struct {
+    std::string table;  // the entries of two glyphs, each ended by FF
+    std::string error;  // empty: read, with 'A' shown by glyph 1
+    bool e_acute;       // U+00E9 shown by glyph 1 too
+  } cases[] = {
+      {"\xFF" "A\xC3\xA9\xFF", "", true},
+      {"\xFF" "A\xFE\xC3\xA9\xFF", "", false},  // after FE, sequences of characters: skipped
+      {"\xFF" "A", "Unicode table ends early at glyph 1", false},
+      {"\xFF" "A\xC3", "bad UTF-8 in the Unicode table at glyph 1", false},  // cut short by the end
+      {"\xFF" "A\xC3\xFF", "bad UTF-8 in the Unicode table at glyph 1", false},
+      {"\xC1\x81\xFF\xFF", "bad UTF-8 in the Unicode table at glyph 0", false},  // an overlong 'A'
+      {"\xFF\xED\xA0\x80\xFF", "bad UTF-8 in the Unicode table at glyph 1", false},  // a surrogate
+      {"\xFF\x80\xFF", "bad UTF-8 in the Unicode table at glyph 1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.table));
+    // The header: magic, version 0, header size 32, a Unicode table, two
+    // glyphs of one byte each (8x1).
+    std::vector<uint8_t> d = {0x72, 0xB5, 0x4A, 0x86, 0, 0, 0, 0, 32, 0, 0, 0, 1, 0, 0, 0,
+                              2,    0,    0,    0,    1, 0, 0, 0, 1,  0, 0, 0, 8, 0, 0, 0};
+    d.insert(d.end(), {0x00, 0xFF});
+    d.insert(d.end(), c.table.begin(), c.table.end());
+    fontgen::PsfFont psf;
+    std::string error;
+    const bool read = fontgen::parse_psf(d, &psf, &error);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read) << error;
+      EXPECT_EQ(psf.glyph_of.at(U'A'), 1);
+      EXPECT_EQ(psf.glyph_of.count(U'\u00E9'), c.e_acute ? 1u : 0u);
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cp437, FontGlyphs,
                          testing::Values(Font{"8x16", pc::cp437_8x16, 16}, Font{"8x8", pc::cp437_8x8, 8}),
                          [](const testing::TestParamInfo<Font>& i) { return std::string("f") + i.param.name; });

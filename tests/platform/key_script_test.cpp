@@ -69,6 +69,7 @@ TEST(KeyScript, ItsMessagesShowTheScriptsTextEscaped) {
       {std::string("F10@\0", 5), "'F10@\\x00'"},
       {"\xc2\x9b" "31m@1", "'\\xC2\\x9B31m'"},
       {"\xff\xfe@1", "'\\xFF\\xFE'"},
+      {"\xf8\x88\x80@1", "'\\xF8\\x88\\x80'"},  // a byte that begins no character, then two that continue one
       {"M\xc3\xbcller@1", "'M\xc3\xbcller'"},
   };
   for (const auto& c : cases) {

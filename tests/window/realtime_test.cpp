@@ -204,6 +204,7 @@ TEST_P(RealTime, ThePresenterIsHandedTheRecordersFramesForTheSameKeys) {
   }
   pc::WindowRun window(m_, shared_, GetParam() ? pc::WindowRun::Threads::kWindows : pc::WindowRun::Threads::kProgramsOwn,
                        turn, [this] { wake(); });
+  loader::reset_program();  // the test's other run may have come first in this process
   code = window.run(loader::program);
   take_frames();
   const std::string why = counts();

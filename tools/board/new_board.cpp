@@ -6,6 +6,7 @@
 #include "assets/screens/design.h"
 #include "assets/textscreen/screen_codec.h"
 #include "host/intro_files.h"
+#include "host/utf8.h"
 #include "host/whole_file.h"
 #include "music/kit.h"
 #include "tools/board/folder.h"
@@ -84,11 +85,10 @@ std::string name_problem(const std::string& name) {
   if (name.size() > kMaxNameBytes)
     return "the name is " + std::to_string(name.size()) + " bytes long; at most " + std::to_string(kMaxNameBytes) + " fit";
   for (size_t i = 0; i < name.size();) {
-    const size_t n = utf8_char_length(name, i);
-    if (n == 0) return "the name holds a byte that is not UTF-8 text";
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (n == 1 && (c < 0x20 || c == 0x7F)) return "the name holds a control character (a tab or line break)";
-    i += n;
+    const auto ch = pc::utf8_char_at(name, i);
+    if (!ch) return "the name holds a byte that is not UTF-8 text";
+    if (ch->code < 0x20 || ch->code == 0x7F) return "the name holds a control character (a tab or line break)";
+    i += ch->bytes;
   }
   return {};
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "assets/textscreen/screen_codec.h"
+#include "host/utf8.h"
 #include "assets/visual/visual_set.h"
 
 namespace board {
@@ -95,11 +96,9 @@ std::string files_field(const std::vector<std::string>& names, const std::string
   return out;
 }
 
-size_t characters(const std::string& utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-  return n;
-}
+// The text's length as a terminal shows it: a character each, and each byte
+// that is not text one too.
+size_t characters(const std::string& utf8) { return pc::utf8_decode_lax(utf8, U'?').size(); }
 
 // The paragraph broken into lines of at most `width` characters, at spaces;
 // the lines after the first start with `indent`.

@@ -9,6 +9,7 @@
 
 #include "assets/textscreen/screen_codec.h"
 #include "host/png_file.h"
+#include "host/utf8.h"
 #include "host/whole_file.h"
 #include "tools/board/icons.h"
 #include "tools/board/problems.h"
@@ -166,8 +167,10 @@ std::optional<std::string> page_index(const std::string& templ, const std::strin
 std::string page_manifest(const std::string& title) {
   // At most kShortNameChars characters, cut between two, no space at its end.
   size_t end = 0;
-  for (size_t chars = 0; end < title.size() && chars < kShortNameChars; ++chars)
-    end += std::max<size_t>(1, utf8_char_length(title, end));
+  for (size_t chars = 0; end < title.size() && chars < kShortNameChars; ++chars) {
+    const auto ch = pc::utf8_char_at(title, end);
+    end += ch ? ch->bytes : 1;
+  }
   std::string short_name = title.substr(0, end);
   while (!short_name.empty() && short_name.back() == ' ') short_name.pop_back();
   return "{\n"

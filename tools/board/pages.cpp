@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/utf8.h"
+
 namespace board {
 namespace {
 
@@ -21,9 +23,9 @@ struct Char {
 std::vector<Char> chars_of(const std::string& s) {
   std::vector<Char> out;
   for (size_t i = 0; i < s.size();) {
-    const size_t n = utf8_char_length(s, i);
-    out.push_back({i, n == 0 ? 1 : n, n != 0});
-    i += n == 0 ? 1 : n;
+    const auto ch = pc::utf8_char_at(s, i);
+    out.push_back({i, ch ? ch->bytes : 1, ch.has_value()});
+    i += ch ? ch->bytes : 1;
   }
   return out;
 }
@@ -32,14 +34,6 @@ std::vector<Char> chars_of(const std::string& s) {
 std::string instead(const std::string& row) {
   const std::string fixed = in_font(row);
   return fixed.empty() ? "leave them out" : "write '" + fixed + "'";
-}
-
-// The Unicode code point of the UTF-8 character at s[i], which is n bytes.
-char32_t code_point(const std::string& s, size_t i, size_t n) {
-  if (n == 1) return static_cast<unsigned char>(s[i]);
-  char32_t c = static_cast<unsigned char>(s[i]) & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return c;
 }
 
 // The font's characters for one character the font lacks: the letters of
@@ -116,11 +110,8 @@ std::string centred(const std::string& words) {
 
 std::string in_font(const std::string& text) {
   std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = utf8_char_length(text, i);
-    if (n != 0) out += in_font(code_point(text, i, n));
-    i += n == 0 ? 1 : n;
-  }
+  // A byte that is not text gives nothing, as U+FFFD, which the font lacks.
+  for (const char32_t c : pc::utf8_decode_lax(text, U'\uFFFD')) out += in_font(c);
   // Runs of spaces made one, none at either end.
   std::string words;
   for (size_t i = 0; i < out.size(); ++i)

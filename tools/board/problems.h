@@ -25,10 +25,6 @@ std::string format(const Problem& p);
 // the C1 controls U+0080 to U+009F) and stray or cut UTF-8 bytes.
 std::string printable(std::string_view s);
 
-// The length of the UTF-8 character that starts at s[i], or 0 when the byte
-// there starts none (a stray continuation byte, a sequence cut short).
-size_t utf8_char_length(std::string_view s, size_t i);
-
 // A word for a shell command: as it is when it holds only characters the
 // shell leaves alone, else in single quotes.
 std::string shell_quoted(const std::string& s);

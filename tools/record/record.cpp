@@ -283,6 +283,7 @@ int record(const RecordOptions& options) {
   Recording recording(o, plan);
   if (!recording.open()) return StopSignals::caught() ? 128 + StopSignals::caught() : 2;
 
+  loader::reset_program();
   pc::Machine m;
   m.program_file = plan.program;
   m.current_dir = folder.path();
