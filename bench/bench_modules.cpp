@@ -185,7 +185,7 @@ std::vector<uint8_t> two_xm() {
 
 bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string error;
-  if (pc::write_whole_file(path, bytes, &error)) return true;
+  if (host::write_whole_file(path, bytes, &error)) return true;
   std::fprintf(stderr, "bench_modules: %s\n", error.c_str());
   return false;
 }

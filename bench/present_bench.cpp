@@ -49,7 +49,7 @@ void BM_Present(benchmark::State& state) {
       for (const uint16_t p : letter) b.vga[(p + 8 * 320 + 8) % pc::kVgaVisibleBytes] = 201;
     }
     std::vector<pc::Area> areas{pc::whole_picture(a.mode)};
-    pc::IndexedImage picture;
+    host::IndexedImage picture;
     pc::render_areas(a, 0, areas, &picture);
     presenter.show(picture, areas);
     int64_t retrace = 0;

@@ -23,7 +23,7 @@ void check_messages(const board::Problems& problems) {
   for (const board::Problem& p : problems) {
     const std::string line = board::format(p);
     for (size_t i = 0; i < line.size();) {
-      const auto ch = pc::utf8_char_at(line, i);
+      const auto ch = host::utf8_char_at(line, i);
       if (!ch || ch->code < 0x20 || (ch->code >= 0x7F && ch->code < 0xA0)) __builtin_trap();
       i += ch->bytes;
     }

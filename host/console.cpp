@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace pc {
+namespace host {
 
 void console_to_stdout(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -11,4 +11,4 @@ void console_to_stdout(std::string_view line) {
   std::fflush(stdout);
 }
 
-}  // namespace pc
+}  // namespace host

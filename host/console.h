@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 // Writes line and a newline to standard output and flushes it.
 void console_to_stdout(std::string_view line);
 
-}  // namespace pc
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 struct Image {
   int width = 0, height = 0;
@@ -18,4 +18,4 @@ struct IndexedImage {
   std::vector<uint8_t> palette;  // red, green, blue of colour 0, 1, ...: up to 256 colours
 };
 
-}  // namespace pc
+}  // namespace host

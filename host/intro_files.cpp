@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace pc {
+namespace host {
 
 namespace fs = std::filesystem;
 
@@ -39,4 +39,4 @@ std::string find_data_file(const std::string& own_folder, const std::string& nam
   return !fs::is_regular_file(beside, ec) && fs::is_regular_file(installed, ec) ? installed.string() : beside.string();
 }
 
-}  // namespace pc
+}  // namespace host

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace pc {
+namespace host {
 
 struct IntroFiles {
   std::string program_file;   // the program file whose tail is read
@@ -37,4 +37,4 @@ std::string module_folder_of(const std::string& program_file);
 // when neither holds it.
 std::string find_data_file(const std::string& own_folder, const std::string& name);
 
-}  // namespace pc
+}  // namespace host

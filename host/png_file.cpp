@@ -9,7 +9,7 @@
 
 #include "host/whole_file.h"
 
-namespace pc {
+namespace host {
 
 bool encode_png(const Image& img, std::vector<uint8_t>* bytes, std::string* error, const std::string& what) {
   if (img.width <= 0 || img.height <= 0 || img.rgb.size() != static_cast<size_t>(img.width) * img.height * 3) {
@@ -91,4 +91,4 @@ bool encode_png(const IndexedImage& img, std::vector<uint8_t>* bytes, std::strin
   return written;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -7,7 +7,7 @@
 
 #include "host/image.h"
 
-namespace pc {
+namespace host {
 
 // The PNG file's bytes, compressed once. False with a one-line reason naming
 // what on failure.
@@ -22,4 +22,4 @@ bool encode_png(const IndexedImage& img, std::vector<uint8_t>* bytes, std::strin
 // one-line reason in *error on failure.
 bool write_png(const std::string& path, const Image& img, std::string* error);
 
-}  // namespace pc
+}  // namespace host

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-namespace pc {
+namespace host {
 
 std::string own_program_file() {
   char buf[PATH_MAX];
@@ -22,4 +22,4 @@ std::string own_folder() {
   return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : self.substr(0, slash);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace pc {
+namespace host {
 
 // The absolute path of the running executable; "/proc/self/exe" when the
 // system does not say.
@@ -13,4 +13,4 @@ std::string own_program_file();
 // The folder holding the running executable; "." when the system does not say.
 std::string own_folder();
 
-}  // namespace pc
+}  // namespace host

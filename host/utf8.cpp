@@ -1,6 +1,6 @@
 #include "host/utf8.h"
 
-namespace pc {
+namespace host {
 
 std::optional<Utf8Char> utf8_char_at(std::string_view s, size_t at) {
   if (at >= s.size()) return std::nullopt;
@@ -44,4 +44,4 @@ std::u32string utf8_decode_lax(std::string_view s, char32_t replacement) {
   return out;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 // One character read from UTF-8: its code point and its length in bytes.
 struct Utf8Char {
@@ -28,4 +28,4 @@ std::optional<Utf8Char> utf8_char_at(std::string_view s, size_t at);
 // as `replacement` (a sequence cut short is one for each of its bytes).
 std::u32string utf8_decode_lax(std::string_view s, char32_t replacement);
 
-}  // namespace pc
+}  // namespace host

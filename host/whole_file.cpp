@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -293,4 +293,4 @@ bool write_whole_file(const std::string& path, std::span<const uint8_t> data, st
   return out.open(path, error) && out.write(data, error) && out.commit(error);
 }
 
-}  // namespace pc
+}  // namespace host

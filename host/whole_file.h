@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace host {
 
 class OutputFile {
  public:
@@ -86,4 +86,4 @@ inline bool write_whole_file(const std::string& path, std::string_view text, std
   return write_whole_file(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error, stop);
 }
 
-}  // namespace pc
+}  // namespace host

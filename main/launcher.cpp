@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 // The start command goes by its file's name, and starts the intro installed
 // under it: a copy named after another board starts that board.
 const std::string& own_name() {
-  static const std::string name = fs::path(pc::own_program_file()).filename().string();
+  static const std::string name = fs::path(host::own_program_file()).filename().string();
   return name;
 }
 
@@ -72,7 +72,7 @@ std::string pictures_folder() {
 // process and the program end: *lock is its descriptor); else a private one,
 // under $XDG_RUNTIME_DIR or, where no folder can be made there, in the
 // temporary folder.
-bool choose_run_folder(const pc::IntroFiles& files, pc::RunFolder* folder, int* lock, std::string* error) {
+bool choose_run_folder(const host::IntroFiles& files, pc::RunFolder* folder, int* lock, std::string* error) {
   const std::string& own = files.module_folder;
   if (files.run_folder && pc::holds_what_the_program_reads(own) && access(own.c_str(), W_OK | X_OK) == 0) {
     const int fd = open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const std::string here = fs::current_path(ec).string();
   const std::string shots = from_menu || ec ? pictures_folder() : here;
-  const pc::IntroFiles files = pc::find_intro_files(pc::own_folder(), own_name());
+  const host::IntroFiles files = host::find_intro_files(host::own_folder(), own_name());
   if (!fs::is_regular_file(files.program_file, ec)) return fail("the program file " + files.program_file + " is missing");
   pc::RunFolder folder;
   std::string error;

@@ -8,7 +8,7 @@
 #include "platform/sdl/window.h"
 
 int main() {
-  const std::string file = pc::own_program_file();
+  const std::string file = host::own_program_file();
   const std::vector<pc::DataSlot> data = loader::board_data();
   if (std::string why; !pc::load_program_data(file, data, &why)) {
     std::fprintf(stderr, "loader: the program file %s %s\n", file.c_str(), why.c_str());

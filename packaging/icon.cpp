@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     const std::string dir = std::string(argv[3]) + "/" + argv[i] + "x" + argv[i] + "/apps";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (size <= 0 || !pc::write_png(dir + "/" + argv[4] + ".png", board::icon(picture, pal, size), &error)) {
+    if (size <= 0 || !host::write_png(dir + "/" + argv[4] + ".png", board::icon(picture, pal, size), &error)) {
       std::fprintf(stderr, "loader-icon: cannot write the %s icon: %s\n", argv[i], error.c_str());
       return 1;
     }

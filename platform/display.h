@@ -12,6 +12,10 @@
 
 namespace pc {
 
+// The display's pictures are the host's plain images.
+using host::Image;
+using host::IndexedImage;
+
 struct Screen {
   int mode = kModeText25;
   std::array<uint8_t, kVgaVisibleBytes> vga{};

@@ -186,7 +186,7 @@ std::string printable(std::string_view text) {
       continue;
     }
     // A whole UTF-8 sequence of a character past the C1 controls stays.
-    if (const auto ch = utf8_char_at(text, i); ch && ch->code >= 0xA0) {
+    if (const auto ch = host::utf8_char_at(text, i); ch && ch->code >= 0xA0) {
       out.append(text.substr(i, ch->bytes));
       i += ch->bytes;
       continue;

@@ -61,7 +61,7 @@ bool read_table_v2(std::span<const uint8_t> d, size_t at, PsfFont* font, std::st
         ++at;
         continue;
       }
-      const auto ch = pc::utf8_char_at({reinterpret_cast<const char*>(d.data()), d.size()}, at);
+      const auto ch = host::utf8_char_at({reinterpret_cast<const char*>(d.data()), d.size()}, at);
       if (!ch) {
         *error = "bad UTF-8 in the Unicode table at glyph " + std::to_string(g);
         return false;

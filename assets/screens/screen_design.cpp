@@ -14,7 +14,7 @@ namespace {
 bool save(const std::string& path, const screen::Cells& cells, int rows) {
   std::string error;
   const std::vector<uint8_t> ans = screens::ans_of(cells);
-  if (!pc::write_whole_file(path, ans, &error)) {
+  if (!host::write_whole_file(path, ans, &error)) {
     std::fprintf(stderr, "screen_design: %s\n", error.c_str());
     return false;
   }

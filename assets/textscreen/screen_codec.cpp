@@ -318,7 +318,7 @@ std::string export_c(std::span<const uint8_t> block, int depth) {
   return s;
 }
 
-pc::Image render(const Cells& cells) {
+host::Image render(const Cells& cells) {
   pc::Screen s;
   s.mode = cells.depth == 50 ? pc::kModeText50 : pc::kModeText25;
   std::copy(cells.bytes.begin(), cells.bytes.end(), s.text.begin());
@@ -367,7 +367,7 @@ std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::stri
 std::string cp437_from_utf8(std::string_view text) {
   std::string out;
   // A byte that is not text is a '?' of its own.
-  for (const char32_t c : pc::utf8_decode_lax(text, U'?')) {
+  for (const char32_t c : host::utf8_decode_lax(text, U'?')) {
     char code = '?';
     if (c >= 0x20 && c < 0x7F) {
       code = static_cast<char>(c);

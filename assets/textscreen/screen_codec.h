@@ -83,7 +83,7 @@ std::string export_c(std::span<const uint8_t> block, int depth);
 
 // The cells as the screen shows them: 9x16 cells at depth 25, 8x8 at 50,
 // standard text colours, blinking cells in their visible phase.
-pc::Image render(const Cells& cells);
+host::Image render(const Cells& cells);
 
 // UTF-8 text in code page 437, as .ans files hold it: each character the
 // code page shows as its code (a letter with an accent as one byte), any
@@ -93,7 +93,7 @@ std::string cp437_from_utf8(std::string_view text);
 // Inputs larger than this are refused.
 constexpr int64_t kMaxInputBytes = int64_t{4} << 20;
 
-// Whole-file reading (writing: pc::write_whole_file): regular files of at
+// Whole-file reading (writing: host::write_whole_file): regular files of at
 // most max_bytes only; a folder, device or FIFO is refused at once. The error
 // says why, without the path ("not a regular file").
 std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string* error,

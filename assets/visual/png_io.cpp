@@ -152,7 +152,7 @@ bool write_indexed_png(const std::string& path, int w, int h, const std::vector<
     *error = "cannot write " + path + ": " + *error;
     return false;
   }
-  return pc::write_whole_file(path, *bytes, error);
+  return host::write_whole_file(path, *bytes, error);
 }
 
 }  // namespace visual

@@ -57,8 +57,8 @@ bool write_all(const std::string& dir, const VisualSet& s, std::string* error) {
 
 // A 320 x 200 indexed screen as it looks on a 4:3 monitor: 640 x 480, each
 // output row the area-weighted mix of the screen rows it covers.
-pc::Image to_4x3(const std::vector<uint8_t>& scr, const std::vector<uint8_t>& pal) {
-  pc::Image img{640, 480, std::vector<uint8_t>(640 * 480 * 3)};
+host::Image to_4x3(const std::vector<uint8_t>& scr, const std::vector<uint8_t>& pal) {
+  host::Image img{640, 480, std::vector<uint8_t>(640 * 480 * 3)};
   for (int oy = 0; oy < 480; ++oy) {
     const double y0 = oy * 200.0 / 480.0, y1 = (oy + 1) * 200.0 / 480.0;
     for (int ox = 0; ox < 640; ++ox) {
@@ -75,8 +75,8 @@ pc::Image to_4x3(const std::vector<uint8_t>& scr, const std::vector<uint8_t>& pa
 }
 
 // A sheet (rows of 320) at twice its size, transparent 0 shown dark grey.
-pc::Image sheet_image(const std::vector<uint8_t>& sheet, int rows, const std::vector<uint8_t>& pal) {
-  pc::Image img{640, rows * 2, std::vector<uint8_t>(640 * rows * 2 * 3)};
+host::Image sheet_image(const std::vector<uint8_t>& sheet, int rows, const std::vector<uint8_t>& pal) {
+  host::Image img{640, rows * 2, std::vector<uint8_t>(640 * rows * 2 * 3)};
   for (int y = 0; y < rows * 2; ++y)
     for (int x = 0; x < 640; ++x) {
       const int i = sheet[(y / 2) * 320 + x / 2];
@@ -96,7 +96,7 @@ int run_data(const std::string& dir) {
 
 int run_preview(const std::string& dir) {
   const VisualSet s = visual::make_visual_set();
-  const std::pair<std::string, pc::Image> shots[] = {
+  const std::pair<std::string, host::Image> shots[] = {
       {"picture.png", to_4x3(s.picture, s.pal)},
       {"picture_blink_talk.png", to_4x3(visual::composed_screen(s, 3, 3), s.pal)},
       {"picture_text.png", to_4x3(visual::composed_screen(s, 1, 1, {" NIGHTFALL", "    BBS   "}), s.pal)},
@@ -105,7 +105,7 @@ int run_preview(const std::string& dir) {
   };
   for (const auto& [name, img] : shots) {
     std::string error;
-    if (!pc::write_png(dir + "/" + name, img, &error)) {
+    if (!host::write_png(dir + "/" + name, img, &error)) {
       std::fprintf(stderr, "visual_gen: %s\n", error.c_str());
       return 1;
     }

@@ -21,7 +21,7 @@ void save_run_keys(const std::vector<ScriptedKey>& keys, int64_t day_start_ns, s
         run, {"The keys of a run of the intro in its window, saved " + std::string(date) + ", on the program's clock;",
               "clock= is the time of day the run began. The same run again, as a recording:",
               "  loader-record --keys-file THIS-FILE --wav run.wav"});
-    return write_whole_file(path, text, error);
+    return host::write_whole_file(path, text, error);
   };
   if (save_new_file("loader-run", "keys", write, &name, &why))
     std::fprintf(stderr, "loader: the run's keys saved as %s\n", name.c_str());

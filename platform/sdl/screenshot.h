@@ -10,6 +10,6 @@ namespace pc {
 // file, and says their full paths (or why not) on stderr. They go to the
 // folder in LOADER_SHOT_DIR (set by the start command to the folder it was
 // started from), else to the current folder.
-void save_screenshot(const Image& native);
+void save_screenshot(const host::Image& native);
 
 }  // namespace pc

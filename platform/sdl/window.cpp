@@ -204,7 +204,7 @@ struct WindowSide {
   void write_hashes() {
     if (hashes_file.empty()) return;
     std::string why;
-    if (!write_whole_file(hashes_file, hashes, &why)) std::fprintf(stderr, "loader: %s\n", why.c_str());
+    if (!host::write_whole_file(hashes_file, hashes, &why)) std::fprintf(stderr, "loader: %s\n", why.c_str());
   }
 
   // Draws what changed since the last present, and presents it.
@@ -349,9 +349,9 @@ int run_in_window(const std::function<void()>& program, const std::string& title
     audio.emplace();
 
   Machine m;
-  m.program_file = own_program_file();
+  m.program_file = host::own_program_file();
   m.day_start_ns = local_time_of_day_ns();
-  m.console = console_to_stdout;
+  m.console = host::console_to_stdout;
 
   WindowSide side(presenter, shared, window_waker);
   const char* stats = std::getenv("LOADER_WINDOW_STATS");

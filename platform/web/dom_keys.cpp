@@ -48,7 +48,7 @@ int numbered(std::string_view code, std::string_view prefix, int max) {
 // The one character of a UTF-8 string, or 0 when it holds another number
 // of them or is not text.
 char32_t single_code_point(std::string_view s) {
-  const auto ch = utf8_char_at(s, 0);
+  const auto ch = host::utf8_char_at(s, 0);
   return ch && ch->bytes == s.size() ? ch->code : 0;
 }
 }  // namespace

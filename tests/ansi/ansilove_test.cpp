@@ -82,7 +82,7 @@ Font ansilove_font(const std::string& dir) {
   const std::string path = dir + "/font.ans", png = dir + "/font.png";
   std::string error;
   Font font;
-  if (!pc::write_whole_file(path, std::span(reinterpret_cast<const uint8_t*>(ans.data()), ans.size()), &error)) return font;
+  if (!host::write_whole_file(path, std::span(reinterpret_cast<const uint8_t*>(ans.data()), ans.size()), &error)) return font;
   if (shell("ansilove -q -o " + png + " " + path).code != 0) return font;
   const auto img = testing_support::read_png(png);
   if (!img || img->height < 8 * 16) return font;
@@ -120,7 +120,7 @@ TEST(Ansilove, RendersOurFixturesAsWeParseThem) {
     const std::string path = (dir.path / (std::string(f.name) + ".ans")).string();
     const std::vector<uint8_t> data(f.text.begin(), f.text.end());
     std::string error;
-    ASSERT_TRUE(pc::write_whole_file(path, data, &error)) << error;
+    ASSERT_TRUE(host::write_whole_file(path, data, &error)) << error;
     check_file(path, data, 25, dir.path.string());
   }
 }

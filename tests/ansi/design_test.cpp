@@ -28,7 +28,7 @@ TEST(ScreenDesign, DrawsTheSamplesScreensByteForByte) {
 }
 
 // The picture of cells, with blinking text shown or hidden.
-pc::Image picture(const screen::Cells& cells, bool blink_off) {
+host::Image picture(const screen::Cells& cells, bool blink_off) {
   pc::Screen s;
   s.mode = cells.depth == 50 ? pc::kModeText50 : pc::kModeText25;
   std::copy(cells.bytes.begin(), cells.bytes.end(), s.text.begin());

@@ -33,7 +33,7 @@ std::vector<uint8_t> load(const fs::path& path) {
 
 void save(const fs::path& path, std::span<const uint8_t> data) {
   std::string error;
-  ASSERT_TRUE(pc::write_whole_file(path.string(), data, &error)) << error;
+  ASSERT_TRUE(host::write_whole_file(path.string(), data, &error)) << error;
 }
 
 screen::Cells parse(std::span<const uint8_t> ans, int depth) {

@@ -192,7 +192,7 @@ TEST(Messages, ControlAndStrayBytesAreWrittenAsHex) {
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
-  ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("\x1B[31mRED\nX\x9B\x07\n"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("pages.txt"), pages_with("\x1B[31mRED\nX\x9B\x07\n"), &error));
   const testing_support::Finished r = testing_support::shell(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string());
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.out.find(d.file("pages.txt") + ":1:1: '\\x1B' is a control character"), std::string::npos) << r.out;
@@ -304,7 +304,7 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     b.name = s->name;
     const auto data = board::make_data(b, "", &error);
     ASSERT_TRUE(data) << error;
-    ASSERT_TRUE(pc::write_whole_file(d.file("window_title.h"), data->at("window_title.h"), &error)) << error;
+    ASSERT_TRUE(host::write_whole_file(d.file("window_title.h"), data->at("window_title.h"), &error)) << error;
     // The page's title, as the kit writes a board's page.
     std::string page_error;
     const auto templ = screen::read_file(PAGE_HTML, &page_error);
@@ -317,7 +317,7 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     EXPECT_EQ(unescape(html.substr(open + 7, close - open - 7)), name + " loader");
     EXPECT_EQ(html.find("<title>", open + 1), std::string::npos) << "one title";
     // The menu entry's and the metainfo's title, from the same header.
-    ASSERT_TRUE(pc::write_whole_file(d.file("template"), std::string("[@TITLE@]"), &error)) << error;
+    ASSERT_TRUE(host::write_whole_file(d.file("template"), std::string("[@TITLE@]"), &error)) << error;
     for (const std::string format : {"xml", "desktop"}) {
       const std::string filled = script_output(PACKAGING_FILL, {"IN=" + d.file("template"), "FORMAT=" + format, "VALUES="});
       ASSERT_EQ(filled.rfind('[', 0), 0u) << filled;
@@ -398,7 +398,7 @@ TEST(Screens, AFullRowFollowedByALineBreakIsNamedAsTheCauseAndMarkedOnThePreview
   };
   EXPECT_TRUE(marked(13, -1) && marked(14, -1) && marked(15, 34)) << view.marks.size();
   // On the preview: a red frame just above row 16's cell at column 35 (cells of 9 x 16).
-  const pc::Image img = board::preview(view);
+  const host::Image img = board::preview(view);
   ASSERT_EQ(img.width, 720);
   ASSERT_EQ(img.height, 400);
   const uint8_t* px = &img.rgb[(static_cast<size_t>(15 * 16 - 1) * 720 + 34 * 9 + 4) * 3];
@@ -422,8 +422,8 @@ TEST(Command, AFailedCheckStillWritesThePreviewsWithTheProblemsMarked) {
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   screen::Cells start = good_start();
   start.ch(5, 15) = '#';
-  ASSERT_TRUE(pc::write_whole_file(d.file("start.ans"), screen::write_ans(start), &error));
-  ASSERT_TRUE(pc::write_whole_file(out.file("preview-show.png"), std::string("an older board"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("start.ans"), screen::write_ans(start), &error));
+  ASSERT_TRUE(host::write_whole_file(out.file("preview-show.png"), std::string("an older board"), &error));
   const testing_support::Finished r =
       testing_support::shell(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string() + " --preview " + out.path.string());
   EXPECT_EQ(r.code, 1);
@@ -693,14 +693,14 @@ TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
   Problems ok;
   ASSERT_TRUE(board::read_board(d.path.string(), &ok)) << all(ok);
 
-  ASSERT_TRUE(pc::write_whole_file(d.file("board.toml"), std::string("name = \"R\"\nnodes = 4\n"), &error));
-  ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("Rust\nBELT\n"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("board.toml"), std::string("name = \"R\"\nnodes = 4\n"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("pages.txt"), pages_with("Rust\nBELT\n"), &error));
   screen::Cells start = good_start();
   start.ch(5, 15) = '#';
-  ASSERT_TRUE(pc::write_whole_file(d.file("start.ans"), screen::write_ans(start), &error));
-  ASSERT_TRUE(pc::write_whole_file(d.file("mouth-open.png"), std::string("not a picture"), &error));
-  ASSERT_TRUE(pc::write_whole_file(d.file("music.mod"), std::string("not a module"), &error));
-  ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("hello"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("start.ans"), screen::write_ans(start), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("mouth-open.png"), std::string("not a picture"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("music.mod"), std::string("not a module"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("speech.txt"), std::string("hello"), &error));
 
   Problems p;
   EXPECT_FALSE(board::read_board(d.path.string(), &p));
@@ -724,7 +724,7 @@ TEST(Board, WithoutFacePicturesTheGeneratorsFaceIsUsed) {
   EXPECT_EQ(b->picture, g.picture);
   EXPECT_EQ(b->frame, g.frame);
   // A changed picture alone asks for the face it changes.
-  ASSERT_TRUE(pc::write_whole_file(d.file("eyes-half.png"), std::string("x"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("eyes-half.png"), std::string("x"), &error));
   Problems q;
   EXPECT_FALSE(board::read_board(d.path.string(), &q));
   EXPECT_TRUE(has(q, d.file("face.png"), 0, 0, "missing; eyes-half.png, eyes-closed.png, mouth-half.png and mouth-open.png "
@@ -779,7 +779,7 @@ TEST(Board, WithOnlyFacePngTheChangedPicturesAreMadeFromIt) {
   fs::create_directory(d.path / "full");
   ASSERT_TRUE(board_test::make_test_board((d.path / "full").string(), &error)) << error;
   fs::copy_file(d.path / "full" / "eyes-closed.png", d.path / "eyes-closed.png");
-  ASSERT_TRUE(pc::write_whole_file(d.file("board.toml"),
+  ASSERT_TRUE(host::write_whole_file(d.file("board.toml"),
                                    std::string("name = \"RUSTBELT BBS\"\neyes = [[136, 87, 161, 92], [178, 87, 203, 92]]\n"),
                                    &error));
   Problems q, told;
@@ -793,9 +793,9 @@ TEST(Board, WithOnlyFacePngTheChangedPicturesAreMadeFromIt) {
   EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[2] + eye_x, eye_y + 4), board_test::kEyeOpen));
 
   // No eyes to find: the kit says what to give.
-  ASSERT_TRUE(pc::write_png(d.file("face.png"), pc::Image{320, 200, std::vector<uint8_t>(320 * 200 * 3, 90)}, &error));
+  ASSERT_TRUE(host::write_png(d.file("face.png"), host::Image{320, 200, std::vector<uint8_t>(320 * 200 * 3, 90)}, &error));
   fs::remove(d.path / "eyes-closed.png");
-  ASSERT_TRUE(pc::write_whole_file(d.file("board.toml"), std::string("name = \"RUSTBELT BBS\"\n"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("board.toml"), std::string("name = \"RUSTBELT BBS\"\n"), &error));
   Problems r;
   EXPECT_FALSE(board::read_board(d.path.string(), &r));
   EXPECT_TRUE(has(r, d.file("face.png"), 0, 0,
@@ -845,7 +845,7 @@ TEST(Face, TheMadeOpenMouthShowsItsDarkInside) {
     } else if (c.face == kLineMouth) {  // skin over the lips, then a line two pixels high
       auto face = visual::read_png(d.file("face.png"), &error);
       ASSERT_TRUE(face) << error;
-      pc::Image img{320, 200, face->pixels};
+      host::Image img{320, 200, face->pixels};
       for (int y = 134; y <= 144; ++y)
         for (int x = 152; x <= 186; ++x) {
           uint8_t* px = &img.rgb[(y * 320 + x) * 3];
@@ -853,7 +853,7 @@ TEST(Face, TheMadeOpenMouthShowsItsDarkInside) {
           const board_test::Colour col = line ? board_test::Colour{90, 40, 30} : board_test::kSkin;
           px[0] = col.r, px[1] = col.g, px[2] = col.b;
         }
-      ASSERT_TRUE(pc::write_png(d.file("face.png"), img, &error)) << error;
+      ASSERT_TRUE(host::write_png(d.file("face.png"), img, &error)) << error;
     }
     Problems p;
     const auto b = board::read_board(d.path.string(), &p);
@@ -937,7 +937,7 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
                {"music.s3m", std::string(2000, 'x'), "does not recognise this file as a module"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(pc::write_whole_file(d.file(c.name), c.bytes, &error));
+    ASSERT_TRUE(host::write_whole_file(d.file(c.name), c.bytes, &error));
     Problems p;
     EXPECT_FALSE(board::read_board(d.path.string(), &p));
     EXPECT_TRUE(has(p, d.file(c.name), 0, 0, c.says)) << all(p);
@@ -947,14 +947,14 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   EXPECT_FALSE(board::read_board(d.path.string(), &p));
   EXPECT_TRUE(has(p, d.path.string(), 0, 0, "no music")) << all(p);
   // A module kept under its own name is named, with the name to give it.
-  ASSERT_TRUE(pc::write_whole_file(d.file("roadblas.xm"), std::string("x"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("roadblas.xm"), std::string("x"), &error));
   Problems q;
   EXPECT_FALSE(board::read_board(d.path.string(), &q));
   EXPECT_TRUE(has(q, d.path.string(), 0, 0,
                   "no music: the kit takes the module only under the name music.xm, and roadblas.xm is named otherwise; "
                   "rename it: mv " + d.file("roadblas.xm") + " " + d.file("music.xm")))
       << all(q);
-  ASSERT_TRUE(pc::write_whole_file(d.file("theme.MOD"), std::string("x"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("theme.MOD"), std::string("x"), &error));
   Problems r;
   EXPECT_FALSE(board::read_board(d.path.string(), &r));
   EXPECT_TRUE(has(r, d.path.string(), 0, 0, "the folder holds roadblas.xm theme.MOD: rename the one to play")) << all(r);
@@ -965,7 +965,7 @@ TEST(Board, AFaceOfAnotherSizeSaysTheCommandThatScalesIt) {
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
-  ASSERT_TRUE(pc::write_png(d.file("face.png"), pc::Image{640, 400, std::vector<uint8_t>(640 * 400 * 3, 90)}, &error));
+  ASSERT_TRUE(host::write_png(d.file("face.png"), host::Image{640, 400, std::vector<uint8_t>(640 * 400 * 3, 90)}, &error));
   Problems p;
   EXPECT_FALSE(board::read_board(d.path.string(), &p));
   EXPECT_TRUE(has(p, d.file("face.png"), 0, 0,
@@ -1017,7 +1017,7 @@ TEST(BoardFiles, LinksAreFollowedOnlyInsideTheBoardFolder) {
   Problems p;
   EXPECT_TRUE(board::read_board(d.path.string(), &p)) << all(p);
 
-  ASSERT_TRUE(pc::write_whole_file(outside.file("secret"), std::string("root:SECRET-HASH:19000::::::\n"), &error));
+  ASSERT_TRUE(host::write_whole_file(outside.file("secret"), std::string("root:SECRET-HASH:19000::::::\n"), &error));
   struct Case {
     const char* name;
     std::string target;
@@ -1066,7 +1066,7 @@ TEST(Command, EachMissingSpeechToolIsNamed) {
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   fs::remove(d.path / "speech.wav");
-  ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   struct Case {
     std::vector<std::string> there;
@@ -1083,7 +1083,7 @@ TEST(Command, EachMissingSpeechToolIsNamed) {
     SCOPED_TRACE(c.says.size());
     for (const auto& e : fs::directory_iterator(bin.path)) fs::remove(e.path());
     for (const std::string& tool : c.there) {
-      ASSERT_TRUE(pc::write_whole_file(bin.file(tool), std::string("#!/bin/sh\nexit 0\n"), &error));
+      ASSERT_TRUE(host::write_whole_file(bin.file(tool), std::string("#!/bin/sh\nexit 0\n"), &error));
       fs::permissions(bin.path / tool, fs::perms::owner_all);
     }
     setenv("PATH", bin.path.c_str(), 1);
@@ -1103,7 +1103,7 @@ TEST(Command, SpeechTextIsSpokenWhenTheToolsAreThere) {
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   fs::remove(d.path / "speech.wav");
-  ASSERT_TRUE(pc::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("speech.txt"), std::string("Welcome to the rust belt."), &error));
   Problems p;
   const auto b = board::read_board(d.path.string(), &p);
   ASSERT_TRUE(b) << all(p);
@@ -1123,7 +1123,7 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumnAndAGoodBoardInOneLine) 
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
-  ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nbad\n"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("pages.txt"), pages_with("OK\nbad\n"), &error));
   const std::string tool = LOADER_BOARD_TOOL, dir = d.path.string(), out = d.file("out");
   testing_support::Finished r = testing_support::shell(tool + " check " + dir);
   EXPECT_EQ(r.code, 1);
@@ -1132,7 +1132,7 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumnAndAGoodBoardInOneLine) 
   EXPECT_EQ(testing_support::shell(tool + " data " + dir + " " + out).code, 1);
   EXPECT_FALSE(fs::exists(d.path / "out"));
 
-  ASSERT_TRUE(pc::write_whole_file(d.file("pages.txt"), pages_with("OK\nFINE\n"), &error));
+  ASSERT_TRUE(host::write_whole_file(d.file("pages.txt"), pages_with("OK\nFINE\n"), &error));
   const std::string fine = "loader-board: " + dir + " is a good board: \"RUSTBELT BBS loader\", 22 pages, its own face, " +
                            "voice from speech.wav, music from music.xm\n";
   r = testing_support::shell(tool + " check " + dir);
@@ -1261,7 +1261,7 @@ TEST(Command, NewWritesABoardOfItsOwnNameThatKeepsEveryRule) {
     std::string ans = file_text(dir + "/end.ans"), error;
     for (size_t a = ans.find('<'); a != std::string::npos; a = ans.find('<', a))
       std::fill(ans.begin() + a, ans.begin() + ans.find('>', a) + 1, 'X');
-    ASSERT_TRUE(pc::write_whole_file(dir + "/end.ans", ans, &error)) << error;
+    ASSERT_TRUE(host::write_whole_file(dir + "/end.ans", ans, &error)) << error;
     Problems q, none;
     EXPECT_TRUE(board::read_board(dir, &q, &none)) << all(q);
     EXPECT_EQ(all(none).find("placeholder"), std::string::npos) << all(none);
@@ -1307,12 +1307,12 @@ TEST(Command, NewRefusesWhatItCannotStartAndLeavesNothingBehind) {
     const std::string what = c.what;
     if (what == "a folder in use") {
       fs::create_directories(dir);
-      ASSERT_TRUE(pc::write_whole_file(dir + "/notes.txt", std::string("mine"), &error)) << error;
+      ASSERT_TRUE(host::write_whole_file(dir + "/notes.txt", std::string("mine"), &error)) << error;
     } else if (what == "a file") {
       fs::create_directories(d.path / "new");
-      ASSERT_TRUE(pc::write_whole_file(dir, std::string("mine"), &error)) << error;
+      ASSERT_TRUE(host::write_whole_file(dir, std::string("mine"), &error)) << error;
     } else if (what == "a file in the way") {
-      ASSERT_TRUE(pc::write_whole_file(d.file("new"), std::string("mine"), &error)) << error;
+      ASSERT_TRUE(host::write_whole_file(d.file("new"), std::string("mine"), &error)) << error;
     } else if (what == "a read-only folder") {
       if (geteuid() == 0) continue;  // root writes anywhere
       fs::create_directories(d.path / "new");

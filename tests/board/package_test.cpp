@@ -155,12 +155,12 @@ TEST(Homepage, TheMetainfoLinksToItOnlyWhenGivenAndEscaped) {
 
   ScratchDir d;
   std::string error;
-  ASSERT_TRUE(pc::write_whole_file((d.path / "window_title.h").string(),
+  ASSERT_TRUE(host::write_whole_file((d.path / "window_title.h").string(),
                                    std::string("#define LOADER_WINDOW_TITLE \"JOE'S <PLACE> & CO loader\"\n"), &error));
   const bool validator = testing_support::shell("command -v appstreamcli").code == 0;
   for (const std::string homepage : {"", "https://joe.example/a&b;c", "http://joe.example:8080/~joe/%41/"}) {
     SCOPED_TRACE(homepage);
-    ASSERT_TRUE(pc::write_whole_file((d.path / "links.xml").string(), board::metainfo_links(homepage), &error));
+    ASSERT_TRUE(host::write_whole_file((d.path / "links.xml").string(), board::metainfo_links(homepage), &error));
     const fs::path out = d.path / "joe-loader.metainfo.xml";
     const auto fill = testing_support::run(
         {.argv = {CMAKE_COMMAND, "-DIN=" + std::string(PACKAGING_METAINFO), "-DOUT=" + out.string(),

@@ -68,7 +68,7 @@ class SecondBoard : public testing::Test {
     auto stray = visual::read_png((board / "eyes-half.png").string(), &error);
     ASSERT_TRUE(stray && !stray->indexed) << error;
     stray->pixels[0] ^= 0xFF;  // the top left corner, far from the eyes
-    ASSERT_TRUE(pc::write_png((board / "eyes-half.png").string(), pc::Image{320, 200, stray->pixels}, &error)) << error;
+    ASSERT_TRUE(host::write_png((board / "eyes-half.png").string(), host::Image{320, 200, stray->pixels}, &error)) << error;
     const std::string build = (root_ / "build").string();
     made_ = testing_support::run({.argv = {MAKE_BOARD, board.string()},
                                   .env = {"LOADER_BOARD_BUILD=" + build},

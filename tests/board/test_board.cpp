@@ -35,7 +35,7 @@ Picture face(Colour eyes, Colour mouth) {
 }
 
 bool put_png(const std::string& path, const Picture& p, std::string* error) {
-  return pc::write_png(path, pc::Image{320, 200, p.rgb}, error);
+  return host::write_png(path, host::Image{320, 200, p.rgb}, error);
 }
 
 std::vector<uint8_t> ans(const screen::Cells& c) { return screen::write_ans(c); }
@@ -81,23 +81,23 @@ std::vector<uint8_t> voice_wav() {
 
 bool make_test_board(const std::string& dir, std::string* error) {
   const std::string d = dir + "/";
-  if (!pc::write_whole_file(d + "board.toml", std::string("name = \"") + kName + "\"\n", error)) return false;
+  if (!host::write_whole_file(d + "board.toml", std::string("name = \"") + kName + "\"\n", error)) return false;
 
   std::string pages = std::string(kPage1[0]) + "\n" + kPage1[1] + "\n";
   for (int p = 2; p <= 22; ++p) pages += "\nPAGE " + std::to_string(p) + "\nTHE BELT\n";
-  if (!pc::write_whole_file(d + "pages.txt", pages, error)) return false;
+  if (!host::write_whole_file(d + "pages.txt", pages, error)) return false;
 
   screen::Cells start = screen::blank_cells(25);
   write_text(start, 30, 4, "R U S T B E L T", 0x0E);
   write_text(start, 34, 14, "Sound Device", 0x0F);
   write_text(start, 33, 17, "Computer Speed", 0x0F);
-  if (!pc::write_whole_file(d + "start.ans", ans(start), error)) return false;
+  if (!host::write_whole_file(d + "start.ans", ans(start), error)) return false;
 
   screen::Cells end = screen::blank_cells(50);
   for (int row = kEndRow - 2; row <= kEndRow + 2; ++row) write_text(end, kEndCol - 6, row, std::string(13, ' '), 0x1E);
   write_text(end, kEndCol - 4, kEndRow, "RUSTBELT!", 0x1E);
   write_text(end, 30, 45, "call the belt", 0x07);
-  if (!pc::write_whole_file(d + "end.ans", ans(end), error)) return false;
+  if (!host::write_whole_file(d + "end.ans", ans(end), error)) return false;
 
   // The closed eyes cover their whole rectangle, border ring and all: the
   // kit must give the ring back to the picture.
@@ -110,8 +110,8 @@ bool make_test_board(const std::string& dir, std::string* error) {
       !put_png(d + "mouth-open.png", face(kEyeOpen, kMouthOpen), error))
     return false;
 
-  if (!pc::write_whole_file(d + "speech.wav", voice_wav(), error)) return false;
-  return pc::write_whole_file(d + "music.xm", write_xm({49, 53, 56, 61, 56, 53, 49, 44}), error);
+  if (!host::write_whole_file(d + "speech.wav", voice_wav(), error)) return false;
+  return host::write_whole_file(d + "music.xm", write_xm({49, 53, 56, 61, 56, 53, 49, 44}), error);
 }
 
 }  // namespace board_test

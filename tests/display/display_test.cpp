@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::array<uint8_t, 3> pixel(const pc::Image& img, int x, int y) {
+std::array<uint8_t, 3> pixel(const host::Image& img, int x, int y) {
   const size_t i = (static_cast<size_t>(y) * img.width + x) * 3;
   return {img.rgb[i], img.rgb[i + 1], img.rgb[i + 2]};
 }
@@ -144,7 +144,7 @@ TEST(Display, RedrawingTheChangedAreasGivesTheWholePicture) {
       for (size_t i = 0; i < s.vga.size(); ++i) s.vga[i] = static_cast<uint8_t>(i % 320 / 20 + i / 320 / 25 * 16);
     }
     int64_t retrace = 0;
-    pc::IndexedImage shown = pc::render_indexed(s, retrace);
+    host::IndexedImage shown = pc::render_indexed(s, retrace);
     const int whole = pc::native_width(mode) * pc::native_height(mode);
     int nothing = 0, small = 0;
     for (int step = 0; step < 600; ++step) {
@@ -199,7 +199,7 @@ TEST(Display, RedrawingTheChangedAreasGivesTheWholePicture) {
       nothing += areas.empty();
       small += !areas.empty() && drawn < whole / 4;
       pc::render_areas(next, next_retrace, areas, &shown);
-      const pc::IndexedImage want = pc::render_indexed(next, next_retrace);
+      const host::IndexedImage want = pc::render_indexed(next, next_retrace);
       ASSERT_EQ(pc::to_rgb(shown).rgb, pc::to_rgb(want).rgb) << "mode " << mode << ", step " << step;
       ASSERT_EQ(shown.palette, want.palette) << "mode " << mode << ", step " << step;
       s = next;
@@ -209,7 +209,7 @@ TEST(Display, RedrawingTheChangedAreasGivesTheWholePicture) {
     EXPECT_GT(small, 100) << "mode " << mode;
   }
   // From one mode to another: the whole picture, at its new size.
-  pc::IndexedImage img = pc::render_indexed(text_screen(3), 0);
+  host::IndexedImage img = pc::render_indexed(text_screen(3), 0);
   pc::Screen vga;
   vga.mode = 0x13;
   vga.vga[5] = 1;
@@ -269,7 +269,7 @@ TEST(Display, APictureStaysTheSameUntilItsBlinkOrCursorPhaseTurns) {
 }
 
 TEST(Display, PicturesBecomeFourByteWordsForTheWindowAndTheCanvas) {
-  const pc::Image img{2, 1, {0x12, 0x34, 0x56, 0xFF, 0x00, 0x80}};
+  const host::Image img{2, 1, {0x12, 0x34, 0x56, 0xFF, 0x00, 0x80}};
   const struct {
     const char* what;
     pc::PixelWord word;
@@ -294,9 +294,9 @@ TEST(Display, PicturesBecomeFourByteWordsForTheWindowAndTheCanvas) {
 
 TEST(Png, WritesAFileLibpngReadsBack) {
   const fs::path path = fs::temp_directory_path() / "loader-display-test.png";
-  pc::Image img{3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}};
+  host::Image img{3, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}};
   std::string error;
-  ASSERT_TRUE(pc::write_png(path.string(), img, &error)) << error;
+  ASSERT_TRUE(host::write_png(path.string(), img, &error)) << error;
   const auto back = testing_support::read_png(path.string());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->width * 10 + back->height, 32);
@@ -316,18 +316,18 @@ TEST(Png, APalettePictureDecodesToTheColoursOfItsIndices) {
     text.text[i] = static_cast<uint8_t>(i / 2);
     text.text[i + 1] = static_cast<uint8_t>(i * 13);
   }
-  const pc::IndexedImage cases[] = {
+  const host::IndexedImage cases[] = {
       pc::scale_nearest(pc::render_indexed(vga, 0), 640, 480),
       pc::scale_nearest(pc::render_indexed(text, 0), 640, 480),
-      pc::IndexedImage{2, 2, {0, 0, 0, 0}, {10, 20, 30}},
+      host::IndexedImage{2, 2, {0, 0, 0, 0}, {10, 20, 30}},
   };
   const fs::path path = fs::temp_directory_path() / "loader-display-palette-test.png";
-  for (const pc::IndexedImage& img : cases) {
+  for (const host::IndexedImage& img : cases) {
     SCOPED_TRACE(std::to_string(img.palette.size() / 3) + " colours");
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(pc::encode_png(img, &bytes, &error)) << error;
-    ASSERT_TRUE(pc::write_whole_file(path.string(), bytes, &error)) << error;
+    ASSERT_TRUE(host::encode_png(img, &bytes, &error)) << error;
+    ASSERT_TRUE(host::write_whole_file(path.string(), bytes, &error)) << error;
     const auto back = testing_support::read_png(path.string());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->width * 1000 + back->height, img.width * 1000 + img.height);
@@ -338,16 +338,16 @@ TEST(Png, APalettePictureDecodesToTheColoursOfItsIndices) {
 }
 
 TEST(Png, APalettePictureWithoutPixelsOrColoursIsRefused) {
-  const pc::IndexedImage cases[] = {
-      pc::IndexedImage{2, 2, {0, 0, 0}, {1, 2, 3}},                        // a pixel short
-      pc::IndexedImage{0, 0, {}, {1, 2, 3}},                               // no pixels
-      pc::IndexedImage{1, 1, {0}, {}},                                     // no colours
-      pc::IndexedImage{1, 1, {0}, std::vector<uint8_t>(257 * 3, 0)},       // too many
+  const host::IndexedImage cases[] = {
+      host::IndexedImage{2, 2, {0, 0, 0}, {1, 2, 3}},                        // a pixel short
+      host::IndexedImage{0, 0, {}, {1, 2, 3}},                               // no pixels
+      host::IndexedImage{1, 1, {0}, {}},                                     // no colours
+      host::IndexedImage{1, 1, {0}, std::vector<uint8_t>(257 * 3, 0)},       // too many
   };
-  for (const pc::IndexedImage& img : cases) {
+  for (const host::IndexedImage& img : cases) {
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_FALSE(pc::encode_png(img, &bytes, &error, "x.png"));
+    EXPECT_FALSE(host::encode_png(img, &bytes, &error, "x.png"));
     EXPECT_NE(error.find("x.png"), std::string::npos) << error;
   }
 }
@@ -356,7 +356,7 @@ TEST(Png, AFailedWriteLeavesNoFileAndSaysWhy) {
   const fs::path dir = fs::temp_directory_path() / "loader-display-test-missing";
   fs::remove_all(dir);
   std::string error;
-  EXPECT_FALSE(pc::write_png((dir / "x.png").string(), pc::Image{1, 1, {0, 0, 0}}, &error));
+  EXPECT_FALSE(host::write_png((dir / "x.png").string(), host::Image{1, 1, {0, 0, 0}}, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(fs::exists(dir));
 }

@@ -70,9 +70,9 @@ TEST(OutputPath, TheCheckAndTheOpeningAgreeOnEveryKind) {
   for (const auto& c : cases) {
     const auto before = entries(dir.path);
     std::string checked, opened;
-    const bool check_ok = pc::check_output(c.path, &checked);
+    const bool check_ok = host::check_output(c.path, &checked);
     EXPECT_EQ(entries(dir.path), before) << c.what << ": the check left something behind";
-    pc::OutputFile out;
+    host::OutputFile out;
     const bool open_ok = out.open(c.path, &opened);
     EXPECT_EQ(check_ok, c.refused == nullptr) << c.what << ": " << checked;
     EXPECT_EQ(open_ok, check_ok) << c.what << ": " << opened;
@@ -93,7 +93,7 @@ TEST(OutputPath, AFileBehindALinkIsReplacedAndTheLinkKept) {
   write_file(dir.file("plain"), {1, 2, 3});
   fs::create_symlink(dir.file("plain"), dir.file("link"));
   std::string error;
-  ASSERT_TRUE(pc::write_whole_file(dir.file("link"), std::string_view("new"), &error)) << error;
+  ASSERT_TRUE(host::write_whole_file(dir.file("link"), std::string_view("new"), &error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir.file("link")));
   EXPECT_EQ(read_file(dir.file("plain")), (std::vector<uint8_t>{'n', 'e', 'w'}));
   EXPECT_EQ(entries(dir.path), (std::set<std::string>{"link", "plain"}));

@@ -65,7 +65,7 @@ TEST(Utf8, StrictTakesWellFormedCharactersAndRefusesTheRest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes) + " at " + std::to_string(c.at));
-    const auto got = pc::utf8_char_at(c.bytes, c.at);
+    const auto got = host::utf8_char_at(c.bytes, c.at);
     if (c.length == 0) {
       EXPECT_FALSE(got) << "read as U+" << std::hex << static_cast<uint32_t>(got->code);
     } else {
@@ -79,7 +79,7 @@ TEST(Utf8, StrictTakesWellFormedCharactersAndRefusesTheRest) {
 TEST(Utf8, StrictReadsNoByteBeyondTheTextItIsGiven) {
   // A view that ends inside a character whose rest lies in memory after it.
   const std::string whole = "\xF0\x9F\x98\x80";
-  for (size_t n = 1; n < whole.size(); ++n) EXPECT_FALSE(pc::utf8_char_at(std::string_view(whole).substr(0, n), 0)) << n;
+  for (size_t n = 1; n < whole.size(); ++n) EXPECT_FALSE(host::utf8_char_at(std::string_view(whole).substr(0, n), 0)) << n;
 }
 
 TEST(Utf8, LaxPutsOneReplacementForEachByteThatIsNotText) {
@@ -99,9 +99,9 @@ TEST(Utf8, LaxPutsOneReplacementForEachByteThatIsNotText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    EXPECT_EQ(pc::utf8_decode_lax(c.bytes, U'?'), c.want);
+    EXPECT_EQ(host::utf8_decode_lax(c.bytes, U'?'), c.want);
   }
-  EXPECT_EQ(pc::utf8_decode_lax("A\xFF", U'\uFFFD'), U"A\uFFFD");  // the replacement given
+  EXPECT_EQ(host::utf8_decode_lax("A\xFF", U'\uFFFD'), U"A\uFFFD");  // the replacement given
 }
 
 }  // namespace

@@ -345,7 +345,7 @@ TEST(Recorder, FramesDecodeToTheShotsOfTheirRetraces) {
     std::snprintf(name, sizeof name, "frames/%06d.png", n);
     const auto frame = read_png(dir.file(name));
     ASSERT_TRUE(shot && frame);
-    const pc::Image want = pc::scale_nearest(pc::Image{shot->width, shot->height, shot->rgb}, 640, 480);
+    const host::Image want = pc::scale_nearest(host::Image{shot->width, shot->height, shot->rgb}, 640, 480);
     EXPECT_EQ(frame->width * 1000 + frame->height, 640480);
     EXPECT_TRUE(frame->rgb == want.rgb);
     modes |= shot->width == 320 ? 1 : 2;

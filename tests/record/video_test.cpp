@@ -72,8 +72,8 @@ TEST(VideoLayout, TheFourByThreeAreaIsCentredAndEachPixelIsAWholeCell) {
   EXPECT_EQ(std::vector<int>({tall.x, tall.y, tall.width, tall.height}), std::vector<int>({0, 124, 1000, 750}));
 
   // The same pixels as the recorder's 640x480 frames, whatever the container.
-  const pc::Image src = [] {
-    pc::Image img;
+  const host::Image src = [] {
+    host::Image img;
     img.width = 320;
     img.height = 200;
     img.rgb.resize(320 * 200 * 3);
@@ -81,7 +81,7 @@ TEST(VideoLayout, TheFourByThreeAreaIsCentredAndEachPixelIsAWholeCell) {
     return img;
   }();
   const auto l = loader::video::make_layout(320, 200, 640, 480);
-  const pc::Image frames = pc::scale_nearest(src, 640, 480);
+  const host::Image frames = pc::scale_nearest(src, 640, 480);
   std::vector<uint32_t> words(640 * 480);
   loader::video::fill_rgb_words(l, src, reinterpret_cast<uint8_t*>(words.data()), 640 * 4);
   for (int i = 0; i < 640 * 480; ++i) {
@@ -131,7 +131,7 @@ std::shared_ptr<const loader::video::Shown> picture(int phase, int64_t retrace) 
 }
 
 // The frame as the video should show it: the picture placed by the layout.
-std::vector<uint8_t> expected_frame(const pc::Image& img, int w, int h) {
+std::vector<uint8_t> expected_frame(const host::Image& img, int w, int h) {
   const auto l = loader::video::make_layout(img.width, img.height, w, h);
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3, 0);
   for (int y = 0; y < l.area.height; ++y)

@@ -123,7 +123,7 @@ TEST(Palette, PixelsStoreAndOnlyTheFirst64000Show) {
   EXPECT_EQ(show::getpix(64000), 7);
   EXPECT_EQ(show::getpix(65535), 8);
   // The last visible pixel is the bottom right corner.
-  const pc::Image img = pc::render(pc::snapshot(r.m), 0);
+  const host::Image img = pc::render(pc::snapshot(r.m), 0);
   ASSERT_EQ(img.width * img.height, 64000);
   const size_t last = 63999 * 3;
   for (int c = 0; c < 3; ++c) EXPECT_EQ(img.rgb[last + c], pc::dac_to_8bit(r.m.dac[6 * 3 + c]));

@@ -75,15 +75,15 @@ struct Changes {
 
 // The picture scaled to the nearest pixel into the largest 4:3 box of a
 // w x h window, centred, the rest black.
-pc::Image letterboxed(const pc::Image& picture, int w, int h) {
+host::Image letterboxed(const host::Image& picture, int w, int h) {
   int dw = w, dh = w * 3 / 4;
   if (dh > h) {
     dh = h;
     dw = h * 4 / 3;
   }
   const int dx = (w - dw) / 2, dy = (h - dh) / 2;
-  const pc::Image scaled = pc::scale_nearest(picture, dw, dh);
-  pc::Image out;
+  const host::Image scaled = pc::scale_nearest(picture, dw, dh);
+  host::Image out;
   out.width = w;
   out.height = h;
   out.rgb.assign(static_cast<size_t>(w) * h * 3, 0);
@@ -165,7 +165,7 @@ TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
     }
     Changes c;
     c.set_mode(pc::kModeVga);
-    pc::IndexedImage picture;
+    host::IndexedImage picture;
     pc::Screen before = c.s;
     int64_t before_retrace = 0;
     std::vector<pc::Area> areas{pc::whole_picture(c.s.mode)};
@@ -183,8 +183,8 @@ TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
       before = c.s;
       before_retrace = c.retrace;
       if (i % 20 != 19) continue;
-      const pc::Image a = partial.read_back();
-      pc::Image b;
+      const host::Image a = partial.read_back();
+      host::Image b;
       if (on_x) {
         b = letterboxed(pc::render(c.s, c.retrace), a.width, a.height);
       } else {
@@ -211,11 +211,11 @@ TEST_P(PresenterTest, AWholeDrawingIsTheNearestPixelPictureLetterboxed) {
   SDL_SetWindowSize(p.window(), 1000, 700);
   Changes c;
   c.set_mode(pc::kModeVga);
-  const pc::Image picture = pc::render(c.s, 0);
+  const host::Image picture = pc::render(c.s, 0);
   p.show(pc::render_indexed(c.s, 0), {pc::whole_picture(c.s.mode)});
-  const pc::Image got = p.read_back();
+  const host::Image got = p.read_back();
   ASSERT_EQ(got.width * 10000 + got.height, 1000 * 10000 + 700);
-  const pc::Image want = letterboxed(picture, 1000, 700);  // 933 wide, bars of 33 and 34
+  const host::Image want = letterboxed(picture, 1000, 700);  // 933 wide, bars of 33 and 34
   for (int y = 0; y < 700; ++y)
     for (int x = 0; x < 1000; ++x)
       for (int k = 0; k < 3; ++k) {

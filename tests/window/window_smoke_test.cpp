@@ -92,7 +92,7 @@ Window find_window(Display* d, Window w, const char* title, pid_t owner) {
 }
 
 // The mean of r+g+b over a picture.
-double mean_sum(const pc::Image& img) {
+double mean_sum(const host::Image& img) {
   double sum = 0;
   for (const uint8_t v : img.rgb) sum += v;
   return img.rgb.empty() ? 0 : sum / (static_cast<double>(img.rgb.size()) / 3);
@@ -100,7 +100,7 @@ double mean_sum(const pc::Image& img) {
 
 // Distinct colours at every seventh pixel of every seventh row: a picture
 // has many, a text screen few.
-size_t colours(const pc::Image& img) {
+size_t colours(const host::Image& img) {
   std::set<uint32_t> seen;
   for (int y = 0; y < img.height; y += 7)
     for (int x = 0; x < img.width; x += 7) {
@@ -208,10 +208,10 @@ class WindowBuild : public ::testing::Test {
   }
 
   // The window's picture as it is on the X server now.
-  pc::Image grab() {
+  host::Image grab() {
     XWindowAttributes a;
     XGetWindowAttributes(d_, w_, &a);
-    pc::Image out;
+    host::Image out;
     XImage* img = XGetImage(d_, w_, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
     if (!img) return out;
     out.width = a.width;
@@ -343,7 +343,7 @@ struct Mean {
   double r = 0, g = 0, b = 0;
   double sum() const { return r + g + b; }
 };
-Mean mean(const pc::Image& img) {
+Mean mean(const host::Image& img) {
   Mean m;
   const size_t n = img.rgb.size() / 3;
   if (n == 0) return m;
@@ -358,10 +358,10 @@ Mean mean(const pc::Image& img) {
   return m;
 }
 
-void keep_shot(const std::string& name, const pc::Image& img) {
+void keep_shot(const std::string& name, const host::Image& img) {
   std::string why;
   const std::string path = std::string(WINDOW_TEST_SHOTS) + "/" + name;
-  if (pc::write_png(path, img, &why)) std::printf("screenshot: %s\n", path.c_str());
+  if (host::write_png(path, img, &why)) std::printf("screenshot: %s\n", path.c_str());
 }
 
 // What a user sees: the fade-in's middle, the red wipe's middle, a held ESC
@@ -377,7 +377,7 @@ TEST_F(WindowBuild, ShowsTheFadeAndTheWipeAndTheEndScreenWaitsForAFreshKey) {
   // Grabs from F10 until 1.5 s after the picture began to show (a loaded
   // machine may take a while to start it): the fade-in's grabs are those of
   // many colours, the form's have few.
-  std::vector<std::pair<pc::Image, Mean>> fade;
+  std::vector<std::pair<host::Image, Mean>> fade;
   std::optional<std::chrono::steady_clock::duration> lit;
   while (since() < 8s && !(lit && since() > *lit + 1500ms)) {
     auto img = grab();
@@ -397,7 +397,7 @@ TEST_F(WindowBuild, ShowsTheFadeAndTheWipeAndTheEndScreenWaitsForAFreshKey) {
 
   // The first page's wipe comes about 15 s after F10; grab until it is over.
   std::this_thread::sleep_until(f10 + 12s);
-  pc::Image wipe;
+  host::Image wipe;
   double best = 0;
   bool red = false, over = false;
   while (since() < 30s && !over) {
@@ -459,9 +459,9 @@ TEST_F(WindowBuild, WithoutAGpuNoGlDriverIsLoaded) {
 // colour of any of 8x8 blocks, the second resized to the first: a cursor or
 // a resampled edge moves a block little, a picture drawn for another size
 // (cut, shifted, stretched) a lot.
-double block_difference(const pc::Image& a, const pc::Image& b_any) {
+double block_difference(const host::Image& a, const host::Image& b_any) {
   if (a.width == 0 || b_any.width == 0) return 255;
-  const pc::Image b = pc::scale_nearest(b_any, a.width, a.height);
+  const host::Image b = pc::scale_nearest(b_any, a.width, a.height);
   double worst = 0;
   for (int by = 0; by < 8; ++by)
     for (int bx = 0; bx < 8; ++bx) {
@@ -519,7 +519,7 @@ TEST_F(WindowBuild, FullScreenFillsTheScreenAndComesBackWithAndWithoutAWindowMan
       return std::pair{a.width, a.height};
     };
     const auto windowed = size();
-    const pc::Image before = grab();
+    const host::Image before = grab();
     // Waits for the size, then for the picture to be drawn for it.
     const auto settles = [&](std::pair<int, int> want, const char* what) {
       bool sized = false;

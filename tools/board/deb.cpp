@@ -164,7 +164,7 @@ struct Scratch {
 bool write_file(const fs::path& path, const std::vector<uint8_t>& bytes, bool program, std::string* error) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  if (!pc::write_whole_file(path.string(), bytes, error)) return false;
+  if (!host::write_whole_file(path.string(), bytes, error)) return false;
   fs::permissions(path, program ? fs::perms(0755) : fs::perms(0644), ec);
   return true;
 }
@@ -280,7 +280,7 @@ std::optional<std::string> filled(const std::string& text, const std::map<std::s
 }
 
 std::string find_templates(const std::string& own_folder) {
-  const fs::path installed = fs::path(pc::find_data_file(own_folder, "templates/desktop.in")).parent_path();
+  const fs::path installed = fs::path(host::find_data_file(own_folder, "templates/desktop.in")).parent_path();
   const fs::path built = (fs::path(own_folder) / LOADER_KIT_BUILD_TEMPLATES).lexically_normal();
   std::error_code ec;
   if (!fs::is_regular_file(installed / "desktop.in", ec) && fs::is_regular_file(built / "desktop.in", ec))
@@ -338,7 +338,7 @@ std::optional<PackageFiles> package_files(const PackageInput& in, std::string* e
   for (const int size : kIconSizes) {
     std::vector<uint8_t> png;
     const std::string px = std::to_string(size);
-    if (!pc::encode_png(icon(in.picture, in.pal, size), &png, error, "the " + px + " pixel icon")) return std::nullopt;
+    if (!host::encode_png(icon(in.picture, in.pal, size), &png, error, "the " + px + " pixel icon")) return std::nullopt;
     files["usr/share/icons/hicolor/" + px + "x" + px + "/apps/" + name + ".png"] = {std::move(png)};
   }
   files["usr/share/man/man6/" + name + ".6.gz"] = {gzipped(made["intro.6.in"])};
@@ -406,7 +406,7 @@ std::optional<std::string> build_deb(const PackageFiles& files, Control control,
 
   // What the programs need of the system's libraries. The architecture is
   // given: else dpkg asks a C compiler which one it builds for.
-  if (!pc::write_whole_file((scratch.path / "debian/control").string(),
+  if (!host::write_whole_file((scratch.path / "debian/control").string(),
                             "Source: " + control.package + "\nMaintainer: " + control.maintainer +
                                 "\n\nPackage: " + control.package + "\nArchitecture: any\n",
                             error))

@@ -12,8 +12,8 @@ constexpr int kLeft = 80, kTop = 45, kWidth = 180, kHeight = 150;
 constexpr int kSamples = 8;
 }  // namespace
 
-pc::Image icon(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& pal, int size) {
-  pc::Image out{size, size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 3)};
+host::Image icon(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& pal, int size) {
+  host::Image out{size, size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 3)};
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       int sum[3] = {0, 0, 0};

@@ -12,6 +12,6 @@ namespace board {
 
 // The icon of size x size pixels from the 64000-byte picture and its
 // 768-byte palette.
-pc::Image icon(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& pal, int size);
+host::Image icon(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& pal, int size);
 
 }  // namespace board

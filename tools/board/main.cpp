@@ -83,7 +83,7 @@ void write_previews(const board::ScreenViews& views, const std::string& folder) 
     if (!*view) continue;
     const std::string path = folder + "/" + name;
     std::string error;
-    if (!pc::write_png(path, board::preview(**view), &error))
+    if (!host::write_png(path, board::preview(**view), &error))
       std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
     else if ((*view)->broken)
       std::fprintf(stderr, "%s\n",
@@ -128,7 +128,7 @@ std::optional<Files> made_data(const std::string& dir, const Checked& c, std::st
   std::string error;
   // The kit's own speech script: beside it in a build, in the data folder
   // when installed.
-  if (speech_script.empty()) speech_script = pc::find_data_file(pc::own_folder(), "make_speech.sh");
+  if (speech_script.empty()) speech_script = host::find_data_file(host::own_folder(), "make_speech.sh");
   if (!c.board->speech_text.empty() && access(speech_script.c_str(), X_OK) != 0) {
     print(c.notes);
     say("speaking speech.txt needs the script " + speech_script + ", which is not there; give one with --speech-script");
@@ -164,7 +164,7 @@ bool write_files(const std::string& out, const Files& files, bool* wrote) {
     std::string error;
     if (auto have = screen::read_file(path, &error, INT64_MAX); have && *have == bytes) continue;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!pc::write_whole_file(path, bytes, &error)) {
+    if (!host::write_whole_file(path, bytes, &error)) {
       say(error);
       return false;
     }
@@ -224,7 +224,7 @@ int make_run_folder(const std::string& dir, std::string out, const std::string& 
   if (!c.board) return 1;
   const std::string command = board::command_name(dir);
   if (out.empty()) out = (std::filesystem::path(folder_of(dir)) / command).string();
-  board::Built built = board::find_built(pc::own_folder());
+  board::Built built = board::find_built(host::own_folder());
   if (!program.empty()) built.program_file = program;
   const auto data = made_data(dir, c, speech_script, false);
   if (!data) return 1;
@@ -255,7 +255,7 @@ int make_run_folder(const std::string& dir, std::string out, const std::string& 
 // or the installed one).
 int make_page(const std::string& dir, const std::string& out, const std::string& speech_script, const std::string& given) {
   std::string error;
-  const auto site = board::find_site(pc::own_folder(), given, &error);
+  const auto site = board::find_site(host::own_folder(), given, &error);
   if (!site) {
     say(error);
     return 1;
@@ -303,7 +303,7 @@ int make_new(const std::string& dir, std::string name, bool named, const std::st
   }
   std::vector<std::string> lines = {"loader-board: " + dir + " is a new board, \"" + name + "\":"};
   for (const std::string& line : b->said) lines.push_back("  " + line);
-  lines.push_back("Edit it, then check it with: " + board::shell_quoted(pc::own_folder() + "/loader-board") +
+  lines.push_back("Edit it, then check it with: " + board::shell_quoted(host::own_folder() + "/loader-board") +
                   " check " + board::shell_quoted(dir));
   for (const std::string& line : lines) std::printf("%s\n", board::printable(line).c_str());
   return 0;
@@ -351,7 +351,7 @@ int package(const std::string& dir, const std::string& out, const board::Command
   std::string error;
   for (const auto& [name, text] : {std::pair<std::string, std::string>{"copyright", board::debian_copyright(settings, files, under)},
                                    {"README", board::readme(settings, files, commands)}}) {
-    if (!pc::write_whole_file(out + "/" + name, text, &error)) {
+    if (!host::write_whole_file(out + "/" + name, text, &error)) {
       std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
       return 1;
     }
@@ -383,7 +383,7 @@ int make_deb(const std::string& dir, std::string out, const std::string& speech_
   const auto credits = credited(dir);
   if (!credits) return 1;
   const std::string command = board::command_name(dir);
-  if (command == pc::installed_name()) {
+  if (command == host::installed_name()) {
     say("a board's package named " + command +
         " would take the place of the board kit's own package of that name; give the board's folder another name");
     return 1;
@@ -393,7 +393,7 @@ int make_deb(const std::string& dir, std::string out, const std::string& speech_
     return 1;
   }
   board::PackageInput in;
-  const std::string templates = board::find_templates(pc::own_folder());
+  const std::string templates = board::find_templates(host::own_folder());
   for (const char* name : board::kTemplateNames) {
     std::string error;
     const auto text = screen::read_file(templates + "/" + name, &error, int64_t{1} << 20);
@@ -416,7 +416,7 @@ int make_deb(const std::string& dir, std::string out, const std::string& speech_
     }
     break;
   }
-  board::Built built = board::find_built(pc::own_folder());
+  board::Built built = board::find_built(host::own_folder());
   if (!program.empty()) built.program_file = program;
   const auto data = made_data(dir, c, speech_script, false);
   if (!data) return 1;
@@ -443,7 +443,7 @@ int make_deb(const std::string& dir, std::string out, const std::string& speech_
   control.package = command;
   control.version = in.version;
   control.maintainer = board::maintainer(command);
-  control.suggests = pc::installed_name();  // the kit, its recorder among its tools
+  control.suggests = host::installed_name();  // the kit, its recorder among its tools
   control.homepage = settings.homepage;
   control.title = in.title;
   const auto files = board::package_files(in, &error);
@@ -492,7 +492,7 @@ int main(int argc, char** argv) {
   dt->add_option("--speech-script", speech_script, speech_help);
   dt->add_flag("--quiet", quiet, "warnings and the closing line only when a file changes");
   dt->add_option("--preview", preview, preview_help);
-  std::string name, sample = board::default_sample(pc::own_folder());
+  std::string name, sample = board::default_sample(host::own_folder());
   auto* nw = app.add_subcommand("new", "write a new board folder DIR: the sample's face, voice and music, the board's "
                                        "name on its pages and screens");
   nw->add_option("DIR", dir, "the new board's folder (new, or empty)")->required();

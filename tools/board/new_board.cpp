@@ -75,7 +75,7 @@ std::string name_for_folder(const std::string& folder) {
 }
 
 std::string default_sample(const std::string& own_folder) {
-  const fs::path installed = fs::path(pc::find_data_file(own_folder, "sample/board.toml")).parent_path();
+  const fs::path installed = fs::path(host::find_data_file(own_folder, "sample/board.toml")).parent_path();
   std::error_code ec;
   return fs::is_regular_file(installed / "board.toml", ec) ? installed.string() : std::string(LOADER_SAMPLE_BOARD);
 }
@@ -85,7 +85,7 @@ std::string name_problem(const std::string& name) {
   if (name.size() > kMaxNameBytes)
     return "the name is " + std::to_string(name.size()) + " bytes long; at most " + std::to_string(kMaxNameBytes) + " fit";
   for (size_t i = 0; i < name.size();) {
-    const auto ch = pc::utf8_char_at(name, i);
+    const auto ch = host::utf8_char_at(name, i);
     if (!ch) return "the name holds a byte that is not UTF-8 text";
     if (ch->code < 0x20 || ch->code == 0x7F) return "the name holds a control character (a tab or line break)";
     i += ch->bytes;
@@ -215,7 +215,7 @@ bool write_new_board(const std::string& dir, const NewBoard& b, std::string* err
   }
   for (const auto& [name, bytes] : b.files) {
     const fs::path file = root / name;
-    if (!pc::write_whole_file(file.string(), bytes, error)) return undo();
+    if (!host::write_whole_file(file.string(), bytes, error)) return undo();
     written.push_back(file);
   }
   return true;

@@ -32,7 +32,7 @@ std::string command_name(const std::string& dir) {
 
 Built find_built(const std::string& own_folder) {
   std::error_code ec;
-  pc::IntroFiles files = pc::find_intro_files(own_folder);
+  host::IntroFiles files = host::find_intro_files(own_folder);
   // In a build, the kit lies in its own folder of the tree and the run
   // folder elsewhere (LOADER_KIT_BUILD_DIST, from the kit's folder).
   if (!fs::is_regular_file(files.program_file, ec)) {
@@ -40,7 +40,7 @@ Built find_built(const std::string& own_folder) {
     if (fs::is_regular_file(dist / "loader", ec)) files = {(dist / "loader").string(), dist.string(), true};
   }
   const fs::path commands = files.run_folder ? fs::path(files.program_file).parent_path() : fs::path(own_folder);
-  return {files.program_file, (commands / pc::installed_name()).string()};
+  return {files.program_file, (commands / host::installed_name()).string()};
 }
 
 bool is_program(const std::string& name, const std::string& command) { return name == "loader" || name == command; }

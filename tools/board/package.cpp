@@ -98,7 +98,7 @@ std::string files_field(const std::vector<std::string>& names, const std::string
 
 // The text's length as a terminal shows it: a character each, and each byte
 // that is not text one too.
-size_t characters(const std::string& utf8) { return pc::utf8_decode_lax(utf8, U'?').size(); }
+size_t characters(const std::string& utf8) { return host::utf8_decode_lax(utf8, U'?').size(); }
 
 // The paragraph broken into lines of at most `width` characters, at spaces;
 // the lines after the first start with `indent`.

@@ -168,7 +168,7 @@ std::string page_manifest(const std::string& title) {
   // At most kShortNameChars characters, cut between two, no space at its end.
   size_t end = 0;
   for (size_t chars = 0; end < title.size() && chars < kShortNameChars; ++chars) {
-    const auto ch = pc::utf8_char_at(title, end);
+    const auto ch = host::utf8_char_at(title, end);
     end += ch ? ch->bytes : 1;
   }
   std::string short_name = title.substr(0, end);
@@ -253,7 +253,7 @@ std::optional<PageFiles> page_files(const PageFiles& data, const std::string& ti
   out["index.html"] = bytes_of(*index);
   out["manifest.webmanifest"] = bytes_of(page_manifest(title));
   for (const auto& [name, size] : kIcons)
-    if (!pc::encode_png(icon(data.at("picture.raw"), data.at("pal.bin"), size), &out[name], error, name))
+    if (!host::encode_png(icon(data.at("picture.raw"), data.at("pal.bin"), size), &out[name], error, name))
       return std::nullopt;
   out["embedded.js"] = bytes_of(embedded_script(
       {{"intro.wasm", &out.at("intro.wasm")}, {"loader", &out.at("loader")}, {"apocalyp.669", &out.at("apocalyp.669")}}));
@@ -286,7 +286,7 @@ bool write_page(const std::string& out, const PageFiles& files, std::string* err
     const std::string path = (fs::path(out) / name).string();
     std::string why;
     if (auto have = screen::read_file(path, &why, INT64_MAX); have && *have == bytes) continue;
-    if (!pc::write_whole_file(path, bytes, error)) return failed();
+    if (!host::write_whole_file(path, bytes, error)) return failed();
   }
   for (const auto& [name, bytes] : files) {
     if (is_copy(name)) continue;

@@ -23,7 +23,7 @@ struct Char {
 std::vector<Char> chars_of(const std::string& s) {
   std::vector<Char> out;
   for (size_t i = 0; i < s.size();) {
-    const auto ch = pc::utf8_char_at(s, i);
+    const auto ch = host::utf8_char_at(s, i);
     out.push_back({i, ch ? ch->bytes : 1, ch.has_value()});
     i += ch ? ch->bytes : 1;
   }
@@ -111,7 +111,7 @@ std::string centred(const std::string& words) {
 std::string in_font(const std::string& text) {
   std::string out;
   // A byte that is not text gives nothing, as U+FFFD, which the font lacks.
-  for (const char32_t c : pc::utf8_decode_lax(text, U'\uFFFD')) out += in_font(c);
+  for (const char32_t c : host::utf8_decode_lax(text, U'\uFFFD')) out += in_font(c);
   // Runs of spaces made one, none at either end.
   std::string words;
   for (size_t i = 0; i < out.size(); ++i)

@@ -10,7 +10,7 @@ std::string printable(std::string_view s) {
   std::string out;
   char hex[8];
   for (size_t i = 0; i < s.size();) {
-    const auto ch = pc::utf8_char_at(s, i);
+    const auto ch = host::utf8_char_at(s, i);
     const size_t n = ch ? ch->bytes : 1;
     // The C0 controls, DEL and the C1 controls (U+0080 to U+009F).
     if (!ch || ch->code < 0x20 || (ch->code >= 0x7F && ch->code < 0xA0)) {

@@ -143,8 +143,8 @@ std::vector<std::string> placeholders_left(const screen::Cells& cells) {
   return left;
 }
 
-pc::Image preview(const ScreenView& view) {
-  pc::Image img = screen::render(view.cells);
+host::Image preview(const ScreenView& view) {
+  host::Image img = screen::render(view.cells);
   const int cw = img.width / screen::kWidth, ch = img.height / view.cells.depth;
   auto red = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;

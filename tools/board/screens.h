@@ -45,6 +45,6 @@ std::vector<std::string> placeholders_left(const screen::Cells& cells);
 
 // The screen as the program shows it, each marked cell framed in red and
 // each marked row tinted red.
-pc::Image preview(const ScreenView& view);
+host::Image preview(const ScreenView& view);
 
 }  // namespace board

@@ -30,7 +30,7 @@ class FrameHashes final : public pc::DisplayOutput {
   void add(const pc::Frame& f);
   void flush();
 
-  pc::OutputFile out_;
+  host::OutputFile out_;
   std::string text_;
   std::string error_;  // the write that failed
   pc::FrameHashLines lines_;

@@ -33,12 +33,12 @@ FrameWriter::~FrameWriter() {
   finish(&ignored);
 }
 
-void FrameWriter::add(int64_t n, pc::IndexedImage image) {
+void FrameWriter::add(int64_t n, host::IndexedImage image) {
   if (last_ && image.index == last_->index && image.palette == last_->palette && image.width == last_->width)
     return add_same(n);
   auto job = std::make_unique<Job>();
   job->file = folder_ + "/" + file_name(n);
-  last_ = std::make_shared<const pc::IndexedImage>(std::move(image));
+  last_ = std::make_shared<const host::IndexedImage>(std::move(image));
   job->image = last_;
   enqueue(std::move(job));
 }
@@ -79,7 +79,7 @@ void FrameWriter::work() {
     lock.unlock();
     std::vector<uint8_t> png;
     std::string error;
-    pc::encode_png(*image, &png, &error, job->file);
+    host::encode_png(*image, &png, &error, job->file);
     image.reset();
     lock.lock();
     job->png = std::move(png);
@@ -124,7 +124,7 @@ bool FrameWriter::put_in_place(Job& job, std::string* error) {
     job.png = last_png_;
   }
   *error = job.error;
-  if (!error->empty() || !pc::write_whole_file(job.file, job.png, error)) return false;
+  if (!error->empty() || !host::write_whole_file(job.file, job.png, error)) return false;
   last_file_ = job.file;
   last_png_ = std::move(job.png);
   return true;
@@ -175,7 +175,7 @@ bool make_frames_folder(const std::string& folder, std::string* error) {
     *error = "cannot make the frames folder " + folder;
     return false;
   }
-  return pc::check_output(folder + "/" + FrameWriter::file_name(0), error);
+  return host::check_output(folder + "/" + FrameWriter::file_name(0), error);
 }
 
 int frame_encoders() { return static_cast<int>(std::clamp(usable_cores(), 1u, 16u)); }

@@ -31,7 +31,7 @@ class FrameWriter {
 
   // Hands over frame number n, already at 640x480. Waits while many frames
   // are still being encoded, so memory stays bounded.
-  void add(int64_t n, pc::IndexedImage image);
+  void add(int64_t n, host::IndexedImage image);
   // Hands over frame number n, the same picture as the frame before it.
   void add_same(int64_t n);
   // Waits until every frame handed over is in place; false with the first
@@ -48,7 +48,7 @@ class FrameWriter {
   struct Job {
     int64_t seq;
     std::string file;
-    std::shared_ptr<const pc::IndexedImage> image;  // null: a second name of the frame before
+    std::shared_ptr<const host::IndexedImage> image;  // null: a second name of the frame before
     std::vector<uint8_t> png;
     bool encoded = false;
     std::string error;
@@ -60,7 +60,7 @@ class FrameWriter {
   bool put_in_place(Job& job, std::string* error);  // by the one thread putting, in order
 
   std::string folder_;
-  std::shared_ptr<const pc::IndexedImage> last_;  // the newest distinct frame
+  std::shared_ptr<const host::IndexedImage> last_;  // the newest distinct frame
   std::vector<std::thread> threads_;
   mutable std::mutex mu_;
   std::condition_variable wake_workers_, wake_adder_;

@@ -64,7 +64,7 @@ std::string output_identity(const std::string& path) {
   struct stat st {};
   if (path == "-") return fstat(STDOUT_FILENO, &st) == 0 ? identity_of(st) : "";
   if (stat(path.c_str(), &st) == 0) return identity_of(st);
-  return name_identity(pc::output_target(path));
+  return name_identity(host::output_target(path));
 }
 
 // A folder's identity, whether it exists yet or not.
@@ -118,7 +118,7 @@ bool outputs_apart(const RecordOptions& o, std::string* error) {
   const std::string frames = folder_identity(o.frames);
   for (const NamedOutput& out : outputs) {
     if (out.option == "--frames" || out.path == "-") continue;
-    const std::filesystem::path target = pc::output_target(out.path);
+    const std::filesystem::path target = host::output_target(out.path);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     if (frame_name(target.filename().string()) && folder_identity(folder) == frames) {
       *error = named(out) + " is where --frames " + o.frames + " writes a frame: give each output its own";
@@ -179,7 +179,7 @@ bool check_options(RecordOptions& o, Plan* plan) {
   plan->end_saved = keys->stop_ns && !o.max_seconds_given;
   plan->end_ns = plan->end_saved ? *keys->stop_ns : static_cast<int64_t>(o.max_seconds * pc::kNsPerSecond);
   std::error_code ec;
-  const std::string program = o.program.empty() ? pc::find_intro_files(pc::own_folder()).program_file : o.program;
+  const std::string program = o.program.empty() ? host::find_intro_files(host::own_folder()).program_file : o.program;
   plan->program = std::filesystem::absolute(program, ec).string();
   return true;
 }

@@ -80,7 +80,7 @@ class Recording {
     m.console = [this, stdout_taken](std::string_view line) {
       progress_.clear();
       if (stdout_taken) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-      else pc::console_to_stdout(line);
+      else host::console_to_stdout(line);
     };
     if (trace_.is_open()) m.trace = [this](std::string_view event) { trace_.add(clock_->now_ns(), event); };
     if (shots_.any()) clock.retraces().add(&shots_);
@@ -271,8 +271,8 @@ int record(const RecordOptions& options) {
   // The main module: the one that goes with the program file given (beside
   // it in a board's run folder, or its installed intro's); else the
   // recorder's own intro's.
-  std::string module_folder = pc::find_intro_files(pc::own_folder()).module_folder;
-  if (const std::string given = o.program.empty() ? "" : pc::module_folder_of(plan.program); !given.empty())
+  std::string module_folder = host::find_intro_files(host::own_folder()).module_folder;
+  if (const std::string given = o.program.empty() ? "" : host::module_folder_of(plan.program); !given.empty())
     module_folder = given;
   const bool ready = o.dir.empty() ? folder.make_private(module_folder, pc::temp_folder(), "loader-record", &error)
                                    : folder.use(o.dir, &error);

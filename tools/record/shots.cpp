@@ -17,7 +17,7 @@ Shots::Shots(std::vector<Shot> shots) : shots_(std::move(shots)) {
 
 bool Shots::check(std::string* error) const {
   for (const Shot& s : shots_)
-    if (!pc::check_output(s.file, error)) return false;
+    if (!host::check_output(s.file, error)) return false;
   return true;
 }
 
@@ -33,8 +33,8 @@ void Shots::ended(const pc::Frame& f, int64_t t) {
 void Shots::take(const pc::Screen& screen, const Shot& s, int64_t t) {
   std::string why;
   std::vector<uint8_t> png;
-  if (!pc::encode_png(pc::render(screen, pc::retraces_by(t)), &png, &why, s.file) ||
-      !pc::write_whole_file(s.file, png, &why, StopSignals::flag())) {
+  if (!host::encode_png(pc::render(screen, pc::retraces_by(t)), &png, &why, s.file) ||
+      !host::write_whole_file(s.file, png, &why, StopSignals::flag())) {
     // A shot given up because the run is stopping leaves the exit code to the signal.
     if (StopSignals::caught()) return;
     say(why);

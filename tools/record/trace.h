@@ -28,7 +28,7 @@ class TraceWriter {
  private:
   bool flush();
 
-  pc::OutputFile out_;
+  host::OutputFile out_;
   std::string buffer_;
   std::string error_;
 };

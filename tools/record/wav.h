@@ -98,7 +98,7 @@ class WavFile {
  private:
   bool flush(std::string* error);
 
-  pc::OutputFile out_;
+  host::OutputFile out_;
   std::vector<uint8_t> buffer_;
   uint64_t limit_ = kMaxDataBytes;
   uint64_t data_bytes_ = 0;

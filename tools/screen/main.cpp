@@ -39,7 +39,7 @@ std::vector<uint8_t> read(const std::string& path) {
 
 void write(const std::string& path, std::span<const uint8_t> data) {
   std::string error;
-  if (!pc::write_whole_file(path, data, &error)) throw Failure{error};
+  if (!host::write_whole_file(path, data, &error)) throw Failure{error};
 }
 
 void write(const std::string& path, const std::string& text) {
@@ -164,9 +164,9 @@ int main(int argc, char** argv) {
       if (kind_of(in) != Kind::kCrunched) throw Failure{in + ": decode takes a crunched block"};
       write(out, load_cells(in, depth).bytes);
     } else if (png->parsed()) {
-      const pc::Image img = screen::render(load_cells(in, depth));
+      const host::Image img = screen::render(load_cells(in, depth));
       std::string error;
-      if (!pc::write_png(out, img, &error)) throw Failure{error};
+      if (!host::write_png(out, img, &error)) throw Failure{error};
     } else {
       int d = 0;
       const std::vector<uint8_t> block = load_block(in, depth, rows, pad, &d);

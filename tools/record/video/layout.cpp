@@ -116,7 +116,7 @@ void fill_half_plane(const Layout& l, const uint8_t* source, int source_stride, 
   }
 }
 
-void fill_rgb_words(const Layout& l, const pc::Image& picture, uint8_t* out, int out_stride) {
+void fill_rgb_words(const Layout& l, const host::Image& picture, uint8_t* out, int out_stride) {
   std::vector<uint32_t> words(static_cast<size_t>(picture.width) * picture.height);
   const uint8_t* in = picture.rgb.data();
   for (uint32_t& w : words) {

@@ -55,6 +55,6 @@ void fill_half_plane(const Layout& l, const uint8_t* source, int source_stride, 
 
 // The picture's RGB as 32-bit words 0x00RRGGBB (FFmpeg's 0RGB32), enlarged
 // into the area, black around it; out_stride in bytes.
-void fill_rgb_words(const Layout& l, const pc::Image& picture, uint8_t* out, int out_stride);
+void fill_rgb_words(const Layout& l, const host::Image& picture, uint8_t* out, int out_stride);
 
 }  // namespace loader::video

@@ -35,7 +35,7 @@ void PictureMaker::adopt(int width, int height) {
   }
 }
 
-bool PictureMaker::draw(const pc::Image& picture, AVFrame* frame) {
+bool PictureMaker::draw(const host::Image& picture, AVFrame* frame) {
   adopt(picture.width, picture.height);
   if (!half_colour_) {
     fill_rgb_words(layout_, picture, frame->data[0], frame->linesize[0]);

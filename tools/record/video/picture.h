@@ -28,7 +28,7 @@ class PictureMaker {
 
   // Draws picture into frame (allocated in the encoder's format and size).
   // False when the colour conversion cannot be set up.
-  bool draw(const pc::Image& picture, AVFrame* frame);
+  bool draw(const host::Image& picture, AVFrame* frame);
 
  private:
   void adopt(int width, int height);

@@ -98,7 +98,7 @@ int encoders_that_fit(const VideoSettings& s, int wanted, std::string* error) {
 
 struct VideoFile::Impl {
   // ---- the file -------------------------------------------------------------------
-  pc::OutputFile out;
+  host::OutputFile out;
   bool stream = false;  // cannot go back in it
   int64_t pos = 0, end = 0;
   std::string io_error;
