@@ -12,26 +12,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // name only adds ".MOD" when it has no extension.
   const char* name = size > 0 && (data[0] & 1) ? "song.669" : "song";
   fuzz::put(fuzz::scratch() + (size > 0 && (data[0] & 1) ? "/song.669" : "/SONG.MOD"), data, size);
-  kit::reset_kit();
+  music::reset_kit();
   pc::reset_audio();
-  kit::DevID = size > 1 && (data[1] & 1) ? "dma-sb-stereo" : "Speaker";
-  kit::SetVTDevice();
-  kit::DesiredHz = 8000;
-  kit::ForceLoopMod = size > 2 && (data[2] & 1);
+  music::DevID = size > 1 && (data[1] & 1) ? "dma-sb-stereo" : "Speaker";
+  music::SetVTDevice();
+  music::DesiredHz = 8000;
+  music::ForceLoopMod = size > 2 && (data[2] & 1);
   {
-    kit::TSong song;
+    music::TSong song;
     song.Init();
     song.LoadFName(name);
-    if (song.Status <= kit::msFileTooShort) {
-      kit::PlayStart(song);
+    if (song.Status <= music::msFileTooShort) {
+      music::PlayStart(song);
       std::vector<int16_t> out(2 * 800);
-      pc::audio_pull(out.data(), 800, kit::ActiveDevice().channels);
-      kit::PlayStop();
-      kit::EndSampling();
+      pc::audio_pull(out.data(), 800, music::ActiveDevice().channels);
+      music::PlayStop();
+      music::EndSampling();
     }
     song.Done();
   }
-  kit::reset_kit();
+  music::reset_kit();
   pc::reset_audio();
   return 0;
 }

@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Rig rig;
     rig.m.program_file = program;
     show::reset_payload();
-    kit::reset_kit();
+    music::reset_kit();
     show::affpic();
     show::xtrakmod();
     {
-      kit::TSong song;
+      music::TSong song;
       song.Init();
       song.LoadFName("shit.MOD");
       song.Done();
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   struct stat st {};
   if (lstat((fuzz::scratch() + "/shit.mod").c_str(), &st) == 0) __builtin_trap();
-  kit::reset_kit();
+  music::reset_kit();
   pc::reset_audio();
   return 0;
 }

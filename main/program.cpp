@@ -68,17 +68,17 @@ const char* device_id_for(std::string_view device_text) {
 }
 
 void choose_output(std::string_view device_text, std::string_view processor_text) {
-  if (const char* id = device_id_for(device_text)) kit::DevID = id;
+  if (const char* id = device_id_for(device_text)) music::DevID = id;
   for (const ProcessorChoice& p : kProcessors)
-    if (processor_text == p.text) kit::ShellHz = p.rate_hz;
+    if (processor_text == p.text) music::ShellHz = p.rate_hz;
   for (const DeviceChoice& d : kDevices)
-    if (d.slow_output && device_text == d.text) kit::ShellHz = 4000;
-  kit::DesiredHz = kit::ShellHz;
+    if (d.slow_output && device_text == d.text) music::ShellHz = 4000;
+  music::DesiredHz = music::ShellHz;
 }
 
 void reset_program() {
   inout::reset_unit();
-  kit::reset_kit();
+  music::reset_kit();
   pc::reset_audio();
   show::reset_scenes();
   show::reset_payload();
@@ -86,14 +86,14 @@ void reset_program() {
 
 void program() {
   inout::askquest();
-  kit::Debug = false;
-  kit::InitHeapVariables();
-  kit::InitUmbHeap();
+  music::Debug = false;
+  music::InitHeapVariables();
+  music::InitUmbHeap();
   choose_output(inout::uc[1].champ.view(), inout::uc[2].champ.view());
-  kit::DevPtr = kit::LocateDevice(kit::DevID.view());
-  kit::InitSoundDevices();
-  kit::InitModUnit();
-  pc::trace("output " + std::string(kit::DevID.view()) + " " + std::to_string(kit::DesiredHz) + " Hz");
+  music::DevPtr = music::LocateDevice(music::DevID.view());
+  music::InitSoundDevices();
+  music::InitModUnit();
+  pc::trace("output " + std::string(music::DevID.view()) + " " + std::to_string(music::DesiredHz) + " Hz");
   show::initload();
   show::xtrakmod();
   DoOneMOD2("shit.MOD", "", show::parle);

@@ -31,7 +31,7 @@ std::string board_name();
 
 // The device id a device field text selects, or nullptr for none.
 const char* device_id_for(std::string_view device_text);
-// Sets kit::DevID, kit::ShellHz and kit::DesiredHz from the form's two texts.
+// Sets music::DevID, music::ShellHz and music::DesiredHz from the form's two texts.
 void choose_output(std::string_view device_text, std::string_view processor_text);
 
 }  // namespace loader

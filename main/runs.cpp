@@ -23,31 +23,31 @@ void run_module(std::string_view name, std::string_view inside, const RunSetting
   const pc::pstr<79> file = name;
   const pc::pstr<79> path = inside;
 
-  kit::ForceLoopMod = how.loop;
-  kit::MixGain = how.gain;
-  kit::MixSeparation = how.separation;
-  kit::SetVTDevice();
-  kit::SetVTFreq();
-  kit::MaxOutputFreq = kit::DesiredHz;
-  kit::UserVols.fill(kit::VTVolume);
+  music::ForceLoopMod = how.loop;
+  music::MixGain = how.gain;
+  music::MixSeparation = how.separation;
+  music::SetVTDevice();
+  music::SetVTFreq();
+  music::MaxOutputFreq = music::DesiredHz;
+  music::UserVols.fill(music::VTVolume);
 
-  kit::TSong song;
+  music::TSong song;
   song.Init();
   song.SetInsidePath(path.view());
-  if (kit::VT1stPattern != 0) song.SongStart = kit::VT1stPattern;
-  if (kit::VTSongLen != 0) song.SongLen = kit::VTSongLen;
+  if (music::VT1stPattern != 0) song.SongStart = music::VT1stPattern;
+  if (music::VTSongLen != 0) song.SongLen = music::VTSongLen;
   song.LoadFName(file.view());
 
-  if (song.Status > kit::msFileTooShort) {
+  if (song.Status > music::msFileTooShort) {
     pc::write_line("\rFile format error in " + std::string(file.view()));
   } else {
-    kit::FirstPattern = kit::VT1stPattern;
-    kit::RepStart = kit::VTRepStart;
-    kit::SongLen = kit::VTSongLen;
-    kit::PlayStart(song);
+    music::FirstPattern = music::VT1stPattern;
+    music::RepStart = music::VTRepStart;
+    music::SongLen = music::VTSongLen;
+    music::PlayStart(song);
     foreground();
-    kit::PlayStop();
-    kit::EndSampling();
+    music::PlayStop();
+    music::EndSampling();
   }
   song.Done();
 }

@@ -21,7 +21,7 @@
 #include "platform/audio.h"
 #include "platform/pc.h"
 
-namespace kit {
+namespace music {
 
 const TSoundDevice kDevices[5] = {
     {"Speaker", 1, 44000}, {"DMA-SB-Mono", 1, 44000}, {"DMA-SB-Stereo", 2, 44000},
@@ -470,4 +470,4 @@ void reset_kit() {
   g_mix_ahead = false;
 }
 
-}  // namespace kit
+}  // namespace music

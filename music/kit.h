@@ -15,7 +15,7 @@
 
 #include "platform/pstring.h"
 
-namespace kit {
+namespace music {
 
 // Larger module files than this are more than the kit can hold.
 constexpr int64_t kMaxModuleBytes = int64_t{64} << 20;
@@ -126,4 +126,4 @@ void set_mix_ahead(bool on);
 // The kit's start-up state, nothing playing, not mixing ahead.
 void reset_kit();
 
-}  // namespace kit
+}  // namespace music

@@ -30,12 +30,12 @@ RunScript run_so_far() {
 }
 
 std::vector<ScriptedKey> address_key_script() {
-  const std::string script = page::key_script();
+  const std::string script = browser::key_script();
   if (script.empty()) return {};
   std::string why;
   auto keys = parse_key_script(script, &why);
   if (!keys) {
-    page::note("The key script in the address was not used, so the intro runs by hand; mend #keys= in the address "
+    browser::note("The key script in the address was not used, so the intro runs by hand; mend #keys= in the address "
                "and reload: " + why);
     return {};
   }
@@ -45,28 +45,28 @@ std::vector<ScriptedKey> address_key_script() {
 
 int run_in_page(const std::function<void()>& program, std::span<const DataSlot> data) {
   const std::string dir = kPageRunDir;
-  page::use_file_system(dir);
+  browser::use_file_system(dir);
   const std::string program_file = dir + "/loader";
-  page::await_file(program_file);
+  browser::await_file(program_file);
   if (std::string why; !load_program_data(program_file, data, &why)) {
     // A file that never came the page has named already.
-    if (access(program_file.c_str(), F_OK) == 0) page::note("The program file loader " + why + ".");
-    page::finished(1);
+    if (access(program_file.c_str(), F_OK) == 0) browser::note("The program file loader " + why + ".");
+    browser::finished(1);
     return 1;
   }
 
   Machine m;
   m.current_dir = dir;
   m.program_file = program_file;
-  m.day_start_ns = page::local_time_of_day_ns();
-  m.console = [](std::string_view line) { page::console_line(line); };
+  m.day_start_ns = browser::local_time_of_day_ns();
+  m.console = [](std::string_view line) { browser::console_line(line); };
 
   PageBackend backend(m, address_key_script());
   m.backend = &backend;
-  if (page::keeps_frame_hashes()) backend.keep_frame_hashes();
+  if (browser::keeps_frame_hashes()) backend.keep_frame_hashes();
   the_run = PageRun{&backend, m.day_start_ns, std::nullopt};
-  page::run_begun();
-  m.trace = [&backend](std::string_view event) { page::trace_event(event, backend.now_ns()); };
+  browser::run_begun();
+  m.trace = [&backend](std::string_view event) { browser::trace_event(event, backend.now_ns()); };
   PageAudio audio(backend.clock());
   backend.set_audio(&audio);
 
@@ -75,16 +75,16 @@ int run_in_page(const std::function<void()>& program, std::span<const DataSlot> 
   the_run.ended = RunScript{backend.keys_taken(), m.day_start_ns, std::nullopt};
   the_run.backend = nullptr;
   backend.show_final_display();
-  page::finished(code);
+  browser::finished(code);
   return code;
 }
 
 }  // namespace pc
 
 extern "C" EMSCRIPTEN_KEEPALIVE void page_save_run() {
-  pc::page::run_script(pc::format_run_script(
+  pc::browser::run_script(pc::format_run_script(
       pc::run_so_far(),
-      {"The keys of a run of the intro in a web page, saved " + pc::page::saving_time() + ", on the program's clock;",
+      {"The keys of a run of the intro in a web page, saved " + pc::browser::saving_time() + ", on the program's clock;",
        "clock= is the time of day the run began. The same run again, as a recording:",
        "  loader-record --keys-file THIS-FILE --wav run.wav"}));
 }

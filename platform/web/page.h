@@ -24,7 +24,7 @@ int run_in_page(const std::function<void()>& program, std::span<const DataSlot> 
 }  // namespace pc
 
 // Called by the page's script (its button that saves the run): hands the
-// run's key script to the page (page::run_script), the run so far while it
+// run's key script to the page (browser::run_script), the run so far while it
 // goes on, stopping where the program's clock is, and the whole run once
 // the program has ended.
 extern "C" void page_save_run();

@@ -25,13 +25,13 @@ void PageAudio::open(const AudioFormat& format) {
   format_ = format;
   start_ns_ = clock_.now_ns();
   frames_fed_ = 0;
-  page::audio_open(format.rate_hz, format.channels);
+  browser::audio_open(format.rate_hz, format.channels);
 }
 
 void PageAudio::close() {
   if (!format_) return;
   format_.reset();
-  page::audio_close();
+  browser::audio_close();
 }
 
 void PageAudio::feed() {
@@ -42,31 +42,31 @@ void PageAudio::feed() {
   if (count <= 0) return;
   block_.resize(static_cast<size_t>(count) * static_cast<size_t>(format_->channels));
   audio_pull(block_.data(), static_cast<int>(count), format_->channels);
-  page::audio_push(block_.data(), static_cast<int>(count), format_->channels);
+  browser::audio_push(block_.data(), static_cast<int>(count), format_->channels);
   frames_fed_ = due;
 }
 
 // ---- time and input ---------------------------------------------------------
 
 PageBackend::PageBackend(Machine& m, std::vector<ScriptedKey> script)
-    : ProgramClock(m, *this, std::move(script)), m_(m), origin_ms_(page::now_ms()) {
+    : ProgramClock(m, *this, std::move(script)), m_(m), origin_ms_(browser::now_ms()) {
   retraces().add(&canvas_);
 }
 
 int64_t PageBackend::browser_ns() const {
-  return static_cast<int64_t>(std::llround((page::now_ms() - origin_ms_) * 1e6));
+  return static_cast<int64_t>(std::llround((browser::now_ms() - origin_ms_) * 1e6));
 }
 
 void PageBackend::hold_while_sound_starts() {
-  if (!page::audio_starting()) return;
+  if (!browser::audio_starting()) return;
   const int64_t from = browser_ns();
-  while (page::audio_starting()) page::sleep_ms(10);
+  while (browser::audio_starting()) browser::sleep_ms(10);
   clock_.hold(browser_ns() - from);
 }
 
 void PageBackend::await_file(std::string_view name) {
   const int64_t from = browser_ns();
-  if (page::await_file(name)) clock_.hold(browser_ns() - from);
+  if (browser::await_file(name)) clock_.hold(browser_ns() - from);
 }
 
 void PageBackend::reach(int64_t t_ns) {
@@ -74,18 +74,18 @@ void PageBackend::reach(int64_t t_ns) {
   for (;;) {
     const int64_t wait = clock_.wait_ns(t_ns, browser_ns());
     if (wait <= 0) break;
-    page::sleep_ms(static_cast<int>((wait + 999'999) / 1'000'000));
+    browser::sleep_ms(static_cast<int>((wait + 999'999) / 1'000'000));
     canvas_.drawn = false;
   }
   // The canvas shows what was drawn only once the browser has had a turn.
   if (canvas_.drawn) {
-    page::sleep_ms(0);
+    browser::sleep_ms(0);
     canvas_.drawn = false;
   }
   clock_.arrive(t_ns, browser_ns());
   if (const int64_t begun = retraces_by(clock_.now_ns()); begun > begun_retraces_) {
     begun_retraces_ = begun;
-    page::retrace_begun(begun);
+    browser::retrace_begun(begun);
   }
   if (audio_) audio_->feed();
 }
@@ -100,8 +100,8 @@ int64_t PageBackend::wait(int64_t from, int64_t until, std::vector<KeyEvent>* ke
 
 bool PageBackend::take_page_keys(std::vector<KeyEvent>* keys) {
   bool any = false;
-  page::DomKeyEvent e;
-  while (page::take_key(&e)) {
+  browser::DomKeyEvent e;
+  while (browser::take_key(&e)) {
     const auto host = host_key_for_dom(e.code, e.key, e.mods);
     const auto key = host ? pc_key_for(*host) : std::nullopt;
     if (!key || !held_.accept(host->usage, e.down, e.repeat)) continue;
@@ -117,9 +117,9 @@ void PageBackend::Canvas::frame(const Frame& f, bool joins) {
   pixels_.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height));
   // WebAssembly's memory is little-endian: the words are the canvas's bytes.
   to_pixel_words(img, kRgbaLittleEndian, pixels_.data());
-  page::present(reinterpret_cast<const uint8_t*>(pixels_.data()), img.width, img.height, last_retrace(f));
+  browser::present(reinterpret_cast<const uint8_t*>(pixels_.data()), img.width, img.height, last_retrace(f));
   // The pictures it draws, as a recording's frame hashes are written.
-  if (std::string line; hashes && hash_lines_.add(f, &line)) page::frame_hash_line(std::string_view(line).substr(0, line.size() - 1));
+  if (std::string line; hashes && hash_lines_.add(f, &line)) browser::frame_hash_line(std::string_view(line).substr(0, line.size() - 1));
   drawn = true;
 }
 

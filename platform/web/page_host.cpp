@@ -68,7 +68,7 @@ std::string take_c_string(char* p) {
 
 }  // namespace
 
-namespace pc::page {
+namespace pc::browser {
 
 double now_ms() { return emscripten_get_now(); }
 void sleep_ms(int ms) { emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms)); }
@@ -113,4 +113,4 @@ void trace_event(std::string_view event, int64_t t_ns) {
 void note(std::string_view line) { js_note(line.data(), static_cast<int>(line.size())); }
 void finished(int code) { js_finished(code); }
 
-}  // namespace pc::page
+}  // namespace pc::browser

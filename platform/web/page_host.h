@@ -10,7 +10,7 @@
 
 #include "platform/web/dom_keys.h"
 
-namespace pc::page {
+namespace pc::browser {
 
 // performance.now(): milliseconds, monotonic.
 double now_ms();
@@ -74,4 +74,4 @@ void trace_event(std::string_view event, int64_t t_ns);
 void note(std::string_view line);
 void finished(int code);
 
-}  // namespace pc::page
+}  // namespace pc::browser

@@ -26,11 +26,11 @@ TEST(Output, DeviceAndRateFollowTheFormTextsExactly) {
       {"      Adlib", "pentium", "adlib", 4000},
   };
   for (const auto& c : cases) {
-    kit::reset_kit();
+    music::reset_kit();
     loader::choose_output(c.device, c.processor);
-    EXPECT_EQ(kit::DevID.view(), c.id) << "'" << c.device << "' '" << c.processor << "'";
-    EXPECT_EQ(kit::DesiredHz, c.rate) << "'" << c.device << "' '" << c.processor << "'";
-    EXPECT_EQ(kit::ShellHz, c.rate);
+    EXPECT_EQ(music::DevID.view(), c.id) << "'" << c.device << "' '" << c.processor << "'";
+    EXPECT_EQ(music::DesiredHz, c.rate) << "'" << c.device << "' '" << c.processor << "'";
+    EXPECT_EQ(music::ShellHz, c.rate);
   }
 }
 

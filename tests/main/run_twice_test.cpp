@@ -62,8 +62,8 @@ TEST(TwoRuns, TheSecondRunInAProcessIsTheFirstOverAgain) {
   // a test of one unit may leave it, state a run reads as it finds it: the
   // kit's play range from a command line the intro never has, and a sound
   // stream still playing.
-  kit::VT1stPattern = 2;
-  kit::VTSongLen = 3;
+  music::VT1stPattern = 2;
+  music::VTSongLen = 3;
   pc::audio_start("left over", pc::AudioFormat{8000, 1}, [](int16_t* out, int frames) { std::fill_n(out, frames, 1000); });
   const Outputs second = record_once(scratch, "second");
   ASSERT_FALSE(first.hashes.empty());

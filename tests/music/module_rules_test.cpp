@@ -24,7 +24,7 @@ double mean_of(const std::vector<int16_t>& s) {
 // unsigned samples is their middle, what is missing of its patterns empty.
 TEST_F(ModuleRules, ACutComposerModuleIsPaddedWithItsSilence) {
   const auto whole = asset("apocalyp.669");
-  kit::DevID = "dma-sb-stereo";
+  music::DevID = "dma-sb-stereo";
   for (size_t size : {size_t{60000}, size_t{3000}, size_t{0x1F1 + 10 * 25 + 100}}) {
     SCOPED_TRACE(size);
     put("apocalyp.669", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
@@ -64,7 +64,7 @@ std::vector<uint8_t> two_orders(uint8_t loop_order) {
 }
 
 TEST_F(ModuleRules, TheMainRunGoesOnAtTheModulesOwnLoopOrder) {
-  kit::DesiredHz = 8000;
+  music::DesiredHz = 8000;
   const struct {
     uint8_t loop_order;
     bool sounds_again;

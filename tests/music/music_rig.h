@@ -26,13 +26,13 @@ struct MusicRig : ::testing::Test {
   std::vector<std::string> events, lines;
 
   void SetUp() override {
-    kit::reset_kit();
+    music::reset_kit();
     pc::reset_audio();
     rig.m.trace = [this](std::string_view e) { events.emplace_back(e); };
     rig.m.console = [this](std::string_view l) { lines.emplace_back(l); };
   }
   void TearDown() override {
-    kit::reset_kit();
+    music::reset_kit();
     pc::reset_audio();
   }
   void put(const std::string& name, const std::vector<uint8_t>& bytes) {

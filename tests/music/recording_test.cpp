@@ -41,8 +41,8 @@ std::vector<int16_t> channel(const std::vector<int16_t>& s, int channels, int wh
 // and the file in that format.
 TEST_F(Recording, TheMainRunIsRecordedAtTheOutputsFormatFromTheClock) {
   put("apocalyp.669", asset("apocalyp.669"));
-  kit::DevID = "dma-sb-stereo";
-  kit::DesiredHz = 16000;
+  music::DevID = "dma-sb-stereo";
+  music::DesiredHz = 16000;
   std::vector<int16_t> s;
   loader::SoundRecording sound([&](std::span<const int16_t> b) { s.insert(s.end(), b.begin(), b.end()); });
   rig.clock.on_span = [&](int64_t, int64_t to) { sound.record_until(to); };

@@ -61,8 +61,8 @@ TEST_F(Runs, PlaybackRunsExactlyAroundTheForegroundOnTheChosenDeviceAndRate) {
       {"Speaker", 34000, "play start Speaker 34000", 1},
   };
   for (const auto& c : cases) {
-    kit::DevID = c.id;
-    kit::DesiredHz = c.hz;
+    music::DevID = c.id;
+    music::DesiredHz = c.hz;
     events.clear();
     std::optional<pc::AudioFormat> during;
     std::vector<std::string> seen;
@@ -103,7 +103,7 @@ TEST_F(Runs, TheSpeechRunPlaysOnceAndTheMainRunLoops) {
   put("once.mod", speech);
   speech[951] = 0;  // restart at the first order position
   put("again.mod", speech);
-  kit::DesiredHz = 8000;
+  music::DesiredHz = 8000;
   const struct {
     void (*run)(std::string_view, std::string_view, const std::function<void()>&);
     const char* file;
@@ -124,7 +124,7 @@ TEST_F(Runs, TheSpeechRunPlaysOnceAndTheMainRunLoops) {
 
 TEST_F(Runs, TheSameRunRendersTheSameSound) {
   put("apocalyp.669", asset("apocalyp.669"));
-  kit::DevID = "dma-sb-stereo";
+  music::DevID = "dma-sb-stereo";
   std::vector<int16_t> first, second;
   loader::DoOneMOD("apocalyp.669", "", [&] { first = pull_seconds(3); });
   loader::DoOneMOD("apocalyp.669", "", [&] { second = pull_seconds(3); });
@@ -138,9 +138,9 @@ TEST_F(Runs, TheSameRunRendersTheSameSound) {
 TEST_F(Runs, BothModulesAreAudibleAndUnclipped) {
   put("apocalyp.669", asset("apocalyp.669"));
   put("shit.mod", asset("speech.mod"));
-  kit::DesiredHz = 16000;
+  music::DesiredHz = 16000;
   for (const char* id : {"Speaker", "dma-sb-stereo"}) {
-    kit::DevID = id;
+    music::DevID = id;
     std::vector<int16_t> speech, main;
     loader::DoOneMOD2("shit.MOD", "", [&] { speech = pull_seconds(5); });
     loader::DoOneMOD("apocalyp.669", "", [&] { main = pull_seconds(30); });
@@ -150,7 +150,7 @@ TEST_F(Runs, BothModulesAreAudibleAndUnclipped) {
       EXPECT_LT(peak, 32767) << id;
       EXPECT_GT(rms_dbfs(*s), -30) << id;
     }
-    if (kit::ActiveDevice().channels == 2) {
+    if (music::ActiveDevice().channels == 2) {
       size_t unequal = 0;
       for (size_t i = 0; i + 1 < speech.size(); i += 2) unequal += speech[i] != speech[i + 1];
       EXPECT_EQ(unequal, 0u);
@@ -161,8 +161,8 @@ TEST_F(Runs, BothModulesAreAudibleAndUnclipped) {
 TEST_F(Runs, TheMainRunStartsAfreshAfterTheSpeechRun) {
   put("apocalyp.669", asset("apocalyp.669"));
   put("shit.mod", asset("speech.mod"));
-  kit::DevID = "dma-sb-stereo";
-  kit::DesiredHz = 34000;
+  music::DevID = "dma-sb-stereo";
+  music::DesiredHz = 34000;
   loader::DoOneMOD2("shit.MOD", "", [] { pc::delay_ms(500); });
   std::optional<pc::AudioFormat> during;
   loader::DoOneMOD("apocalyp.669", "", [&] { during = pc::audio_format(); });

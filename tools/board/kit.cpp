@@ -249,7 +249,7 @@ void read_music(const Folder& f, Board* b, Problems* problems) {
     problems->push_back({path_of(f, name), 0, 0, "." + ext + " is not a module kind the kit takes (.669 .mod .s3m .xm .it)"});
     return;
   }
-  auto bytes = read_file(f, name, kit::kMaxModuleBytes, problems);
+  auto bytes = read_file(f, name, music::kMaxModuleBytes, problems);
   if (!bytes) return;
   xmp_test_info info;
   if (xmp_test_module_from_memory(bytes->data(), static_cast<long>(bytes->size()), &info) != 0) {

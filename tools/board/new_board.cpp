@@ -110,7 +110,7 @@ std::optional<NewBoard> new_board(const std::string& name, const std::string& sa
       if (auto text = read_file(*folder, file, screen::kMaxInputBytes, problems))
         rows = read_pages(std::string(text->begin(), text->end()), path_of(*folder, file), problems);
     } else if (std::find(std::begin(kOwnFiles), std::end(kOwnFiles), file) == std::end(kOwnFiles)) {
-      if (auto bytes = read_file(*folder, file, kit::kMaxModuleBytes, problems)) {
+      if (auto bytes = read_file(*folder, file, music::kMaxModuleBytes, problems)) {
         b.files[file] = std::move(*bytes);
         copied.push_back(file);
       }

@@ -292,7 +292,7 @@ int record(const RecordOptions& options) {
   m.backend = &clock;
   recording.attach(m, clock);
   // The music is pulled span by span: it is mixed ahead meanwhile, beside the program.
-  kit::set_mix_ahead(true);
+  music::set_mix_ahead(true);
   const int code = pc::run_program(m, loader::program);
   return recording.finish(code);
 }
