@@ -1,5 +1,5 @@
-# What the board kit links, for the make page's kit.wasm: zlib, libpng and
-# brotli's encoder compiled from Debian's source packages of the installed
+# What the board kit links, for the make page's kit.wasm and brotli.wasm:
+# zlib, libpng and brotli's encoder compiled from Debian's source packages of the installed
 # zlib1g-dev, libpng-dev and libbrotli-dev (fetched once, debian-source.sh,
 # into LOADER_WEB_DEPS_DIR, so a second build fetches nothing), each with
 # the file list its own build files give; toml++ from Debian's header; libxmp
@@ -76,8 +76,10 @@ endforeach()
 add_library(brotlienc_web STATIC ${brotli_sources})
 target_include_directories(brotlienc_web PUBLIC ${brotli_source_dir}/c/include)
 target_compile_options(brotlienc_web PRIVATE -O2 -w)
+# The kit reaches the encoder in a module of its own (tools/board/web), so
+# what links the kit takes its header alone.
 add_library(PkgConfig::BROTLIENC INTERFACE IMPORTED GLOBAL)
-target_link_libraries(PkgConfig::BROTLIENC INTERFACE brotlienc_web)
+target_include_directories(PkgConfig::BROTLIENC INTERFACE ${brotli_source_dir}/c/include)
 
 # libxmp, as the program links it.
 add_library(PkgConfig::XMP INTERFACE IMPORTED GLOBAL)

@@ -1,7 +1,8 @@
 # The make page in the site, included by site.cmake: make.html, every file of
 # web/make/ (the page's scripts and style, the editor's and the voice
 # panel's among them, and the run folder's start script), the board kit
-# compiled for it (make/kit-glue.js and make/kit.wasm, tools/board/web), the
+# compiled for it (make/kit-glue.js and make/kit.wasm, with brotli's encoder
+# in make/brotli-glue.js and make/brotli.wasm, tools/board/web), the
 # sample board it starts from (make/sample/), gzip and brotli copies of what
 # a browser fetches that compresses, and the list of the site's files
 # (make/site-files.txt), which the page reads to find its parts and to make
@@ -26,11 +27,11 @@ endforeach()
 
 # Compressed copies of what compresses (pictures do not); the kit's two
 # files are the kit target's.
-foreach(rel ${make_copied} make/kit-glue.js make/kit.wasm)
+foreach(rel ${make_copied} make/kit-glue.js make/kit.wasm make/brotli-glue.js make/brotli.wasm)
   if(rel MATCHES "\\.png$")
     continue()
   endif()
-  if(rel MATCHES "^make/kit")
+  if(rel MATCHES "^make/(kit|brotli)")
     set(made_by kit)
   else()
     set(made_by ${site}/${rel})

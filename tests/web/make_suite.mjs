@@ -135,6 +135,8 @@ export function makeTests(browserName) {
     opened.add(page);
     await page.setViewport(viewport);
     const errors = [];
+    page.loaded = new Set(); // the site's files the page (and its frames) asked for
+    page.on("request", (r) => page.loaded.add(decodeURIComponent(new URL(r.url()).pathname).replace(/^\/+/, "")));
     page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
     page.on("pageerror", (e) => errors.push(String(e)));
     await page.goto(url, { waitUntil: "load" });
@@ -243,8 +245,10 @@ export function makeTests(browserName) {
       for (const [i, input] of inputs.entries()) await typeOver(page, input, kRows[i]);
 
       // The face from a photo, then a voice and a module, dropped.
+      const dropped = Date.now();
       await drop(page, [{ name: "portrait.png", type: "image/png", bytes: facePhoto() }]);
       await idle(page);
+      const photoTook = Date.now() - dropped;
       const faceNotes = await page.$eval('#face-panel .problems', (e) => e.textContent);
       assert.match(faceNotes, /face\.png: made eyes-half\.png and eyes-closed\.png from it, with the eyes found at/, "the kit found the eyes");
       await drop(page, [{ name: "tune.mod", bytes: tuneMod() }, { name: "hello.wav", type: "audio/wav", bytes: voiceWav() }]);
@@ -269,8 +273,10 @@ export function makeTests(browserName) {
       assert.ok(good.some((l) => l.startsWith("rustbelt/face.png: made mouth-half.png and mouth-open.png from it, with the mouth board.toml gives at")), good.join("\n"));
 
       // Run it: the board's start screen, then the show with its music.
+      const clicked = Date.now();
       await page.click("#run");
       const frame = await runFrame(page);
+      const runTook = Date.now() - clicked;
       await frame.waitForFunction(() => window.loaderPage.retraces >= 36, { timeout: 10000, polling: 50 });
       const start = await capture(frame);
       await frame.focus("#screen");
@@ -279,6 +285,13 @@ export function makeTests(browserName) {
       const running = Date.now() - opening;
       assert.equal(await frame.evaluate(() => document.title), "RUSTBELT BBS loader", "the page is titled as the board");
       assert.ok(!(await frame.evaluate(() => window.loaderPage.events.some((e) => e.event.includes("File format error")))), "the module loads");
+
+      // What the page has loaded so far, as a server sends it with brotli
+      // (a file without a .br copy as it is).
+      await page.waitForFunction(() => window.loaderMake.offlineReady, { timeout: 30000, polling: 50 });
+      const sent = (names) => [...names].filter((n) => n && existsSync(path.join(siteDir, n))).reduce((sum, n) =>
+        sum + statSync(path.join(siteDir, existsSync(path.join(siteDir, `${n}.br`)) ? `${n}.br` : n)).size, 0);
+      const madeWith = sent(page.loaded);
 
       // The three downloads.
       const boardZip = await download(page, "#get-board");
@@ -340,7 +353,11 @@ export function makeTests(browserName) {
         await own.close();
       }
       assert.deepEqual(errors, [], "no error in the page's console");
-      t.diagnostic(`the kit ready ${kitReady} ms after opening make.html; the board's show running ${(running / 1000).toFixed(1)} s after it, typing by script included`);
+      t.diagnostic(`the kit ready ${kitReady} ms after opening make.html; a photo made the face and checked in ${photoTook} ms; ` +
+        `Run it to the board's start screen ${runTook} ms; the board's show running ${(running / 1000).toFixed(1)} s after opening, ` +
+        "typing by script included");
+      t.diagnostic(`transfer with brotli: ${Math.round(madeWith / 1024)} KiB to make and run the board (the make page, the kit, the intro, the copies for offline use), ` +
+        `${Math.round(sent(page.loaded) / 1024)} KiB with the downloads (their site's files and brotli's encoder)`);
     });
 
     // A table of broken boards, each opened in the page as a .zip: the kit's
@@ -399,6 +416,33 @@ export function makeTests(browserName) {
         assert.deepEqual(await lines(page), expected, `${c.dir}: the page's lines are loader-board check's`);
       }
       assert.deepEqual(errors, [], "no error in the page's console");
+    });
+
+    test("a board's folder opened through the folder picker: its own files, not its made/ pictures, checked as the kit checks the folder", { skip: browserName === "chromium" ? false : "the browser's protocol gives no folder to a file input" }, async () => {
+      const folder = path.join(work, "picked");
+      await rm(folder, { recursive: true, force: true });
+      const files = sampleFiles();
+      files.set("pages.txt", Buffer.from("lower\nCASE\n" + "\nA\nB\n".repeat(21)));
+      writeBoard(path.join(folder, "rustbelt"), files);
+      // What a build leaves beside the board's files: not the board's.
+      writeBoard(path.join(folder, "rustbelt", "made"), new Map([["face.png", files.get("face.png")]]));
+      const expected = await checkLines(folder, "rustbelt");
+      const { page, errors } = await openMake(site.url + "make.html");
+      await (await page.$("#open-folder")).uploadFile(path.join(folder, "rustbelt"));
+      await page.waitForFunction(() => window.loaderMake.state.dir === "rustbelt", { timeout: 10000, polling: 50 });
+      await idle(page);
+      assert.deepEqual(await page.evaluate(() => [...window.loaderMake.state.files.keys()].sort()), [...files.keys()].sort());
+      assert.deepEqual(await lines(page), expected);
+      assert.deepEqual(errors, []);
+    });
+
+    test("the intro's page links to the make page", async () => {
+      const page = await savingContext.newPage();
+      opened.add(page);
+      await page.goto(site.url + "index.html", { waitUntil: "load" });
+      await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#make-link")]);
+      assert.equal(new URL(page.url()).pathname, "/make.html");
+      await page.waitForFunction(() => window.loaderMake?.kit, { timeout: 30000, polling: 50 });
     });
 
     test("the work in progress survives a reload: the board's files, its folder name and the photo with its frame", async () => {

@@ -818,6 +818,8 @@ function setFile(name, bytes) {
   state.files.set(name, bytes);
 }
 
+// The largest file the kit takes, a module (the others, 4 MiB); larger ones are not read at all.
+const kMaxFileBytes = 64 << 20;
 const kBoardNames = new Set(["board.toml", "pages.txt", "start.ans", "end.ans", "speech.wav", "speech.txt", ...kFacePictures]);
 const extOf = (name) => (name.includes(".") ? name.slice(name.lastIndexOf(".") + 1).toLowerCase() : "");
 
@@ -828,6 +830,10 @@ async function takeFiles(list) {
   if (zips.length === 1 && list.length === 1) return openZip(zips[0]);
   let any = false;
   for (const f of list) {
+    if (f.size > kMaxFileBytes) {
+      note(`${f.name}: ${Math.round(f.size / 1048576)} MiB, more than any file of a board holds (a module, the largest, at most 64 MiB); left out`);
+      continue;
+    }
     const bytes = new Uint8Array(await f.arrayBuffer());
     const ext = extOf(f.name);
     if (kBoardNames.has(f.name) || /^music\./i.test(f.name)) setFile(f.name, bytes);
@@ -872,6 +878,10 @@ function openBoard(entries, fallbackDir) {
 }
 
 async function openZip(file) {
+  if (file.size > 4 * kMaxFileBytes) {
+    note(`${file.name}: ${Math.round(file.size / 1048576)} MiB, more than a board's .zip holds; not opened`);
+    return;
+  }
   let entries;
   try {
     entries = await readZip(new Uint8Array(await file.arrayBuffer()));
@@ -884,7 +894,11 @@ async function openZip(file) {
 
 async function openFolder(list) {
   const entries = new Map();
-  for (const f of list) entries.set(f.webkitRelativePath || f.name, new Uint8Array(await f.arrayBuffer()));
+  for (const f of list) {
+    // A folder's other files (a board's made/, what lies beside it) are not read.
+    const path = f.webkitRelativePath || f.name;
+    if (f.size <= kMaxFileBytes && path.split("/").length <= 3) entries.set(path, new Uint8Array(await f.arrayBuffer()));
+  }
   openBoard(entries, "board");
 }
 
@@ -1161,7 +1175,9 @@ async function keepForOffline() {
     await navigator.serviceWorker.register("sw.js");
     await navigator.serviceWorker.ready;
     const cache = await caches.open("loader-page");
-    const wanted = ["make.html", ...siteFiles.filter((p) => p.startsWith("make/") && !/\.(br|gz)$/.test(p)),
+    // All but the compressed copies and brotli's encoder, which only a board's
+    // site needs, and that needs the network for the site's files anyway.
+    const wanted = ["make.html", ...siteFiles.filter((p) => p.startsWith("make/") && !/\.(br|gz)$/.test(p) && !p.startsWith("make/brotli")),
       "index.html", "page.js", "page.css", "intro.js", "intro.wasm", "favicon.png"];
     await Promise.all(wanted.map((p) => fetch(p).then((r) => (r.ok ? cache.put(p, r) : null), () => null)));
     window.loaderMake.offlineReady = true;

@@ -16,7 +16,7 @@ self.addEventListener("message", async (e) => {
       self.postMessage({ id, result: true });
       return;
     }
-    const result = (await core)[op](...args);
+    const result = await (await core)[op](...args);
     self.postMessage({ id, result });
   } catch (err) {
     self.postMessage({ id, error: err?.message ?? String(err) });

@@ -20,6 +20,8 @@ const kSite = "/site";
 
 const glueUrl = new URL("kit-glue.js", import.meta.url).href;
 const wasmUrl = new URL("kit.wasm", import.meta.url).href;
+const brotliGlueUrl = new URL("brotli-glue.js", import.meta.url).href;
+const brotliUrl = new URL("brotli.wasm", import.meta.url).href;
 
 // The module's code, fetched once for both copies.
 let wasmBytes = null;
@@ -29,6 +31,30 @@ function wasmCode() {
     return r.arrayBuffer();
   });
   return wasmBytes;
+}
+
+// brotli's encoder, a module of its own that only a board's site needs: the
+// kit's calls of it (tools/board/web/brotli-library.js) come here.
+async function startBrotli() {
+  const { default: createBrotli } = await import(brotliGlueUrl);
+  const m = await createBrotli({ locateFile: (path) => (path.endsWith(".wasm") ? brotliUrl : path) });
+  return {
+    maxCompressedSize: (size) => m._BrotliEncoderMaxCompressedSize(size),
+    compress(bytes, quality, lgwin, mode) {
+      const room = m._BrotliEncoderMaxCompressedSize(bytes.length);
+      const input = m._malloc(bytes.length || 1), output = m._malloc(room), size = m._malloc(4);
+      try {
+        m.HEAPU8.set(bytes, input);
+        m.HEAPU32[size >> 2] = room;
+        if (!m._BrotliEncoderCompress(quality, lgwin, mode, bytes.length, input, size, output)) return null;
+        return m.HEAPU8.slice(output, output + m.HEAPU32[size >> 2]);
+      } finally {
+        m._free(input);
+        m._free(output);
+        m._free(size);
+      }
+    },
+  };
 }
 
 // One copy of the module, with its calls. `wasm` is the code (an
@@ -99,7 +125,8 @@ export async function startCore(wasm) {
       if (r.files) r.files = readTree(kOut);
       return r;
     },
-    page(dir, files, site) {
+    async page(dir, files, site) {
+      module.brotli ??= await startBrotli();
       writeTree(kSite, site);
       const r = call("kit_page", ["string", "string", "string"], [board(dir, files), kSite, kOut]);
       if (r.files) r.files = readTree(kOut);
