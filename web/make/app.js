@@ -1009,7 +1009,8 @@ async function runDocument(made) {
   page = page.replace(/<title>[^<]*<\/title>/, `<title>${html}</title>`)
     .replace(/<meta name="loader-file-sizes" content="[^"]*">/,
       `<meta name="loader-file-sizes" content="${[...sizes].map(([n, b]) => `${n}=${b}`).join(" ")}">`);
-  const shim = `<base href="${new URL("./", location.href).href}"><script>
+  // The page's link to this page is left out in the frame.
+  const shim = `<base href="${new URL("./", location.href).href}"><style>#make-link { display: none; }</style><script>
 (() => {
   const run = parent.loaderRun;
   if (run.keepFrameHashes) window.loaderKeepFrameHashes = true;
