@@ -3,7 +3,8 @@
 # error. GCC at Release (-O3, as a packager or a first-time developer builds
 # it: -DCMAKE_BUILD_TYPE=Release) builds the whole tree into
 # build-gcc-release/ (the preset gcc-release); Debian's clang builds it into
-# build-clang/ (the preset clang) and runs the whole suite there. Runs on a
+# build-clang/ (the preset clang) and runs the suite there, but the
+# window's real-time tests (they run on GCC's build). Runs on a
 # clean clone: installs what it needs.
 set -eu
 cd "$(dirname "$0")/.."

@@ -3,13 +3,15 @@
 # emscripten, chromium, node and npm; the npm packages of tests/web from its
 # lock file), builds what the page takes from the native tree and the page
 # with the make page (scripts/build-web.sh), and runs the browser tests of
-# both.
+# both (the make page's with its screen editor's and voice's).
 # Prints how long it took. Run from anywhere: scripts/ci-web.sh
 set -eu
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 
 scripts/build-web.sh
+# The screen editor's browser test runs the screen tool's codec as ans-probe.
+cmake --build build --target ans-probe >/dev/null
 built=$(date +%s)
 
 cd tests/web

@@ -35,6 +35,9 @@ fi
 # The page and its browser test; npm comes with some nodejs builds.
 if [ "${LOADER_WEB_PACKAGES:-0}" = 1 ]; then
     PACKAGES="$PACKAGES emscripten nodejs node-acorn dpkg-dev make chromium firefox-esr brotli"
+    # The voice of the page that makes a board: espeak-ng's data compiled on
+    # this machine, and its shaping held to sox's.
+    PACKAGES="$PACKAGES gcc sox"
     command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 fi
 # shellcheck disable=SC2086

@@ -16,15 +16,19 @@ namespace screens {
 
 // How the start screen's logo writes the name.
 enum class Logo {
-  kBlockLetters,  // one line of block letters six rows high, the moon beside them when there is room
-  kTwoLines,      // block letters three rows high, the words on two lines
+  kBlockLetters,  // one line of outlined, shadowed block letters four rows high, the moon beside them when there is room
+  kTwoLines,      // the same letters two and a half rows high, the words on two lines
   kPlain,         // plain letters, spaced out when they fit
 };
+
+constexpr int kWaterRows = 5;
 
 struct StartDesign {
   std::string logo;  // code page 437
   Logo style = Logo::kBlockLetters;
-  bool reflection = true;  // block letters: mirrored in the water below them
+  // Block letters: the pixel rows of rippled water mirroring them below,
+  // 0 to kWaterRows.
+  int water = kWaterRows;
 };
 
 // What the end screen says of the board; text in code page 437.

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool save(const std::string& path, const screen::Cells& cells) {
+// Writes the screen, and says how long it crunches over its first `rows`
+// rows, as the build crunches it.
+bool save(const std::string& path, const screen::Cells& cells, int rows) {
   std::string error;
   const std::vector<uint8_t> ans = screens::ans_of(cells);
   if (!pc::write_whole_file(path, ans, &error)) {
@@ -18,7 +20,7 @@ bool save(const std::string& path, const screen::Cells& cells) {
   }
   std::string ignored;
   const auto shown = screen::parse_ans(ans, cells.depth, &ignored);
-  std::printf("%s: %zu bytes crunched\n", path.c_str(), shown ? screen::crunch(*shown, cells.depth).size() : 0);
+  std::printf("%s: %zu bytes crunched\n", path.c_str(), shown ? screen::crunch(*shown, rows).size() : 0);
   return true;
 }
 
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const auto start = screens::start_screen(screens::sample_start());
-  const bool ok = start && save(dir + "/start.ans", *start) &&
-                  save(dir + "/end.ans", screens::end_screen(screens::sample_end()));
+  const bool ok = start && save(dir + "/start.ans", *start, 23) &&
+                  save(dir + "/end.ans", screens::end_screen(screens::sample_end()), 50);
   return ok ? 0 : 1;
 }

@@ -12,10 +12,12 @@
 # (Debian package sox) shapes the line and paces it so the words end at
 # 6.0 s, just before the mouth stops moving and 0.26 s before the sample ends.
 #
-# One sample serves every mixing rate: the voice is kept at full level up to
-# 1.95 kHz, all that a 4000 Hz output can carry, and above that, up to
-# 4.8 kHz, 12 dB lower: the consonants' edge at 16000 Hz and up, while what
-# folds back at 4000 Hz stays well below the voice.
+# One sample serves every mixing rate. The consonants (3 to 5 kHz) are lifted
+# about 10 dB over a gentle 3 dB treble cut, the brightness an 8-bit sample of
+# the period had: at 16000 Hz and up they carry the words, and the player's
+# images of them (it mixes without a filter) stand in for the hiss above the
+# sample's 5.2 kHz. At a 4000 Hz output the part above 2 kHz folds back some
+# 13 dB under the voice.
 #
 # Usage: make_speech.sh TEXT_FILE OUT_RAW (the board kit runs it for a board
 # with speech.txt). It says on its standard output which voice spoke.
@@ -79,13 +81,15 @@ speak() {
     fi
 }
 
-# shape IN OUT [TEMPO]: silence off both ends; no rumble; full level to
-# 1.95 kHz, 12 dB lower from 2.2 kHz to 4.8 kHz; evened out and brought near
-# full scale at the module's rate.
+# shape IN OUT [TEMPO]: silence off both ends; no rumble; nothing above
+# 5.1 kHz (the module's rate carries 5.2), 3 dB less from 2.6 kHz, two
+# bands lifted 10 dB at 3.7 and 4.8 kHz; evened out and brought near full
+# scale at the module's rate.
 shape() {
     sox -D "$1" "$2" \
         silence 1 0.005 0.5% reverse silence 1 0.005 0.5% reverse \
-        ${3:+tempo -s "$3"} highpass 90 sinc -4800 treble -12 2600 0.7 \
+        ${3:+tempo -s "$3"} highpass 90 sinc -5100 treble -3 2600 0.7 \
+        equalizer 3700 1q +10 equalizer 4800 1.5q +10 \
         compand 0.005,0.15 -60,-60,-30,-18,-12,-8,0,-3 0 -90 0.02 \
         rate -v $rate gain -n -1 \
         silence 1 1s 1.6% reverse silence 1 1s 1.6% reverse

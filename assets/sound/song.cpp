@@ -240,15 +240,21 @@ struct Builder {
     if (tracks.count(w[1])) fail(s.line, "track defined twice: " + w[1]);
     std::vector<C669Event> rows;
     if (w[2] == "echo") {
-      if (w.size() != 6) fail(s.line, "echo needs a source, a delay and a volume");
+      int detune = -1;
+      if (w.size() == 7 && w[6].rfind("detune=", 0) == 0) detune = to_int(s.line, w[6].substr(7));
+      if (w.size() != 6 && !(w.size() == 7 && detune >= 0))
+        fail(s.line, "echo needs a source, a delay and a volume (and detune=N)");
       auto src = tracks.find(w[3]);
       if (src == tracks.end()) fail(s.line, "unknown track: " + w[3]);
       int delay = to_int(s.line, w[4]), vol = to_int(s.line, w[5]);
-      if (delay < 0 || delay > 63 || vol < 0 || vol > 15) fail(s.line, "echo delay or volume out of range");
+      if (delay < 0 || delay > 63 || vol < 0 || vol > 15 || detune > 15)
+        fail(s.line, "echo delay, volume or detune out of range");
       rows.assign(64, C669Event{});
       for (int r = 0; r + delay < 64; ++r) {
         C669Event e = src->second[size_t(r)];
         if (e.volume >= 0) e.volume = (e.volume * vol + 7) / 15;
+        // The echo's notes a little sharp of the source's: frequency adjust.
+        if (detune >= 0 && e.note >= 0 && e.command < 0) e.command = 3, e.param = detune;
         rows[size_t(r + delay)] = e;
       }
       tracks[w[1]] = rows;

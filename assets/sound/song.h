@@ -10,7 +10,9 @@
 //   figure NAME TOKENS      a phrase in semitones above a root
 //   track NAME SAMPLE TOKENS          one channel of 64 rows, written out
 //   track NAME SAMPLE play ITEMS      figures played from roots
-//   track NAME echo SOURCE ROWS VOL   SOURCE later by ROWS rows, at VOL
+//   track NAME echo SOURCE ROWS VOL [detune=N]   SOURCE later by ROWS rows,
+//                           at VOL; detune= puts the frequency adjust dN on
+//                           its notes that have no effect of their own
 //   track NAME transpose SOURCE N     SOURCE moved by N semitones
 //   track NAME vibrato SOURCE HOLD DELAY D   SOURCE with vibrato (slides of
 //                           depth D) on notes held HOLD rows or more, from

@@ -1,6 +1,10 @@
-// The instruments of the main module, synthesised from waveforms of our own:
-// every melodic sound is built additively from harmonics that complete whole
-// cycles inside its loop, so the loops join without a click.
+// The instruments of the main module, synthesised by code of our own as a
+// tracker of the time would have sampled them: drums with their room, a
+// plucked bass (Karplus-Strong) and a filtered synth bass, pads, choir, lead
+// and arpeggio built from harmonics that complete whole cycles inside their
+// loops, an FM electric piano and bell, an orchestra hit and a noise sweep.
+// A loop either holds whole cycles or is cross-faded into what came before
+// it, so every loop joins without a click.
 #pragma once
 
 #include <string>

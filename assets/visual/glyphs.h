@@ -1,7 +1,8 @@
-// The scroller's letters: 30 x 19 glyphs in six palette indices. Straight
-// letters are grey sword blades with orange hilts, curved ones pointed blades,
-// "I", digits and marks bevelled grey strokes. The darkest of the six is no
-// darker than the face's own shadows, so a flying pixel over skin is no speck.
+// The scroller's letters: 30 x 19 glyphs in six palette indices, chrome
+// bars of even width with a horizon across every glyph at the same row:
+// grey steel above it, brown and orange ground below. The darkest of the six
+// is no darker than the face's own shadows, so a flying pixel over skin is no
+// speck.
 #pragma once
 
 #include <array>
@@ -12,8 +13,11 @@ namespace visual {
 constexpr int kGlyphW = 30, kGlyphH = 19;
 
 // The six indices the font uses, and their six-bit colours; 0 is transparent.
+// The ground's two are named for the hilts the letters once had.
 constexpr uint8_t kSteelDark = 246, kSteelMid = 247, kSteelLight = 248, kSteelShine = 249;
 constexpr uint8_t kHiltDark = 250, kHiltLight = 251;
+// Glyph row 0..18 of the horizon: the first row of the ground.
+constexpr int kHorizon = 8;
 struct Dac {
   uint8_t r, g, b;
 };

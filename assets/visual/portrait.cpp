@@ -197,10 +197,27 @@ double lower_lip_bottom(double u) {
   return mouth_line(u) + 6.1 * std::pow(k, 0.5);
 }
 
-// Opening of the mouth at column u for jaw j.
+// Opening of the mouth at column u for jaw j: the gap between the lips,
+// kMouthGap at the middle when open wide.
+constexpr double kMouthGap = 5.8;
 double mouth_open(double u, double j) {
   const double k = std::max(0.0, 1.0 - std::pow(u / 15.5, 2));
-  return j * 5.8 * std::pow(k, 1.2);
+  return j * kMouthGap * std::pow(k, 0.7);
+}
+
+// The jaw drops the lower lip and the chin under it, within the rows the
+// mouth's frames may change (down to v = kJawEnd, where the face stays as
+// it is): the lower lip, stretched, thins by up to a third, and the skin
+// under it is pressed into what is left. Returns the closed face's v.
+constexpr double kJawEnd = 63.3;
+double jaw_source(double u, double v, double open) {
+  const double ml = mouth_line(u), lb = lower_lip_bottom(u);
+  const double top = ml + open;                     // the lower lip's top, dropped
+  const double lip = (lb - ml) * (1.0 - 0.35 * open / kMouthGap);
+  const double room = kJawEnd - top - lip;          // the chin's skin left
+  if (v < top + lip) return ml + (v - top) * (lb - ml) / lip;
+  if (room <= 0.05 || v >= kJawEnd) return v;
+  return lb + (v - top - lip) * (kJawEnd - lb) / room;
 }
 
 // The height of the skin of the face (without eyes), features only.
@@ -213,9 +230,9 @@ double face_features(double u, double v) {
   // Nose: a ridge that grows toward the tip, tip, wings, nostrils.
   {
     const double t = smoothstep(-10.0, 32.0, v);
-    const double w = 8.0 + 4.0 * t;
-    z += (1.0 + 6.5 * t * t) * std::exp(-(u * u) / (w * w)) * smoothstep(-16.0, -4.0, v) * (1.0 - smoothstep(31.0, 39.0, v));
-    z += 1.6 * gauss(u, v - 12.0, 2.6, 14.0);             // the bridge's bone
+    const double w = 10.0 + 4.0 * t;
+    z += (0.7 + 5.0 * t * t) * std::exp(-(u * u) / (w * w)) * smoothstep(-16.0, -4.0, v) * (1.0 - smoothstep(31.0, 39.0, v));
+    z += 0.6 * gauss(u, v - 12.0, 9.0, 14.0);             // the bridge's bone
     z += 6.0 * gauss(u, v - 31.0, 5.0, 4.5);              // the tip
     z += 3.4 * pair(u, 7.8, v - 34.0, 3.6, 3.4);          // the wings
     z += -1.0 * pair(u, 4.4, v - 37.4, 2.0, 1.0);         // the nostrils
@@ -267,15 +284,21 @@ double skin_height(double u, double v) { return face_base(u, v) + face_features(
 
 // ---- shading -----------------------------------------------------------------
 
-V3 normal_of(double (*h)(double, double), double u, double v) {
-  const double e = 0.35;
+// The skin is lit as a painter models it: its normal taken over a few pixels,
+// so the planes turn into each other in ramps, and the key light wrapped
+// round the form, so no terminator cuts across the nose or the cheeks.
+constexpr double kSkinBlur = 1.4, kSkinWrap = 0.5;
+
+V3 normal_of(double (*h)(double, double), double u, double v, double e = 0.35) {
   const double dx = (h(u + e, v) - h(u - e, v)) / (2 * e);
   const double dy = (h(u, v + e) - h(u, v - e)) / (2 * e);
   return norm3({-dx, -dy, 1.0});
 }
 
-Rgb light(V3 n, Rgb albedo, double spec_amt, double shininess, double occl, double rim_amt = 0.55) {
-  const double key = std::max(0.0, (dot3(n, kKey) + 0.12) / 1.12);
+// `wrap` lets the key light reach round the form: the larger, the softer
+// the turn from light into shade.
+Rgb light(V3 n, Rgb albedo, double spec_amt, double shininess, double occl, double rim_amt = 0.55, double wrap = 0.12) {
+  const double key = std::max(0.0, (dot3(n, kKey) + wrap) / (1.0 + wrap));
   const double fill = std::max(0.0, dot3(n, kFill));
   const double rim = std::pow(clamp01(1.0 - n.z), 2.5) * clamp01(n.x * 1.5 + 0.2);
   const V3 hv = norm3({kKey.x, kKey.y, kKey.z + 1.0});
@@ -418,6 +441,28 @@ double brow_amount(const Eye& e, double u, double v) {
   return a * (0.75 + 0.35 * hairs);
 }
 
+// Inside the open mouth, d below the upper lip of a gap `open` high: the
+// upper teeth in a row under the lip, each with a faint line to the next and
+// the lip's shadow on them, then the dark of the mouth, the tongue at its
+// bottom where the mouth is open wide.
+Rgb mouth_inside(double u, double d, double open) {
+  const double side = std::abs(u) / 15.5;
+  // Barely parted, the inside is in shade; open wide, it is dark.
+  Rgb c = lerp(Rgb{0.22, 0.07, 0.08}, Rgb{0.07, 0.015, 0.025}, smoothstep(2.0, 4.5, open)) * (1.0 - 0.5 * side);
+  const double t = d / open;
+  c = lerp(c, Rgb{0.2, 0.04, 0.05} * (1.0 - 0.6 * side), 0.8 * smoothstep(0.6, 1.0, t) * smoothstep(2.5, 4.0, open));
+  const double teeth_h = std::min(2.1, 0.6 * open);
+  const double teeth = (1.0 - smoothstep(teeth_h - 0.35, teeth_h + 0.35, d)) * (1.0 - smoothstep(12.5, 14.0, std::abs(u)));
+  if (teeth > 0.0) {
+    const double au = std::abs(u);
+    const double gaps = gauss(u, 0, 0.45, 1) + gauss(au - 3.3, 0, 0.4, 1) + gauss(au - 6.3, 0, 0.4, 1) + gauss(au - 9.0, 0, 0.4, 1);
+    Rgb tooth = Rgb{0.97, 0.94, 0.88} * (1.0 - 0.3 * std::pow(au / 13.5, 2)) * (1.0 - 0.3 * gaps);
+    tooth = tooth * (0.75 + 0.25 * smoothstep(0.0, 0.7, d));  // under the lip's shadow
+    c = lerp(c, tooth, teeth);
+  }
+  return c;
+}
+
 // The face skin, with eyes, brows, nose details and lips.
 Rgb shade_face(double u, double v, const FaceParams& p) {
   // The jaw moves the lower lip and the skin under it down; the gap between
@@ -425,28 +470,12 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
   const double ml = mouth_line(u);
   const double open = mouth_open(u, p.jaw);
   double vs = v;
-  bool in_mouth = false;
   if (open > 0.0 && v > ml) {
-    auto fall = [&](double x) { return 1.0 - smoothstep(ml + 1.5, 63.0, x); };
-    if (v < ml + open * fall(ml)) {
-      in_mouth = true;
-    } else {
-      double s = v - open;
-      for (int i = 0; i < 30; ++i) s = v - open * fall(s);
-      vs = s;
-    }
-  }
-  if (in_mouth) {
-    const double t = (v - ml) / std::max(0.01, open);
-    const double side = std::abs(u) / 15.5;
-    Rgb inner{0.16, 0.04, 0.05};
-    inner = lerp(inner, Rgb{0.45, 0.13, 0.14}, 0.6 * smoothstep(0.55, 1.0, t) * (1.0 - side));  // tongue
-    const double teeth = (1.0 - smoothstep(1.0, 1.9, v - ml)) * (1.0 - smoothstep(0.55, 0.85, side));
-    inner = lerp(inner, Rgb{0.8, 0.76, 0.72}, 0.85 * teeth);
-    return inner * (0.85 - 0.45 * side);
+    if (v < ml + open) return mouth_inside(u, v - ml, open);
+    vs = jaw_source(u, v, open);
   }
 
-  const V3 n = normal_of(skin_height, u, vs);
+  const V3 n = normal_of(skin_height, u, vs, kSkinBlur);
   double occl = 1.0;
   occl -= 0.3 * pair(u, 4.4, vs - 37.4, 1.6, 1.0);              // nostrils
   occl -= 0.05 * gauss(u, vs - 40.0, 8.0, 2.0);                  // under the nose
@@ -480,19 +509,20 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
   }
   alb = lerp(alb, lip, lipmask);
   // The lips are lit with the face's normal under them; their shape is painted.
-  const V3 nl = lipmask > 0.0 ? normal_of(skin_height_without_lips, u, vs) : n;
+  const V3 nl = lipmask > 0.0 ? normal_of(skin_height_without_lips, u, vs, kSkinBlur) : n;
   const V3 nn = norm3({mix(n.x, nl.x, lipmask), mix(n.y, nl.y, lipmask), mix(n.z, nl.z, lipmask)});
-  Rgb c = light(nn, alb, 0.22 * (1.0 - lipmask), 12.0, occl);
+  Rgb c = light(nn, alb, 0.22 * (1.0 - lipmask), 12.0, occl, 0.55, kSkinWrap);
   // Painted modelling over the lit form, as an artist would lay it: soft
   // highlights where the key light meets the planes that face it, and the
   // folds from the nose wings toward the mouth corners.
   {
     const double key_vis = clamp01((dot3(nn, kKey) + 0.1) / 0.9);
     double hi = 0.16 * gauss(u + 9.0, vs + 40.0, 15.0, 9.0)          // forehead
-                + 0.2 * gauss(u + 1.6, vs - 16.0, 1.1, 9.0)           // nose bridge, its lit edge
+                + 0.07 * gauss(u + 3.5, vs - 16.0, 4.5, 10.0)         // nose bridge, its lit side
                 + 0.45 * gauss(u + 1.6, vs - 29.5, 2.4, 2.0)          // nose tip
-                + 0.2 * gauss(u + 7.6, vs - 33.0, 1.6, 1.4)           // the lit wing
-                + 0.22 * gauss(u + 0.3, vs - 36.4, 1.1, 1.0)          // between the nostrils
+                + 0.2 * gauss(u + 7.6, vs - 33.0, 1.8, 1.5)           // the lit wing
+                + 0.07 * gauss(u - 7.6, vs - 33.0, 1.8, 1.5)          // the far wing
+                + 0.2 * gauss(u + 0.3, vs - 36.2, 1.2, 1.6)           // between the nostrils
                 + 0.15 * gauss(u + 34.0, vs - 12.0, 7.0, 4.0)         // cheekbone, lit side
                 + 0.06 * gauss(u - 34.0, vs - 12.0, 6.0, 3.5)         // cheekbone, far side
                 + 0.09 * gauss(u + 4.0, vs - 77.0, 7.0, 4.0);         // chin
@@ -513,20 +543,39 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
     // light, the nose casts a soft shadow down and to the right, a crease
     // rounds each wing into the cheek, and the nostrils are dark openings.
     {
-      const double far_side = gauss(u - 3.6, vs - 20.0, 2.2, 11.0) * smoothstep(2.0, 10.0, vs);
+      const double far_side = gauss(u - 7.0, vs - 20.0, 6.5, 11.0) * smoothstep(2.0, 10.0, vs);
       const double cast = gauss(u - 8.5, vs - 35.0, 3.5, 3.0);
       double crease = 0.0;
       for (double sd : {-1.0, 1.0}) {
         const double d = std::hypot((u * sd - 7.8) / 3.9, (vs - 34.3) / 3.5);
-        crease += gauss(d - 1.0, 0, 0.22, 1) * smoothstep(30.0, 32.5, vs) * smoothstep(6.5, 9.0, u * sd) * (sd > 0 ? 1.0 : 0.6);
+        crease += gauss(d - 1.0, 0, 0.3, 1) * smoothstep(29.0, 31.5, vs) * smoothstep(5.5, 8.5, u * sd) * (sd > 0 ? 0.75 : 0.65);
       }
-      const double nostril = pair(u, 4.4, vs - 37.4, 1.3, 0.9);
-      c = c * (1.0 - 0.28 * far_side - 0.22 * cast - 0.45 * crease - 0.75 * clamp01(nostril));
+      c = c * (1.0 - 0.08 * far_side - 0.22 * cast - 0.5 * crease);
+      // Two nostrils, small dark ovals leaning in toward the tip, apart.
+      for (double sd : {-1.0, 1.0}) {
+        const double du = u * sd - 4.3, dv = vs - 37.1;
+        const double k = clamp01(1.3 * gauss(du + 0.35 * dv, dv, 2.0, 1.2));
+        c = lerp(c, c * Rgb{0.3, 0.17, 0.17}, k);
+      }
     }
     // Light bounced up from the upper lip into the underside of the nose,
     // so it reads as a form in shade, not a dark patch; the nostrils stay dark.
-    const double under = gauss(u + 0.5, vs - 36.0, 9.0, 3.2) * (1.0 - 0.9 * pair(u, 4.4, vs - 37.4, 1.6, 1.0));
+    const double under = gauss(u + 0.5, vs - 35.0, 8.0, 3.6) * (1.0 - 0.9 * pair(u, 4.4, vs - 37.4, 1.6, 1.0));
     c = c + alb * Rgb{0.55, 0.34, 0.28} * (1.7 * under);
+    // Round each eye: the brow ridge shades the socket under the brow,
+    // deepest toward the nose and on the side away from the light; under the
+    // eye the lower lid is a lit rim with a soft fold beneath it.
+    for (const Eye& e : kEyes) {
+      const double so = (u - e.ex) / kEyeHalfW * e.side;
+      if (so < -1.6 || so > 1.6) continue;
+      const double across = smoothstep(-1.5, -0.9, so) * (1.0 - smoothstep(1.0, 1.5, so));
+      const double socket = gauss(vs - crease_v(so) + 2.6, 0, 2.6, 1) * across * (1.0 + 0.35 * smoothstep(0.2, -0.8, so));
+      c = c * (1.0 - (e.side > 0 ? 0.26 : 0.18) * socket);
+      const double lid_span = smoothstep(-1.0, -0.7, so) * (1.0 - smoothstep(0.85, 1.15, so));
+      const double lo = lower_v(so);
+      c = c + Rgb{1.0, 0.86, 0.76} * (0.05 * gauss(vs - lo - 1.5, 0, 0.8, 1) * lid_span * key_vis);
+      c = c * (1.0 - 0.2 * gauss(vs - lo - 3.4, 0, 1.0, 1) * lid_span);
+    }
     // Warm light scattered in the skin where the light turns to shadow.
     const double term = key_vis * (1.0 - key_vis) * 4.0;
     c = c + Rgb{0.16, 0.04, 0.02} * (term * (1.0 - lipmask) * 0.6);
@@ -670,15 +719,19 @@ Rgb shade_hair(double u, double v, double out_w, bool front) {
   Rgb base = lerp(Rgb{0.015, 0.015, 0.05}, Rgb{0.3, 0.26, 0.58}, clamp01(body * 1.15));
   // Sheen: a ring round the crown following the head's curve, and on each
   // clump where its wave turns toward the light.
-  const double ring_v = -84.0 + 34.0 * q * q;
-  const double ring = gauss(v - ring_v, 0, 9.0, 1) * (1.0 - smoothstep(0.55, 0.95, std::abs(q)));
+  // The ring is the hair's sheen band: it lies across the crown, its edges
+  // ragged along the strands (each strand's light ends at its own place).
+  const double ring_v = -84.0 + 34.0 * q * q + 7.0 * (noise1(qs * 90.0 + 3.0, 91) - 0.5) + 3.0 * (noise1(qs * 260.0, 92) - 0.5);
+  const double ring = gauss(v - ring_v, 0, 7.0, 1) * (1.0 - smoothstep(0.7, 1.0, std::abs(q)));
   const double crest = std::pow(clamp01(0.5 + 0.5 * cwave), 7.0) * smoothstep(-70.0, -40.0, v) * (0.3 + 0.7 * hash2(static_cast<int>(cid), 4, 58));
   // Where the side curtains bend out over the shoulders.
   const double aq = std::abs(q);
   const double bend_v = 55.0 - 45.0 * (aq - 0.6);
   const double shoulder = 0.6 * gauss(v - bend_v, aq - 0.72, 14.0, 0.16) * (side < 0 ? 1.0 : 0.7);
-  const double sheen = (0.9 * ring + shoulder + 0.55 * crest * (0.5 + 0.5 * key)) * round * gap * std::pow(clamp01(strands + 0.2), 1.5) * lock_shade;
+  const double sheen = (shoulder + 0.55 * crest * (0.5 + 0.5 * key)) * round * gap * std::pow(clamp01(strands + 0.2), 1.5) * lock_shade;
   base = base + Rgb{0.42, 0.52, 0.9} * (0.8 * sheen);
+  const double band = ring * (0.35 + 0.65 * round) * gap * (0.4 + 0.6 * clamp01(strands * 1.3)) * (0.6 + 0.4 * key);
+  base = base + Rgb{0.58, 0.62, 0.95} * (1.35 * band);
   // Glints: single lit strands along the locks, broken along their fall.
   const double glint = std::pow(noise1(qs * 240.0 + cid * 1.7, 81), 8.0) *
                        smoothstep(0.5, 0.7, value_noise(cid * 1.3 + qs * 4.0, v * 0.025, 82));
@@ -757,7 +810,7 @@ Pixel sample(double x, double y, const FaceParams& p) {
       const Rgb shade = lerp(Rgb{0.2, 0.1, 0.13}, Rgb{1.0, 1.0, 1.0}, 0.15 + 0.3 * close + 0.55 * ao);
       const double cast = 0.6 * fringe_cover(u - 1.2, v - 3.6) + 0.4 * fringe_cover(u - 0.6, v - 1.8);
       const double cast_s = stray_cover(u - 1.5 * fside, v - 1.5, fw, fside);
-      const double turn = 1.0 - smoothstep(0.0, 9.0, to_curtain);
+      const double turn = 1.0 - smoothstep(0.0, 12.0, to_curtain);
       const double out = fw - std::abs(u);
       const double jaw = 1.0 - 0.25 * smoothstep(20.0, 60.0, v) * (1.0 - smoothstep(0.0, 8.0, out));
       c = shade_face(u, v, p) * shade * (jaw * (1.0 - 0.5 * clamp01(cast)) * (1.0 - 0.45 * cast_s));

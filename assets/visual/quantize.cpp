@@ -124,6 +124,43 @@ Palette build_palette(const std::vector<Rgb>& pixels, int count) {
   return pal;
 }
 
+void add_skin_ramp(Palette* pal, const std::vector<Rgb>& pixels, int count) {
+  const auto bright = [](const Rgb& p) { return (kWr * p.r + kWg * p.g + kWb * p.b) / (kWr + kWg + kWb); };
+  std::vector<std::pair<double, Rgb>> skin;
+  for (const Rgb& p : pixels)
+    if (p.r > 0.15 && p.r > p.g && p.g > p.b && p.g - p.b > 0.15 * (p.r - p.b)) skin.push_back({bright(p), p});
+  if (skin.size() < static_cast<size_t>(count) || count < 2) return;
+  std::sort(skin.begin(), skin.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // From the darkest shadow to the brightest highlight, a stray pixel or two left out at each end.
+  const double lo = skin[skin.size() / 100].first, hi = skin[skin.size() - 1 - skin.size() / 400].first;
+  std::vector<Rgb> sum(count);
+  std::vector<int> n(count, 0);
+  for (const auto& [b, p] : skin) {
+    const int k = std::clamp(static_cast<int>(std::lround((b - lo) / (hi - lo) * (count - 1))), 0, count - 1);
+    sum[k] = {sum[k].r + p.r, sum[k].g + p.g, sum[k].b + p.b};
+    ++n[k];
+  }
+  // A step no pixel fell in takes the mean of its neighbours' colours.
+  std::vector<Rgb> ramp(count);
+  for (int k = 0; k < count; ++k)
+    if (n[k] > 0) ramp[k] = {sum[k].r / n[k], sum[k].g / n[k], sum[k].b / n[k]};
+  for (int k = 0; k < count; ++k) {
+    if (n[k] > 0) continue;
+    int a = k - 1, b = k + 1;
+    while (a >= 0 && n[a] == 0) --a;
+    while (b < count && n[b] == 0) ++b;
+    const Rgb& ca = ramp[a >= 0 ? a : b];
+    const Rgb& cb = ramp[b < count ? b : a];
+    const double t = a >= 0 && b < count ? static_cast<double>(k - a) / (b - a) : 0.0;
+    ramp[k] = {ca.r + (cb.r - ca.r) * t, ca.g + (cb.g - ca.g) * t, ca.b + (cb.b - ca.b) * t};
+  }
+  for (int k = 0; k < count; ++k) {
+    const int e = pal->first + pal->count + k;
+    pal->dac[3 * e] = to6(ramp[k].r), pal->dac[3 * e + 1] = to6(ramp[k].g), pal->dac[3 * e + 2] = to6(ramp[k].b);
+  }
+  pal->count += count;
+}
+
 std::vector<uint8_t> quantize(const Palette& pal, const std::vector<Rgb>& pixels, int x0, int y0, int width,
                               double dither) {
   static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};

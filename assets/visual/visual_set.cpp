@@ -9,11 +9,12 @@
 namespace visual {
 namespace {
 
-// Colours of the art other than the font; the picture shows about 150 of them.
-constexpr int kArtColours = 154;
+// Colours of the art other than the font: chosen from the whole picture, then
+// a ramp of the skin alone in entries the picture left free.
+constexpr int kArtColours = 154, kSkinRamp = 48;
 
 constexpr double kLid[4] = {0, 0.0, 0.5, 1.0};   // frames 1..3: open, half closed, closed
-constexpr double kJaw[4] = {0, 0.0, 0.34, 1.0};  // closed, slightly open, open
+constexpr double kJaw[4] = {0, 0.0, 0.45, 1.0};  // closed, slightly open, open
 
 struct Frame {
   Rect r;
@@ -127,6 +128,7 @@ VisualSet make_visual_set() {
 
   // One palette for everything: the art's colours, then the font's six.
   Palette pal = build_palette(all, kArtColours);
+  add_skin_ramp(&pal, picture_rgb, kSkinRamp);
   if (pal.count > kMaxPictureIndex) throw std::logic_error("too many picture colours");
 
   VisualSet s;

@@ -30,6 +30,8 @@ set(LOADER_DIST_DIR ${LOADER_WEB_SITE})
 include(${CMAKE_CURRENT_LIST_DIR}/libxmp.cmake)
 # What the board kit links, for the make page's own kit (tools/board/web).
 include(${CMAKE_CURRENT_LIST_DIR}/kit-deps.cmake)
+# The voice of the page that makes a board.
+include(${CMAKE_CURRENT_LIST_DIR}/espeak-ng.cmake)
 
 # xxHash for the frame fingerprint: Debian's header, the one the native build
 # found, with the library's code compiled in (XXH_INLINE_ALL). The header is

@@ -44,6 +44,7 @@ endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/make-page.cmake)
 add_custom_target(site ALL DEPENDS ${site_files})
 add_dependencies(site intro)
+include(${CMAKE_CURRENT_LIST_DIR}/editor.cmake)
 
 # The sample's page, made as every board's is.
 file(GLOB sample_files CONFIGURE_DEPENDS ${LOADER_SAMPLE_BOARD}/*)

@@ -5,14 +5,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 
 #include "assets/sound/speech_module.h"
+#include "tests/assets_sound/loudness.h"
 #include "tests/assets_sound/voice_measure.h"
 #include "tests/assets_sound/xmp_util.h"
 #include "tests/support/command.h"
@@ -128,6 +131,20 @@ TEST(SpeechSample, AWomansVoiceWhoseWordsFillTheSampleAtThePlaybackRate) {
   EXPECT_LT(peak, 128);
 }
 
+// The consonants carry: the band of 2.2 to 4.8 kHz stands within 20 dB of the
+// voice's own (90 Hz to 2.2 kHz), a bright 8-bit voice; a treble cut that
+// buries them under the sample's quantising noise leaves it 30 dB down. Nor
+// does it outshine the voice.
+TEST(SpeechSample, ConsonantsStandWithinReachOfTheVoice) {
+  if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's voice; the build is another board's";
+  const auto& raw = speech_raw();
+  const std::vector<int8_t> speech(raw.begin(), raw.end());
+  const double voice = band_level_db(speech, kSpeechRateHz, 90, 2200),
+               consonants = band_level_db(speech, kSpeechRateHz, 2200, 4800);
+  EXPECT_GT(consonants - voice, -20.0) << "voice " << voice << " dB, consonants " << consonants << " dB";
+  EXPECT_LT(consonants - voice, 0.0) << "voice " << voice << " dB, consonants " << consonants << " dB";
+}
+
 TEST(MainModule, LoadsInLibxmpWithItsStructure) {
   Xmp x;
   ASSERT_TRUE(x.load(main_module()));
@@ -235,6 +252,116 @@ TEST(MainModule, SecondPassIntroSoundsLikeTheFirst) {
   ASSERT_GT(n[1], 0) << "no second pass";
   const double first_db = 10 * std::log10(sum[0] / n[0]), second_db = 10 * std::log10(sum[1] / n[1]);
   EXPECT_NEAR(first_db, second_db, 1.0);
+}
+
+// A tune of its time has the instruments of one: sampled drums and bass, and
+// a dozen more.
+TEST(MainModule, HoldsTheInstrumentsOfAFullTune) {
+  Xmp x;
+  ASSERT_TRUE(x.load(main_module()));
+  EXPECT_GE(x.module()->ins, 16);
+}
+
+// Every effect the format has, each used more than in passing: slides up (a)
+// and down (b), slide to a note (c), frequency adjust (d), vibrato (e) and
+// tempo (f), read from the effect byte of each cell (command in its high
+// nibble, 0xFF for none); and notes struck at many volumes (accents, echoes).
+TEST(MainModule, UsesEveryEffectOfTheFormat) {
+  const auto& b = main_module();
+  ASSERT_GT(b.size(), 0x1F1u);
+  const size_t patterns_at = 0x1F1 + 25 * size_t(b[0x6E]), cells = 64 * 8 * size_t(b[0x6F]);
+  ASSERT_GE(b.size(), patterns_at + 3 * cells);
+  int uses[6] = {};
+  std::set<int> volumes;
+  for (size_t i = 0; i < cells; ++i) {
+    const uint8_t* c = &b[patterns_at + 3 * i];
+    if (c[2] != 0xFF && c[2] >> 4 < 6) ++uses[c[2] >> 4];
+    if (c[0] < 0xFE) volumes.insert(c[1] & 0x0F);
+  }
+  for (int kind = 0; kind < 6; ++kind) EXPECT_GE(uses[kind], 4) << "effect " << char('a' + kind);
+  EXPECT_GE(volumes.size(), 8u);
+}
+
+namespace {
+
+// The module played as the kit plays it at 44000 Hz stereo, `passes` times
+// through, with the frame at which each pass starts.
+struct Played {
+  std::vector<int16_t> samples;  // interleaved stereo
+  std::vector<size_t> pass_starts;
+};
+
+Played play_passes(const std::vector<uint8_t>& module, int passes) {
+  Played p;
+  Xmp x;
+  if (!x.load(module)) return p;
+  xmp_start_player(x.ctx, 44000, 0);
+  xmp_set_player(x.ctx, XMP_PLAYER_MIX, kStereoSeparation);
+  xmp_frame_info fi;
+  while (xmp_play_frame(x.ctx) == 0) {
+    xmp_get_frame_info(x.ctx, &fi);
+    if (fi.loop_count >= passes) break;
+    if (size_t(fi.loop_count) == p.pass_starts.size()) p.pass_starts.push_back(p.samples.size() / 2);
+    const auto* b = static_cast<const int16_t*>(fi.buffer);
+    p.samples.insert(p.samples.end(), b, b + fi.buffer_size / 2);
+  }
+  xmp_end_player(x.ctx);
+  return p;
+}
+
+}  // namespace
+
+// As loud as the tunes of its time (-13 and -15 LUFS), and the loop runs from
+// the end into the opening without a drop: the 3 s before the loop and the
+// 3 s after it within 4 dB.
+TEST(MainModule, IsAsLoudAsItsTimeAndLoopsWithoutADrop) {
+  const Played p = play_passes(main_module(), 2);
+  ASSERT_EQ(p.pass_starts.size(), 2u);
+  const Weighted w = k_weighted(p.samples, 44000, 2);
+  const double whole = integrated_lufs(w, 0, p.pass_starts[1]);
+  EXPECT_GE(whole, -15.0);
+  EXPECT_LE(whole, -13.0);
+  const double before = short_term_lufs(w, p.pass_starts[1]), after = short_term_lufs(w, p.pass_starts[1] + 3 * 44000);
+  EXPECT_LT(before - after, 4.0) << "the end " << before << " LUFS, the opening " << after << " LUFS";
+  EXPECT_LT(after - before, 4.0) << "the end " << before << " LUFS, the opening " << after << " LUFS";
+}
+
+// Sections that change texture: the instruments struck change by two or more
+// at least every 30 s of a pass, the first change included.
+TEST(MainModule, ChangesTextureWithinThirtySeconds) {
+  Xmp x;
+  ASSERT_TRUE(x.load(main_module()));
+  xmp_module* mod = x.module();
+  const auto instruments = [&](int pattern) {
+    std::set<int> used;
+    for (int ch = 0; ch < mod->chn; ++ch) {
+      const xmp_track* t = mod->xxt[mod->xxp[pattern]->index[ch]];
+      for (int r = 0; r < t->rows; ++r)
+        if (t->event[r].ins) used.insert(t->event[r].ins);
+    }
+    return used;
+  };
+  xmp_start_player(x.ctx, 8000, XMP_FORMAT_MONO);
+  xmp_frame_info fi;
+  std::set<int> texture;
+  int since_ms = 0, last_pos = -1, longest_ms = 0, changes = 0;
+  while (xmp_play_frame(x.ctx) == 0) {
+    xmp_get_frame_info(x.ctx, &fi);
+    if (fi.loop_count > 0) break;
+    if (fi.pos == last_pos) continue;
+    last_pos = fi.pos;
+    const std::set<int> now = instruments(fi.pattern);
+    std::vector<int> differ;
+    std::set_symmetric_difference(texture.begin(), texture.end(), now.begin(), now.end(), std::back_inserter(differ));
+    if (differ.size() >= 2) {
+      if (!texture.empty()) longest_ms = std::max(longest_ms, fi.time - since_ms), ++changes;
+      texture = now, since_ms = fi.time;
+    }
+  }
+  longest_ms = std::max(longest_ms, fi.total_time - since_ms);
+  xmp_end_player(x.ctx);
+  EXPECT_LE(longest_ms, 30000) << "one texture for " << longest_ms / 1000.0 << " s";
+  EXPECT_GE(changes, 4);
 }
 
 TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {

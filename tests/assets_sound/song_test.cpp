@@ -122,6 +122,25 @@ order p
   EXPECT_EQ(fx(3, 6), (F{0, 2})) << "the source's own effects stay";
 }
 
+// An echo with detune= puts the frequency adjust on its notes that carry no
+// effect of their own, and leaves the others' effects as they were.
+TEST(Song, AnEchoMayBeDetuned) {
+  const C669Module m = parse_song(R"(
+sample b bass
+track t b C-2 . . . D-2!b3 . . . E-2 . . . . . . .
+track e echo t 2 15 detune=2
+pattern p t e - - - - - -
+order p
+)");
+  const C669Pattern& p = m.patterns[0];
+  EXPECT_EQ(cell(p, 2, 1).note, cell(p, 0, 0).note);
+  EXPECT_EQ(cell(p, 2, 1).command, 3);
+  EXPECT_EQ(cell(p, 2, 1).param, 2);
+  EXPECT_EQ(cell(p, 6, 1).command, 1) << "the source's slide stays";
+  EXPECT_EQ(cell(p, 10, 1).command, 5) << "the next note ends the slide";
+  EXPECT_EQ(cell(p, 0, 0).command, -1) << "the source has none";
+}
+
 TEST(Song, NamesTheLineOfABadStatement) {
   const std::string head = "sample b bass\nfigure f 0 . . .\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -134,6 +153,8 @@ TEST(Song, NamesTheLineOfABadStatement) {
       {"track t b play A-1\n", "line 3: a root before any figure"},
       {"track t b play f A-1\ntrack t b play f A-1\n", "line 4: track defined twice"},
       {"track t echo none 1 1\n", "line 3: unknown track: none"},
+      {"track t b play f A-1\ntrack u echo t 1 1 detune=16\n", "line 4: echo delay, volume or detune out of range"},
+      {"track t b play f A-1\ntrack u echo t 1 1 tune=1\n", "line 4: echo needs a source"},
       {"track t b play f C-1\ntrack u transpose t 50\n", "line 4: transposed note beyond"},
       {"pattern p x - - - - - - -\n", "line 3: unknown track: x"},
       {"track t b play f C-2\npattern p t t\n", "line 4: pattern needs 8 tracks"},

@@ -57,4 +57,30 @@ double median_pitch_hz(const std::vector<int8_t>& speech, double rate_hz) {
   return pitches[pitches.size() / 2];
 }
 
+double band_level_db(const std::vector<int8_t>& speech, double rate_hz, double lo_hz, double hi_hz) {
+  constexpr size_t kFrame = 256;
+  constexpr double kPi = 3.14159265358979323846;
+  std::vector<double> window(kFrame);
+  double window_power = 0;
+  for (size_t i = 0; i < kFrame; ++i) {
+    window[i] = 0.5 - 0.5 * std::cos(2 * kPi * double(i) / kFrame);
+    window_power += window[i] * window[i];
+  }
+  const size_t lo = size_t(std::ceil(lo_hz * kFrame / rate_hz)), hi = size_t(hi_hz * kFrame / rate_hz);
+  double sum = 0;
+  size_t frames = 0;
+  for (size_t at = 0; at + kFrame <= speech.size(); at += kFrame / 2, ++frames)
+    for (size_t k = lo; k <= hi && k < kFrame / 2; ++k) {
+      double re = 0, im = 0;
+      for (size_t i = 0; i < kFrame; ++i) {
+        const double v = window[i] * speech[at + i] / 128.0, w = 2 * kPi * double(k * i) / kFrame;
+        re += v * std::cos(w);
+        im -= v * std::sin(w);
+      }
+      // One side of the spectrum, as the power of a sine: 2 |X|^2 / sum(w^2) / N.
+      sum += 2 * (re * re + im * im) / window_power / kFrame;
+    }
+  return frames ? 10 * std::log10(sum / double(frames) * 2 + 1e-12) : -120;
+}
+
 }  // namespace sound_test

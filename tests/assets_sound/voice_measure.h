@@ -1,5 +1,5 @@
-// Measures of a speech sample: where its words end and the median pitch of
-// its voiced stretches.
+// Measures of a speech sample: where its words end, the median pitch of its
+// voiced stretches and how loud a band of it is.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +14,9 @@ double words_end_s(const std::vector<int8_t>& speech, double rate_hz, int thresh
 // between 70 and 400 Hz, at least half the frame's energy), in Hz; 0 when
 // no frame is voiced.
 double median_pitch_hz(const std::vector<int8_t>& speech, double rate_hz);
+
+// The power of the band lo_hz..hi_hz over the whole sample, in dB of a
+// full-scale sine: 256-sample Hann-windowed frames, half overlapping.
+double band_level_db(const std::vector<int8_t>& speech, double rate_hz, double lo_hz, double hi_hz);
 
 }  // namespace sound_test

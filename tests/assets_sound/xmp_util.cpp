@@ -46,6 +46,7 @@ Render render(const std::vector<uint8_t>& module, int rate_hz, bool mono, bool k
   Xmp x;
   if (!x.load(module)) return r;
   xmp_start_player(x.ctx, rate_hz, mono ? XMP_FORMAT_MONO : 0);
+  xmp_set_player(x.ctx, XMP_PLAYER_MIX, kStereoSeparation);
   xmp_frame_info fi;
   double sum = 0;
   long n = 0;

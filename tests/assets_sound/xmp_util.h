@@ -29,8 +29,12 @@ struct Xmp {
   xmp_module* module();
 };
 
+// The stereo separation the music kit plays at (libxmp's own default is wider).
+inline constexpr int kStereoSeparation = 70;
+
 // The peak magnitude (of 32767) and the mean square (of 1) of one play through
-// the module, up to its loop, at `rate_hz`, mono or stereo, libxmp defaults.
+// the module, up to its loop, at `rate_hz`, mono or stereo, mixed as the kit
+// mixes (libxmp's defaults but the separation).
 struct Render {
   int peak = 0;
   double mean_square = 0;

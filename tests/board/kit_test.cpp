@@ -1197,7 +1197,7 @@ TEST(Command, NewWritesABoardOfItsOwnNameThatKeepsEveryRule) {
       {"THE RUST BELT BBS", "belt", "THE RUST BELT BBS", "in block letters on two lines", true},
       {"Caf\xC3\xA9 Noir", "cafe", "Caf\xC3\xA9 Noir", "in plain letters", true},
       {sixty, "long", sixty, "in plain letters", false},
-      {"", "rust-belt", "RUST BELT BBS", "in block letters", true},
+      {"", "rust-belt", "RUST BELT BBS", "in block letters on two lines", true},
   };
   const std::string tool = LOADER_BOARD_TOOL, sample = LOADER_SAMPLE_BOARD;
   for (const Case& c : cases) {
@@ -1237,6 +1237,10 @@ TEST(Command, NewWritesABoardOfItsOwnNameThatKeepsEveryRule) {
     for (int row = 3; row <= 10; ++row) logo += start[row];
     const bool plain = c.logo == "in plain letters";
     EXPECT_EQ(logo.find('\xDB') == std::string::npos, plain) << "full blocks in block letters only";
+    // One line of block letters stands over its reflection, on row 9 at least.
+    if (c.logo == "in block letters") {
+      EXPECT_NE(start[9].find_first_of("\xDC\xDF"), std::string::npos) << "no water under the letters";
+    }
     if (plain) {
       std::string spaced;
       for (char ch : cp) spaced += std::string(spaced.empty() ? "" : " ") + ch;

@@ -176,9 +176,10 @@ struct Row {
 void fifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
 
 // Mounts a small memory file system on the run folder holding the main module
-// and `room` bytes of free space, if the machine lets the test.
+// and `room` bytes of free space, if the machine lets the test (the module
+// takes about 210 KB of its 320 KB).
 void small_disk(RunSetup& s, size_t room) {
-  if (geteuid() != 0 || mount("tmpfs", s.dir.c_str(), "tmpfs", 0, "size=160k") != 0) {
+  if (geteuid() != 0 || mount("tmpfs", s.dir.c_str(), "tmpfs", 0, "size=320k") != 0) {
     s.skip = "cannot mount a small tmpfs here (needs root and mount rights)";
     return;
   }

@@ -30,7 +30,8 @@ export function browserPath(name) {
 // refuses it), Firefox over WebDriver BiDi. The profile goes with the
 // browser: at close(), when the launch fails, and when this process ends
 // without close() (a failed run, Ctrl+C), when puppeteer kills the browser.
-export async function launch(name = "chromium", firefoxPrefs = {}) {
+// firefoxPrefs and chromiumArgs are added to the browser's own.
+export async function launch(name = "chromium", firefoxPrefs = {}, chromiumArgs = []) {
   const profile = await mkdtemp(path.join(tmpdir(), `loader-web-${name}-`));
   let browser;
   try {
@@ -43,7 +44,7 @@ export async function launch(name = "chromium", firefoxPrefs = {}) {
         extraPrefsFirefox: firefoxPrefs, env });
     } else {
       const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", `--user-data-dir=${profile}`];
+        "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", `--user-data-dir=${profile}`, ...chromiumArgs];
       if (process.getuid?.() === 0) args.push("--no-sandbox");
       browser = await puppeteer.launch({ executablePath: browserPath(name), headless: true, args, pipe: true, env });
     }

@@ -39,16 +39,18 @@ std::string trimmed(const std::string& row) {
 // it that keeps every rule of the start screen; what the way is called.
 std::optional<std::pair<std::vector<uint8_t>, std::string>> start_with(const std::string& name) {
   const std::string cp = screen::cp437_from_utf8(name);
+  // Block letters over all their water, over less of it, over none.
   const struct {
     screens::Logo style;
-    bool reflection;
+    int water;
     const char* called;
-  } ways[] = {{screens::Logo::kBlockLetters, true, "in block letters"},
-              {screens::Logo::kBlockLetters, false, "in block letters"},
-              {screens::Logo::kTwoLines, false, "in block letters on two lines"},
-              {screens::Logo::kPlain, false, "in plain letters"}};
+  } ways[] = {{screens::Logo::kBlockLetters, screens::kWaterRows, "in block letters"},
+              {screens::Logo::kBlockLetters, 2, "in block letters"},
+              {screens::Logo::kBlockLetters, 0, "in block letters"},
+              {screens::Logo::kTwoLines, 0, "in block letters on two lines"},
+              {screens::Logo::kPlain, 0, "in plain letters"}};
   for (const auto& way : ways) {
-    const auto cells = screens::start_screen({cp, way.style, way.reflection});
+    const auto cells = screens::start_screen({cp, way.style, way.water});
     if (!cells) continue;
     std::vector<uint8_t> ans = screens::ans_of(*cells);
     Problems ignored;
