@@ -47,11 +47,13 @@ foreach(rel ${make_copied} make/kit-glue.js make/kit.wasm make/brotli-glue.js ma
   list(APPEND site_files ${site}/${rel}.gz ${site}/${rel}.br)
 endforeach()
 
-# The list, of whatever the site holds once the rest is in it.
+# The list, of whatever the site holds once the rest is in it: the screen
+# editor's font file (editor.cmake) and espeak-ng's module and data
+# (espeak-ng.cmake) among them, which their own targets write.
 add_custom_command(
   OUTPUT ${site}/make/site-files.txt
   COMMAND ${CMAKE_COMMAND} -DSITE=${site} -P ${CMAKE_CURRENT_LIST_DIR}/site-list.cmake
-  DEPENDS ${site_files} kit intro ${CMAKE_CURRENT_LIST_DIR}/site-list.cmake
+  DEPENDS ${site_files} kit intro editor_font_file voice_site ${CMAKE_CURRENT_LIST_DIR}/site-list.cmake
   COMMENT "Listing the site's files for the make page"
   VERBATIM)
 list(APPEND site_files ${site}/make/site-files.txt)

@@ -12,6 +12,8 @@
 import { loadKit } from "./kit.js";
 import { readZip, writeZip } from "./zip.js";
 import { loadWork, saveWork } from "./store.js";
+import { mountEditor } from "./editor.js";
+import { mountVoice } from "./voice.js";
 
 const $ = (id) => document.getElementById(id);
 const kFacePictures = ["face.png", "eyes-half.png", "eyes-closed.png", "mouth-half.png", "mouth-open.png"];
@@ -367,7 +369,6 @@ function showPages() {
 // ---- the screens ----------------------------------------------------------
 
 const editors = {}; // start, end: the mounted editors
-let mountEditor = null;
 
 function blankCells(depth) {
   const bytes = new Uint8Array(depth * 160);
@@ -758,7 +759,6 @@ function wireCrop() {
 
 // ---- the voice ------------------------------------------------------------
 
-let mountVoice = null;
 function showVoice() {
   const wav = state.files.get("speech.wav"), txt = state.files.get("speech.txt");
   let line = "No voice yet: give one below.";
@@ -1196,10 +1196,6 @@ async function main() {
   } catch (err) {
     note(`make/site-files.txt could not be loaded (${err.message}): copy the site's folder to the server again, whole.`);
   }
-  // The editor and the voice panel where the site has them, else plain stand-ins.
-  const has = (p) => siteFiles.includes(p);
-  ({ mountEditor } = has("make/editor.js") ? await import("./editor.js") : await import("./placeholders.js"));
-  ({ mountVoice } = has("make/voice.js") ? await import("./voice.js") : await import("./placeholders.js"));
   try {
     kit = await loadKit();
   } catch (err) {
@@ -1262,5 +1258,5 @@ async function main() {
   keepForOffline();
 }
 
-window.loaderMake = { state, idle, offlineReady: false, kit: null, get lastCheck() { return lastCheck; } };
+window.loaderMake = { state, idle, editors, offlineReady: false, kit: null, get lastCheck() { return lastCheck; } };
 main();
