@@ -117,15 +117,16 @@ async function runChecks() {
   }
 }
 
-// Resolves once nothing is waiting: no check, face or save (for the tests).
+// Resolves once nothing is waiting: no screen to write, check, face or save (for the tests).
 async function idle() {
   for (;;) {
     const before = generation;
-    while (pending.size || checkTimer || checking || faceBusy || saveTimer) {
+    const busy = () => pending.size || checkTimer || checking || faceBusy || saveTimer || screenWrites.size;
+    while (busy()) {
       await (pending.size ? Promise.all(pending) : checking ?? faceBusy ?? new Promise((ok) => setTimeout(ok, 50)));
     }
     await saving;
-    if (before === generation && !pending.size && !checkTimer && !checking && !faceBusy && !saveTimer) return;
+    if (before === generation && !busy()) return;
   }
 }
 
@@ -390,9 +391,24 @@ function screenCells(name, depth) {
   return r.error ? blankCells(depth) : r.cells;
 }
 
+// A screen's cells go into its file a moment after the editor's last change
+// (while the sysop types on), or at once when the board is about to be read
+// whole (Run it, a download, the page left).
+const screenWrites = new Map(); // start, end: {timer, write}
+function flushScreens() {
+  for (const w of [...screenWrites.values()]) {
+    clearTimeout(w.timer);
+    w.write();
+  }
+}
+// Another board: what the editors had of the last one is not written.
+function dropScreenWrites() {
+  for (const w of screenWrites.values()) clearTimeout(w.timer);
+  screenWrites.clear();
+}
+
 function mountScreens() {
   for (const [key, name, depth, element] of [["start", "start.ans", 25, "start-editor"], ["end", "end.ans", 50, "end-editor"]]) {
-    let timer = null;
     editors[key] = mountEditor($(element), {
       depth,
       cells: screenCells(name, depth),
@@ -400,13 +416,15 @@ function mountScreens() {
       sizeOf: (cells) => kit.sizeOf(cells, depth),
       problems: (cells) => kit.screenProblems(cells, depth),
       onChange(cells) {
-        clearTimeout(timer);
-        timer = setTimeout(() => {
+        clearTimeout(screenWrites.get(key)?.timer);
+        const write = () => {
+          screenWrites.delete(key);
           const r = kit.cellsAns(cells);
           if (r.error) return note(`${name}: ${r.error}`);
           state.files.set(name, r.bytes);
           changed(`screen-${key}`);
-        }, 200);
+        };
+        screenWrites.set(key, { timer: setTimeout(write, 200), write });
       },
     });
   }
@@ -781,6 +799,7 @@ function mountVoicePanel() {
     },
     measure(wav) {
       const m = kit.voice(wav);
+      if (m.error) return { ok: false, problems: [m.error], spanSeconds: 0 };
       return { ok: m.ok, problems: m.problems.map((p) => p.text), spanSeconds: m.samples / m.rate,
         limitSeconds: m.limitSamples / m.rate, sample: m.sample, rate: m.rate };
     },
@@ -950,6 +969,7 @@ function wireDrops() {
 // ---- starting a board -------------------------------------------------------
 
 function setBoard(files, dir, said) {
+  dropScreenWrites();
   state.files = files;
   state.dir = dir;
   state.photo = null;
@@ -1027,6 +1047,7 @@ async function runDocument(made) {
 }
 
 async function runIt() {
+  flushScreens();
   status("Making the program file…");
   const r = await kit.make(new Map(state.files), state.dir);
   if (!r.good) {
@@ -1065,6 +1086,7 @@ function download(name, bytes) {
 }
 
 async function getBoard() {
+  flushScreens();
   const names = [...state.files.keys()].sort();
   download(`${state.dir}.zip`, await writeZip(names.map((n) => [`${state.dir}/${n}`, state.files.get(n)])));
 }
@@ -1099,6 +1121,7 @@ async function fetchSite() {
 }
 
 async function getSite() {
+  flushScreens();
   let site;
   try {
     site = await fetchSite();
@@ -1120,6 +1143,7 @@ async function getSite() {
 }
 
 async function getRun() {
+  flushScreens();
   const r = await kit.make(new Map(state.files), state.dir);
   if (!r.good) {
     status("The board has problems: see what the kit says.");
@@ -1218,6 +1242,7 @@ async function main() {
   $("get-site").addEventListener("click", getSite);
   $("get-run").addEventListener("click", getRun);
   window.addEventListener("pagehide", () => {
+    flushScreens();
     if (saveTimer) {
       clearTimeout(saveTimer);
       saveTimer = null;
