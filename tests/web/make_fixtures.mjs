@@ -33,10 +33,10 @@ export function facePhoto() {
   return PNG.sync.write(png);
 }
 
-// A WAV of spoken-like sound: a voiced buzz in syllables, 2.5 s at 22050 Hz,
-// 16-bit mono, with silence at both ends (the kit trims it).
-export function voiceWav(seconds = 2.5) {
-  const rate = 22050, n = Math.round(rate * (seconds + 0.6));
+// A WAV of spoken-like sound: a voiced buzz in syllables, 2.5 s at 22050 Hz
+// (or `rate`), 16-bit mono, with silence at both ends (the kit trims it).
+export function voiceWav(seconds = 2.5, rate = 22050) {
+  const n = Math.round(rate * (seconds + 0.6));
   const data = Buffer.alloc(n * 2);
   for (let i = 0; i < n; i++) {
     const t = i / rate - 0.3;

@@ -112,9 +112,11 @@ function capture(frame) {
   }).then((c) => ({ ...c, rgb: Buffer.from(c.rgb, "base64") }));
 }
 
-// The recorder's shot of a program file at a capture's retrace.
-async function recorderShot(program, capture, file) {
-  await run(recorder, ["--program", program, "--keys", "F10@60", "--max-seconds", "20", "--shot", `${retraceSeconds(capture.retraces)}:${file}`])
+// The recorder's shot of a program file at a capture's retrace, the keys
+// pressed as given (by default none before the shot).
+async function recorderShot(program, capture, file, keys = "F10@60") {
+  const at = retraceSeconds(capture.retraces);
+  await run(recorder, ["--program", program, "--keys", keys, "--max-seconds", String(Math.max(20, Math.ceil(Number(at)) + 2)), "--shot", `${at}:${file}`])
     .catch((e) => assert.equal(e.code, 124, `the recorder failed: ${e.stderr}`));
   return PNG.sync.read(readFileSync(file));
 }
@@ -188,6 +190,60 @@ export function makeTests(browserName) {
     const handle = await page.$("#run-frame iframe");
     return handle.contentFrame();
   }
+  // The screen editor of a panel ("start" or "end"): its cells, and where on
+  // the page a cell (col, row from 0) is, or its upper (half 0) or lower
+  // (half 1) half, with the screen scrolled into view.
+  const kDepth = { start: 25, end: 50 };
+  const editorCells = (page, which) => page.evaluate((w) => [...window.loaderMake.editors[w].cells().bytes], which);
+  async function cellPoint(page, which) {
+    const r = await page.$eval(`#${which}-editor .ed-screen`, (c) => {
+      c.scrollIntoView({ block: "center" });
+      const b = c.getBoundingClientRect();
+      return { x: b.left, y: b.top, w: b.width, h: b.height };
+    });
+    const depth = kDepth[which];
+    return ([col, row, half]) => ({ x: r.x + ((col + 0.5) * r.w) / 80,
+      y: r.y + ((half === undefined ? row + 0.5 : row + (half ? 0.75 : 0.25)) * r.h) / depth });
+  }
+  // A stroke of the mouse over cells [col, row, half?] of a screen.
+  async function stroke(page, which, cellList, button = "left") {
+    const at = await cellPoint(page, which);
+    const points = cellList.map(at);
+    await page.mouse.move(points[0].x, points[0].y);
+    await page.mouse.down({ button });
+    for (const p of points.slice(1)) await page.mouse.move(p.x, p.y, { steps: 4 });
+    await page.mouse.up({ button });
+  }
+  const editorClick = (page, which, selector) => page.click(`#${which}-editor ${selector}`);
+  async function chord(page, keys) {
+    for (const k of keys.slice(0, -1)) await page.keyboard.down(k);
+    await page.keyboard.press(keys.at(-1));
+    for (const k of keys.slice(0, -1).reverse()) await page.keyboard.up(k);
+  }
+  // What the board's file of a screen holds, read by the page's kit, as cells.
+  const fileCells = (page, which) => page.evaluate((name, depth) => {
+    const r = window.loaderMake.kit.ansCells(window.loaderMake.state.files.get(name), depth);
+    return r.error ? r.error : [...r.cells.bytes];
+  }, `${which}.ans`, kDepth[which]);
+  const cellOf = (b, col, row) => [b[row * 160 + col * 2], b[row * 160 + col * 2 + 1]];
+
+  // Words typed in the voice panel and spoken (by a click or a tap): the
+  // board's speech.wav is espeak-ng's, as the panel shapes it (8 bits).
+  async function spoken(page, words, how = "click") {
+    await page.evaluate(() => { window.voiceBefore = window.loaderMake.state.files.get("speech.wav"); });
+    if (how === "tap") await page.tap('#voice [data-voice="words"]');
+    else await page.click('#voice [data-voice="words"]');
+    await page.keyboard.type(words);
+    if (how === "tap") await page.tap('#voice [data-voice="speak"]');
+    else await page.click('#voice [data-voice="speak"]');
+    await page.waitForFunction(() => window.loaderMake.state.files.get("speech.wav") !== window.voiceBefore, { timeout: 60000, polling: 50 });
+    await idle(page);
+    assert.match(await page.$eval('#voice [data-voice="status"]', (e) => e.textContent), /^Spoken by espeak-ng /);
+    const wav = await page.evaluate(() => [...window.loaderMake.state.files.get("speech.wav").subarray(0, 44)]);
+    assert.equal(wav[34], 8, "an 8-bit WAV");
+    assert.match(await page.$eval("#voice-now", (e) => e.textContent), /^speech\.wav: [0-9.]+ s of words/);
+  }
+
   const frameEvent = (frame, event, timeout) => frame.waitForFunction((e) => window.loaderPage.events.some((x) => x.event.startsWith(e)),
     { timeout, polling: 50 }, event);
 
@@ -201,7 +257,14 @@ export function makeTests(browserName) {
       await rm(work, { recursive: true, force: true });
       mkdirSync(downloads, { recursive: true });
       site = await serve(siteDir);
-      browser = await launch(browserName, { "media.cubeb.force_mock_context": true });
+      // The browser's fake microphone: chromium's plays a file of a voice,
+      // Firefox's a tone of its own.
+      const capture = path.join(work, "microphone.wav");
+      writeFileSync(capture, voiceWav(2.5, 48000));
+      browser = await launch(browserName, { "media.cubeb.force_mock_context": true, "media.navigator.streams.fake": true,
+        "media.navigator.permission.disabled": true, "media.autoplay.default": 0 },
+      ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream", `--use-file-for-fake-audio-capture=${capture}`,
+        "--autoplay-policy=no-user-gesture-required"]);
       savingContext = await browser.browser.createBrowserContext({ downloadBehavior: { policy: "allow", downloadPath: downloads } });
     });
     afterEach(async () => {
@@ -217,11 +280,12 @@ export function makeTests(browserName) {
       }
     });
 
-    test("a board made by script from an empty one runs in the page, and what it downloads is what the native kit makes: the same program file, the same site, which runs", async (t) => {
+    test("a board made by script from an empty one (its screens drawn with the mouse, its voice recorded) runs in the page, and what it downloads is what the native kit makes: the same program file, the same site, which runs", async (t) => {
       const url = site.url + "make.html";
       const opening = Date.now();
       const { page, errors } = await openMake(url);
       const kitReady = Date.now() - opening;
+      const readyWith = new Set(page.loaded);
       await page.click("#start-empty");
       await idle(page);
       assert.deepEqual(await lines(page), [
@@ -244,16 +308,25 @@ export function makeTests(browserName) {
         "pages.txt:1:2: lower case; the font has capitals only: write 'RUSTBELT'"], "the page's problems at its rows, at once");
       for (const [i, input] of inputs.entries()) await typeOver(page, input, kRows[i]);
 
-      // The face from a photo, then a voice and a module, dropped.
+      // The face from a photo and a module, dropped; the voice recorded.
       const dropped = Date.now();
       await drop(page, [{ name: "portrait.png", type: "image/png", bytes: facePhoto() }]);
       await idle(page);
       const photoTook = Date.now() - dropped;
       const faceNotes = await page.$eval('#face-panel .problems', (e) => e.textContent);
       assert.match(faceNotes, /face\.png: made eyes-half\.png and eyes-closed\.png from it, with the eyes found at/, "the kit found the eyes");
-      await drop(page, [{ name: "tune.mod", bytes: tuneMod() }, { name: "hello.wav", type: "audio/wav", bytes: voiceWav() }]);
+      await drop(page, [{ name: "tune.mod", bytes: tuneMod() }]);
       await idle(page);
       assert.match(await page.$eval("#music-now", (e) => e.textContent), /^music\.mod: .*"TEST TUNE"/, "the module, as the player takes it");
+      await page.click('#voice [data-voice="record"]');
+      await page.waitForFunction(() => document.querySelector('#voice [data-voice="record"]').dataset.recording === "true", { timeout: 10000, polling: 50 });
+      await sleep(2000);
+      await page.click('#voice [data-voice="record"]');
+      await page.waitForFunction(() => window.loaderMake.state.files.has("speech.wav"), { timeout: 10000, polling: 50 });
+      await idle(page);
+      assert.match(await page.$eval("#voice-now", (e) => e.textContent), /^speech\.wav: [0-9.]+ s of words \(lead-in included\) of the [0-9.]+ s that fit$/,
+        "the recording, as the kit takes it");
+      assert.deepEqual(await page.$$eval('#voice [data-voice="problems"] li', (l) => l.map((i) => i.textContent)), [], "nothing wrong with it");
 
       // The mouth's box dragged two rows down and a column right: board.toml takes it.
       await page.$eval("#face-frame", (e) => e.scrollIntoView({ block: "center" }));
@@ -271,6 +344,85 @@ export function makeTests(browserName) {
       const good = await lines(page);
       assert.equal(good.at(-1), 'loader-board: rustbelt is a good board: "RUSTBELT BBS loader", 22 pages, its own face (pictures made), voice from speech.wav, music from music.mod');
       assert.ok(good.some((l) => l.startsWith("rustbelt/face.png: made mouth-half.png and mouth-open.png from it, with the mouth board.toml gives at")), good.join("\n"));
+
+      // The start screen drawn with the mouse and typed: half blocks along
+      // row 3 (yellow upper halves, blue lower ones under part of them with the
+      // right button), a box of full blocks, words, and the box copied and
+      // pasted beside it.
+      await editorClick(page, "start", '[data-fg="14"]');
+      await editorClick(page, "start", "[data-tool=blocks]");
+      await stroke(page, "start", [[10, 2, 0], [30, 2, 0]]);
+      await editorClick(page, "start", '[data-bg="1"]');
+      await stroke(page, "start", [[10, 2, 1], [20, 2, 1]], "right");
+      await editorClick(page, "start", '[data-fg="12"]');
+      await editorClick(page, "start", '[data-slot="3"]');
+      await page.select("#start-editor .ed-tools select", "char");
+      await editorClick(page, "start", "[data-tool=rect]");
+      await stroke(page, "start", [[4, 5], [24, 9]]);
+      await editorClick(page, "start", "[data-tool=type]");
+      await stroke(page, "start", [[30, 11]]);
+      await page.keyboard.type("CALL NOW");
+      await editorClick(page, "start", "[data-tool=select]");
+      await stroke(page, "start", [[4, 5], [24, 9]]);
+      await chord(page, ["Control", "KeyC"]);
+      await editorClick(page, "start", "[data-tool=type]");
+      await stroke(page, "start", [[50, 4]]);
+      await chord(page, ["Control", "KeyV"]);
+      await idle(page);
+      let b = await editorCells(page, "start");
+      for (let c = 10; c <= 30; c++) assert.deepEqual(cellOf(b, c, 2), c <= 20 ? [0xdf, 0x1e] : [0xdf, 0x0e], `start: half blocks at column ${c + 1}`);
+      for (const [c, r] of [[4, 5], [24, 5], [4, 9], [24, 9], [14, 9], [50, 4], [70, 8]]) assert.deepEqual(cellOf(b, c, r), [219, 0x1c], `start: the box at ${c + 1},${r + 1}`);
+      assert.deepEqual(cellOf(b, 14, 7), [0x20, 0x07], "start: the box's inside");
+      assert.equal(String.fromCharCode(...[...Array(8)].map((_, k) => cellOf(b, 30 + k, 11)[0])), "CALL NOW", "start: the words typed");
+      assert.deepEqual(await fileCells(page, "start"), b, "start.ans holds the screen as drawn");
+      // Something on a row the form needs blank: the kit's words for it at
+      // once, under the screen and among the kit's lines; undone, gone.
+      await editorClick(page, "start", "[data-tool=char]");
+      await stroke(page, "start", [[5, 15]]);
+      await idle(page);
+      const blankRow = await page.$$eval("#start-editor .ed-problems li", (l) => l.map((i) => i.textContent));
+      assert.equal(blankRow.length, 1, `one problem under the screen: ${blankRow}`);
+      const kitSays = (await lines(page)).filter((l) => l.startsWith("rustbelt/start.ans:"));
+      assert.equal(kitSays.length, 1, kitSays.join("\n"));
+      assert.equal(kitSays[0], `rustbelt/start.ans: row 16, column 6: ${blankRow[0]}`, "the kit's line, and its words under the screen");
+      await chord(page, ["Control", "KeyZ"]);
+      await idle(page);
+      assert.deepEqual(await page.$$eval("#start-editor .ed-problems li", (l) => l.map((i) => i.textContent)), [], "undone: no problem");
+      assert.deepEqual(await editorCells(page, "start"), b, "undone: the screen as it was");
+      const figures = await page.$eval("#start-editor .ed-figures", (e) => e.textContent);
+      const size = await page.evaluate((list) => window.loaderMake.kit.sizeOf({ depth: 25, bytes: Uint8Array.from(list) }, 25), b);
+      assert.equal(figures, `Crunched: ${size.bytes} of 800 bytes · rows: ${size.rows} of ${size.rowsLimit}`, "the kit's figures under the screen");
+
+      // The end screen: a line of half blocks across row 2, a box of shades,
+      // words, and the words moved as a block to row 31.
+      await editorClick(page, "end", '[data-fg="10"]');
+      await editorClick(page, "end", "[data-tool=blocks]");
+      await stroke(page, "end", [[0, 1, 0], [79, 1, 0]]);
+      await editorClick(page, "end", '[data-fg="11"]');
+      await editorClick(page, "end", '[data-slot="1"]');
+      await page.select("#end-editor .ed-tools select", "char");
+      await editorClick(page, "end", "[data-tool=rect]");
+      await stroke(page, "end", [[2, 4], [40, 20]]);
+      await editorClick(page, "end", "[data-tool=type]");
+      await stroke(page, "end", [[5, 10]]);
+      await page.keyboard.type("THANKS FOR CALLING");
+      await editorClick(page, "end", "[data-tool=select]");
+      await stroke(page, "end", [[5, 10], [22, 10]]);
+      await stroke(page, "end", [[6, 10], [6, 30]]);
+      await idle(page);
+      b = await editorCells(page, "end");
+      for (let c = 0; c < 80; c++) assert.deepEqual(cellOf(b, c, 1), [0xdf, 0x0a], `end: the half blocks at column ${c + 1}`);
+      for (const [c, r] of [[2, 4], [40, 4], [2, 20], [40, 20]]) assert.deepEqual(cellOf(b, c, r), [177, 0x0b], `end: the box at ${c + 1},${r + 1}`);
+      const row = (r) => String.fromCharCode(...[...Array(18)].map((_, k) => cellOf(b, 5 + k, r)[0]));
+      assert.equal(row(30), "THANKS FOR CALLING", "end: the words moved");
+      assert.equal(row(10), " ".repeat(18), "end: where they were");
+      assert.deepEqual(await fileCells(page, "end"), b, "end.ans holds the screen as drawn");
+      assert.equal((await lines(page)).at(-1), good.at(-1), "still a good board");
+
+      // A last stroke on the start screen, and Run it at once: the run has it.
+      await editorClick(page, "start", '[data-fg="9"]');
+      await editorClick(page, "start", "[data-tool=blocks]");
+      await stroke(page, "start", [[0, 0, 0], [79, 0, 0]]);
 
       // Run it: the board's start screen, then the show with its music.
       const clicked = Date.now();
@@ -292,6 +444,7 @@ export function makeTests(browserName) {
       const sent = (names) => [...names].filter((n) => n && existsSync(path.join(siteDir, n))).reduce((sum, n) =>
         sum + statSync(path.join(siteDir, existsSync(path.join(siteDir, `${n}.br`)) ? `${n}.br` : n)).size, 0);
       const madeWith = sent(page.loaded);
+      const voice = [...page.loaded].filter((n) => /^make\/espeak-ng\.(js|wasm|data)$/.test(n));
 
       // The three downloads.
       const boardZip = await download(page, "#get-board");
@@ -340,15 +493,22 @@ export function makeTests(browserName) {
       const sampleShot = await recorderShot(builtProgram, start, path.join(work, "sample-start.png"));
       assert.ok(differingCells(start, sampleShot, 9, 16).length > 0, "and not the sample's");
 
-      // The downloaded site, served, runs the board.
+      // The downloaded site, served, runs the board to its end screen, the
+      // one drawn here: the recorder's of the program file at that moment.
       const own = await serve(path.join(out, "rustbelt-web"));
+      const keys = "F10@1,ESC@9+3";
       try {
         const intro = await savingContext.newPage();
         opened.add(intro);
-        await intro.goto(own.url + "index.html#keys=F10@1", { waitUntil: "load" });
+        await intro.goto(own.url + `index.html#keys=${keys}`, { waitUntil: "load" });
         assert.equal(await intro.title(), "RUSTBELT BBS loader");
         await intro.waitForFunction(() => window.loaderPage?.events.some((e) => e.event.startsWith("irqmask 0x7A")), { timeout: 30000, polling: 50 });
+        await intro.waitForFunction(() => window.loaderPage.events.some((e) => e.event.startsWith("mode 259")), { timeout: 30000, polling: 50 });
+        await sleep(500);
+        const end = await capture(intro);
         assert.deepEqual(await intro.evaluate(() => window.loaderPage.notes), [], "every file of the site came");
+        const endShot = await recorderShot(path.join(out, "rustbelt-web/loader"), end, path.join(work, "end.png"), keys);
+        assert.deepEqual(differingCells(end, endShot, 9, 8), [], "the site shows the end screen drawn here, as the recorder does");
       } finally {
         await own.close();
       }
@@ -356,8 +516,12 @@ export function makeTests(browserName) {
       t.diagnostic(`the kit ready ${kitReady} ms after opening make.html; a photo made the face and checked in ${photoTook} ms; ` +
         `Run it to the board's start screen ${runTook} ms; the board's show running ${(running / 1000).toFixed(1)} s after opening, ` +
         "typing by script included");
-      t.diagnostic(`transfer with brotli: ${Math.round(madeWith / 1024)} KiB to make and run the board (the make page, the kit, the intro, the copies for offline use), ` +
-        `${Math.round(sent(page.loaded) / 1024)} KiB with the downloads (their site's files and brotli's encoder)`);
+      const kib = (bytes) => Math.round(bytes / 1024);
+      assert.equal(voice.length, 3, `espeak-ng's module and data kept for offline use: ${voice}`);
+      t.diagnostic(`transfer with brotli: ${kib(sent(readyWith))} KiB until the page is ready (make.html, its scripts, the editor's font, the kit), ` +
+        `${kib(sent(new Set([...readyWith, ...voice])))} KiB with the voice (espeak-ng, loaded once words are typed); ` +
+        `${kib(madeWith)} KiB to make and run the board (the intro, the sample and the copies for offline use too), ` +
+        `${kib(sent(page.loaded))} KiB with the downloads (their site's files and brotli's encoder)`);
     });
 
     // A table of broken boards, each opened in the page as a .zip: the kit's
@@ -464,10 +628,11 @@ export function makeTests(browserName) {
       assert.deepEqual(errors, []);
     });
 
-    test("on a phone (390x844, touch only) a board is made from the sample, its pages typed and a photo given, and it runs", { skip: chromiumOnly }, async () => {
+    test("on a phone (390x844, touch only) a board is made from the sample, its pages typed, a photo given and its words spoken, and it runs", { skip: chromiumOnly }, async (t) => {
       const viewport = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
       const context = await browser.browser.createBrowserContext();
       try {
+        const opening = Date.now();
         const { page, errors } = await openMake(site.url + "make.html", { viewport, context });
         await page.tap("#start-sample");
         await idle(page);
@@ -492,6 +657,8 @@ export function makeTests(browserName) {
         await page.touchscreen.touchEnd();
         await idle(page);
         assert.match(await boardFile(page, "board.toml"), /^eyes = \[\[\d+, \d+, \d+, \d+\], \[\d+, \d+, \d+, \d+\]\]$/m, "board.toml has the eyes' boxes");
+        // The words typed and spoken by espeak-ng: the board's voice.
+        await spoken(page, "Call Rustbelt now!", "tap");
         assert.equal((await lines(page)).at(-1),
           'loader-board: nightfall is a good board: "NIGHTFALL BBS loader", 22 pages, its own face (pictures made), voice from speech.wav, music from music.669');
         const wide = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
@@ -502,6 +669,7 @@ export function makeTests(browserName) {
         await f10.tap();
         await frameEvent(frame, "irqmask 0x7A", 20000);
         assert.deepEqual(errors, []);
+        t.diagnostic(`the board's show running ${((Date.now() - opening) / 1000).toFixed(1)} s after opening make.html, taps and typing by script included`);
       } finally {
         await context.close();
       }
@@ -525,6 +693,12 @@ export function makeTests(browserName) {
         await offline.click("#start-sample");
         await idle(offline);
         assert.match((await lines(offline)).at(-1), /^loader-board: nightfall is a good board/, "the kit and the sample, from the copies");
+        // The screen editor's font and espeak-ng, from the copies too.
+        await offline.$eval("#start-editor .ed-screen", (c) => c.scrollIntoView());
+        assert.deepEqual(await offline.$$eval(".ed-notes li", (l) => l.map((i) => i.textContent)), [], "the editors said nothing");
+        assert.ok(await offline.$eval("#start-editor .ed-screen", (c) => c.getContext("2d").getImageData(0, 0, c.width, c.height).data.some((v, i) => i % 4 !== 3 && v > 0)),
+          "the start screen drawn in the editor's font");
+        await spoken(offline, "Call now!");
         await offline.click("#run");
         const frame = await runFrame(offline);
         await frame.focus("#screen");
