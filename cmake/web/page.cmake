@@ -8,7 +8,9 @@
 # writes (loader-board page). For the sample it runs the native build's kit
 # into OUT. Its programs are WebAssembly, so the programs the build runs (the
 # font generator, the kit) come from a native build of this tree. libxmp is
-# built from Debian's source package.
+# built from Debian's source package. The site holds the make page too
+# (make.html, make/), with the board kit compiled for it (kit.wasm), over
+# zlib, libpng and brotli built from Debian's source packages.
 set(LOADER_NATIVE_BUILD "" CACHE PATH "a native build of this tree, whose host tools the page's build runs")
 set(LOADER_WEB_SITE ${LOADER_NATIVE_BUILD}/web-site CACHE PATH
     "where the site goes (the native build's kit makes boards' pages from it, by default)")
@@ -26,6 +28,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LOADER_NATIVE_B
 set(LOADER_DIST_DIR ${LOADER_WEB_SITE})
 
 include(${CMAKE_CURRENT_LIST_DIR}/libxmp.cmake)
+# What the board kit links, for the make page's own kit (tools/board/web).
+include(${CMAKE_CURRENT_LIST_DIR}/kit-deps.cmake)
 # The voice of the page that makes a board.
 include(${CMAKE_CURRENT_LIST_DIR}/espeak-ng.cmake)
 

@@ -4,7 +4,8 @@
 # (web/index.html, whose title and file sizes the kit fills for each board),
 # its script, style and service worker, and gzip and brotli copies of each
 # file a browser fetches. Then the sample's page in LOADER_WEB_OUT, written by
-# the native build's board kit from the site, as for any board.
+# the native build's board kit from the site, as for any board. The site
+# holds the make page too (make-page.cmake).
 set(page ${CMAKE_SOURCE_DIR}/web)
 set(site ${LOADER_DIST_DIR})
 set(site_files)
@@ -39,6 +40,8 @@ foreach(f page.js page.css sw.js intro.js intro.wasm)
     VERBATIM)
   list(APPEND site_files ${site}/${f}.gz ${site}/${f}.br)
 endforeach()
+# The make page, and the list of the site's files.
+include(${CMAKE_CURRENT_LIST_DIR}/make-page.cmake)
 add_custom_target(site ALL DEPENDS ${site_files})
 add_dependencies(site intro)
 include(${CMAKE_CURRENT_LIST_DIR}/editor.cmake)

@@ -145,13 +145,18 @@ TEST(BoardPage, TheSitesFilesAreCopiedAndTheBoardsOwnMadeBesideThem) {
   const fs::path site = work.path / "site", out = work.path / "page";
   write_site(site, true);
   write_file((site / "extra.txt").string(), bytes("a file of the site's"));
+  // The site's folders (the make page's), whole: a file in one is the site's
+  // whatever its name.
+  fs::create_directories(site / "make" / "sample");
+  write_file((site / "make" / "app.js").string(), bytes("the make page's script"));
+  write_file((site / "make" / "sample" / "index.html").string(), bytes("a file of the site's, by a board's name"));
   const auto r = kit({"page", LOADER_SAMPLE_BOARD, out.string(), "--site", site.string()});
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("Its page is in " + out.string()), std::string::npos) << r.out;
 
   const std::vector<std::string> site_files = {"page.js", "page.css", "sw.js", "intro.js", "intro.wasm"};
   const std::vector<std::string> compressed = {"index.html", "loader", "apocalyp.669", "manifest.webmanifest"};
-  std::set<std::string> expected = {"extra.txt", "favicon.png", "icon-192.png", "icon-512.png", "embedded.js"};
+  std::set<std::string> expected = {"extra.txt", "make", "favicon.png", "icon-192.png", "icon-512.png", "embedded.js"};
   for (const auto& list : {site_files, compressed})
     for (const std::string& name : list) expected.insert({name, name + ".gz", name + ".br"});
   EXPECT_EQ(names_in(out), expected);
@@ -159,6 +164,8 @@ TEST(BoardPage, TheSitesFilesAreCopiedAndTheBoardsOwnMadeBesideThem) {
     for (const char* copy : {"", ".gz", ".br"})
       EXPECT_EQ(read_file((out / name).string() + copy), read_file((site / name).string() + copy)) << name << copy;
   EXPECT_EQ(read_file((out / "extra.txt").string()), bytes("a file of the site's"));
+  EXPECT_EQ(read_file((out / "make" / "app.js").string()), bytes("the make page's script"));
+  EXPECT_EQ(read_file((out / "make" / "sample" / "index.html").string()), bytes("a file of the site's, by a board's name"));
 
   // The program file: the built one's board data block and tail, no program proper.
   const auto loader = read_file((out / "loader").string()), built = read_file(LOADER_PROGRAM_FILE);

@@ -840,6 +840,11 @@ export function pageTests(browserName) {
       assert.match(await page.$eval("#hints", (e) => e.textContent), /Alt\+Enter/);
       await page.click("#full-screen");
       await waitFor(page, () => document.fullscreenElement?.id === "stage", null, 5000, "full screen");
+      // The page lays the picture out again once the browser says it is in full screen.
+      await waitFor(page, () => {
+        const r = document.getElementById("screen").getBoundingClientRect();
+        return Math.abs(r.width - innerWidth) < 2 || Math.abs(r.height - innerHeight) < 2;
+      }, null, 5000, "the picture laid out for full screen");
       const box = await page.evaluate(() => {
         const r = document.getElementById("screen").getBoundingClientRect();
         return { w: r.width, h: r.height, vw: innerWidth, vh: innerHeight };
@@ -873,7 +878,8 @@ export function pageTests(browserName) {
       const bare = await mkdtemp(path.join(work, "bare-"));
       try {
         for (const name of await readdir(siteDir))
-          if (name !== "embedded.js" && !/\.(br|gz)$/.test(name)) await copyFile(path.join(siteDir, name), path.join(bare, name));
+          if (name !== "embedded.js" && !/\.(br|gz)$/.test(name) && statSync(path.join(siteDir, name)).isFile())
+            await copyFile(path.join(siteDir, name), path.join(bare, name));
         const cases = [
           { what: "with embedded.js", url: pathToFileURL(path.join(siteDir, "index.html")).href, runs: true },
           { what: "without embedded.js", url: pathToFileURL(path.join(bare, "index.html")).href, runs: false },

@@ -218,10 +218,13 @@ std::optional<PageFiles> page_files(const PageFiles& data, const std::string& ti
       return std::nullopt;
     }
   PageFiles out;
+  // The site's files in its folders too (make.html's make/), by their paths in it.
   std::vector<fs::path> entries;
-  for (const auto& entry : fs::directory_iterator(site, ec)) entries.push_back(entry.path());
+  for (auto it = fs::recursive_directory_iterator(site, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    entries.push_back(it->path());
   for (const fs::path& path : entries) {
-    const std::string name = path.filename().string();
+    const std::string name = path.lexically_relative(site).generic_string();
     if (is_boards(name) || !fs::is_regular_file(path, ec)) continue;
     std::string why;
     auto bytes = screen::read_file(path.string(), &why, int64_t{256} << 20);
@@ -286,6 +289,7 @@ bool write_page(const std::string& out, const PageFiles& files, std::string* err
     const std::string path = (fs::path(out) / name).string();
     std::string why;
     if (auto have = screen::read_file(path, &why, INT64_MAX); have && *have == bytes) continue;
+    fs::create_directories(fs::path(path).parent_path(), ec);
     if (!host::write_whole_file(path, bytes, error)) return failed();
   }
   for (const auto& [name, bytes] : files) {
