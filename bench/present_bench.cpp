@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "platform/sdl/presenter.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // recorder's shots do this at every retrace.
 #include <benchmark/benchmark.h>
 
-#include "platform/display.h"
+#include "platform/screen/display.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/program_image.h"
+#include "platform/pc/program_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input, then a tail: only the bytes before the tail are the fuzzer's.

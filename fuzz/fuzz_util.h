@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace fuzz {
 

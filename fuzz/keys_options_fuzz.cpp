@@ -3,7 +3,7 @@
 // reads again.
 #include <string>
 
-#include "platform/key_script.h"
+#include "platform/input/key_script.h"
 #include "tools/record/record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 
 #include "fuzz/fuzz_util.h"
 #include "music/kit.h"
-#include "platform/audio.h"
+#include "platform/pc/audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Rig rig;

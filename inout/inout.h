@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pc.h"
-#include "platform/pstring.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pstring.h"
 
 namespace inout {
 

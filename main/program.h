@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/program_image.h"
+#include "platform/pc/program_image.h"
 
 namespace loader {
 

@@ -3,8 +3,8 @@
 #include "main/runs.h"
 
 #include "music/kit.h"
-#include "platform/pc.h"
-#include "platform/pstring.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pstring.h"
 
 namespace loader {
 

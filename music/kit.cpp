@@ -18,8 +18,8 @@
 #include <thread>
 #endif
 
-#include "platform/audio.h"
-#include "platform/pc.h"
+#include "platform/pc/audio.h"
+#include "platform/pc/pc.h"
 
 namespace music {
 

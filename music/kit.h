@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pstring.h"
+#include "platform/pc/pstring.h"
 
 namespace music {
 

@@ -18,9 +18,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/key_script.h"
-#include "platform/pc.h"
-#include "platform/retrace.h"
+#include "platform/input/key_script.h"
+#include "platform/pc/pc.h"
+#include "platform/screen/retrace.h"
 
 namespace pc {
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace pc {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/pstring.h"
+#include "platform/pc/pstring.h"
 
 namespace show {
 

@@ -1,7 +1,7 @@
 // The talking face. Frame numbers outside 1..3 draw nothing and take no time.
 #include "show/face.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "show/data.h"
 #include "show/fnt2.h"
 #include "show/vga.h"

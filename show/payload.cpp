@@ -5,7 +5,7 @@
 // file stays empty, instead of seeking to before the start of the file.
 #include "show/payload.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "show/vga.h"
 
 namespace show {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "show/data.h"
 #include "show/fnt2.h"
 #include "show/payload.h"

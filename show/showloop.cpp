@@ -3,7 +3,7 @@
 #include "show/showloop.h"
 
 #include "ansi/ansi.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "show/face.h"
 #include "show/payload.h"
 #include "show/scroller.h"

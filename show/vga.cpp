@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "show/data.h"
 
 namespace show {

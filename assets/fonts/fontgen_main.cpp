@@ -52,7 +52,7 @@ std::string font_source(const std::string& psf, const std::string& psf9, std::sp
   s += "//\n";
   s += "// One byte a glyph row, bit 7 the leftmost pixel; each line is one code\n";
   s += "// page 437 character and the Unicode character it was looked up by.\n";
-  s += "#include \"platform/character_rom.h\"\n\n";
+  s += "#include \"platform/pc/character_rom.h\"\n\n";
   s += "namespace pc {\n\n";
   append_table(&s, "cp437_8x16", f16, 16);
   s += "\n";

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "host/whole_file.h"
-#include "platform/display.h"
+#include "platform/screen/display.h"
 
 namespace visual {
 namespace {

@@ -25,7 +25,7 @@
 #include "assets/visual/png_io.h"
 #include "assets/visual/visual_set.h"
 #include "host/png_file.h"
-#include "platform/display.h"
+#include "platform/screen/display.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // editor_font OUT: the font file of the make page's screen editor
 // (web/make/editor.js): the sixteen text colours and the two glyph tables the
-// program's display draws text with (platform/display.cpp), taken from the
+// program's display draws text with (platform/screen/display.cpp), taken from the
 // program's own tables so the editor shows each cell as the program does.
 // Built for the page and run under node at build time; OUT appears whole or
 // not at all.
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/character_rom.h"
-#include "platform/display.h"
-#include "platform/pc.h"
+#include "platform/pc/character_rom.h"
+#include "platform/screen/display.h"
+#include "platform/pc/pc.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

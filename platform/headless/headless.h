@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/key_script.h"
-#include "platform/pc.h"
+#include "platform/input/key_script.h"
+#include "platform/pc/pc.h"
 #include "platform/program_clock.h"
 
 namespace pc {

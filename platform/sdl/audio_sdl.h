@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "platform/audio.h"
+#include "platform/pc/audio.h"
 
 namespace pc {
 

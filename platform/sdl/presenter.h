@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "platform/sdl/cpu_target.h"
 #include "platform/sdl/x_canvas.h"
 

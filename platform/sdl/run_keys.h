@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/key_script.h"
+#include "platform/input/key_script.h"
 
 namespace pc {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/png_file.h"
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "platform/sdl/saved_files.h"
 
 namespace pc {

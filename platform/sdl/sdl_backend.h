@@ -35,11 +35,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/frame_ring.h"
-#include "platform/key_script.h"
-#include "platform/pc.h"
+#include "platform/sdl/frame_ring.h"
+#include "platform/input/key_script.h"
+#include "platform/pc/pc.h"
 #include "platform/program_clock.h"
-#include "platform/retrace.h"
+#include "platform/screen/retrace.h"
 
 namespace pc {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/run.h"
+#include "platform/pc/run.h"
 
 namespace pc {
 

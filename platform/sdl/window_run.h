@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace pc {

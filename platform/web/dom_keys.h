@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/host_keys.h"
+#include "platform/input/host_keys.h"
 
 namespace pc {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/key_script.h"
-#include "platform/run.h"
+#include "platform/input/key_script.h"
+#include "platform/pc/run.h"
 #include "platform/web/page_backend.h"
 #include "platform/web/page_host.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <span>
 
-#include "platform/program_image.h"
+#include "platform/pc/program_image.h"
 
 namespace pc {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/frame_hash.h"
+#include "platform/screen/frame_hash.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/page_host.h"
 

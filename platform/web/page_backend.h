@@ -19,14 +19,14 @@
 #include <optional>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/display.h"
-#include "platform/frame_hash.h"
-#include "platform/key_script.h"
-#include "platform/host_keys.h"
-#include "platform/pc.h"
+#include "platform/pc/audio.h"
+#include "platform/screen/display.h"
+#include "platform/screen/frame_hash.h"
+#include "platform/input/key_script.h"
+#include "platform/input/host_keys.h"
+#include "platform/pc/pc.h"
 #include "platform/program_clock.h"
-#include "platform/retrace.h"
+#include "platform/screen/retrace.h"
 #include "platform/web/page_clock.h"
 
 namespace pc {

@@ -7,7 +7,7 @@
 
 #include "assets/textscreen/screen_codec.h"
 #include "host/whole_file.h"
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "tests/ansi/fixtures.h"
 #include "tests/support/command.h"
 #include "tests/support/png_read.h"

@@ -7,8 +7,8 @@
 
 #include "assets/screens/design.h"
 #include "assets/textscreen/screen_codec.h"
-#include "platform/display.h"
-#include "platform/pc.h"
+#include "platform/screen/display.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

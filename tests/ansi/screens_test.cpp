@@ -8,7 +8,7 @@
 
 #include "ansi/ansi.h"
 #include "platform/headless/headless.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tools/screen/decode.h"
 
 namespace {

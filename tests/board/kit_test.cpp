@@ -21,7 +21,7 @@
 #include "assets/visual/visual_set.h"
 #include "host/png_file.h"
 #include "host/whole_file.h"
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "tests/board/test_board.h"
 #include "tests/support/command.h"
 #include "tests/support/png_read.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/program_image.h"
+#include "platform/pc/program_image.h"
 #include "tests/support/command.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_dir.h"

@@ -2,8 +2,8 @@
 // in mode 13h, characters into the cells in text modes, scrolling at the end.
 #include <gtest/gtest.h>
 
-#include "platform/character_rom.h"
-#include "platform/pc.h"
+#include "platform/pc/character_rom.h"
+#include "platform/pc/pc.h"
 #include "tests/support/run_dir.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <random>
 
-#include "platform/character_rom.h"
+#include "platform/pc/character_rom.h"
 #include "host/png_file.h"
 #include "host/whole_file.h"
-#include "platform/display.h"
-#include "platform/pc.h"
+#include "platform/screen/display.h"
+#include "platform/pc/pc.h"
 #include "tests/support/png_read.h"
 
 namespace {

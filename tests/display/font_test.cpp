@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "platform/character_rom.h"
+#include "platform/pc/character_rom.h"
 #include "assets/fonts/cp437_unicode.h"
 #include "assets/fonts/gzip_file.h"
 #include "assets/fonts/psf.h"

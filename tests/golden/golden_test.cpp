@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/golden/golden_file.h"
 #include "tests/support/command.h"
 #include "tests/support/run_dir.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "inout/inout.h"
-#include "platform/run.h"
+#include "platform/pc/run.h"
 #include "tests/inout/rig.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "inout/inout.h"
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 
 namespace inout_test {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/pc.h"
-#include "platform/pstring.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pstring.h"
 
 namespace pc {
 // Short strings print as their text in test messages.

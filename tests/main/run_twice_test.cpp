@@ -8,7 +8,7 @@
 #include <string>
 
 #include "music/kit.h"
-#include "platform/audio.h"
+#include "platform/pc/audio.h"
 #include "tests/support/run_dir.h"
 #include "tools/record/record.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "music/kit.h"
-#include "platform/audio.h"
+#include "platform/pc/audio.h"
 #include "tests/support/run_dir.h"
 
 namespace music_test {

@@ -1,7 +1,7 @@
 // The recorder's sound: each span of virtual time gets exactly its frames,
 // rendered from the sound output, and the file takes the output's format.
 #include "main/runs.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/music/music_rig.h"
 #include "tools/record/wav.h"
 

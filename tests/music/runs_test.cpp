@@ -2,7 +2,7 @@
 // line, the play events, the loop switch and what the sound output gets.
 #include "main/runs.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/music/music_rig.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/frame_hash.h"
+#include "platform/screen/frame_hash.h"
 
 namespace {
 

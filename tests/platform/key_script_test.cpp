@@ -8,7 +8,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/key_script.h"
+#include "platform/input/key_script.h"
 #include "tests/support/run_dir.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // latch, and interrupt line 1 masked at port 0x21.
 #include <gtest/gtest.h>
 
-#include "platform/host_keys.h"
-#include "platform/keys.h"
+#include "platform/input/host_keys.h"
+#include "platform/input/keys.h"
 #include "tests/support/run_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/run.h"
+#include "platform/pc/run.h"
 #include "tests/support/run_dir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/program_image.h"
+#include "platform/pc/program_image.h"
 #include "tests/support/run_dir.h"
 
 namespace {

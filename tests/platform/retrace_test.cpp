@@ -5,9 +5,9 @@
 
 #include <ostream>
 
-#include "platform/frame_ring.h"
+#include "platform/sdl/frame_ring.h"
 #include "platform/headless/headless.h"
-#include "platform/retrace.h"
+#include "platform/screen/retrace.h"
 
 namespace {
 

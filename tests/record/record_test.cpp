@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "tests/support/command.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_dir.h"

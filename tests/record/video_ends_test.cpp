@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/record/recorder.h"
 #include "tests/record/video_probe.h"
 #include "tests/support/run_dir.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/record/recorder.h"
 #include "tests/record/video_probe.h"
 #include "tests/support/png_read.h"

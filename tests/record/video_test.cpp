@@ -7,7 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "tests/record/video_probe.h"
 #include "tests/support/run_dir.h"
 #include "tools/record/video/layout.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "show/data.h"
 #include "show/vga.h"
 #include "tests/support/run_dir.h"

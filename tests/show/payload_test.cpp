@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "platform/run.h"
+#include "platform/pc/run.h"
 #include "show/payload.h"
 #include "show/vga.h"
 #include "tests/support/run_dir.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "show/data.h"
 #include "show/payload.h"
 #include "show/scroller.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "main/program.h"
-#include "platform/program_image.h"
+#include "platform/pc/program_image.h"
 
 namespace {
 class BoardData : public testing::Environment {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace testing_support {
 

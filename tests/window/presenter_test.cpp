@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "platform/sdl/presenter.h"
 #include "tests/support/command.h"
 

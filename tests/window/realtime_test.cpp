@@ -21,13 +21,13 @@
 #include <thread>
 
 #include "main/program.h"
-#include "platform/key_script.h"
-#include "platform/run.h"
+#include "platform/input/key_script.h"
+#include "platform/pc/run.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/window_run.h"
 #include "tests/support/frame_hashes.h"
 #include "tests/support/run_dir.h"
-#include "platform/frame_hash.h"
+#include "platform/screen/frame_hash.h"
 
 namespace {
 

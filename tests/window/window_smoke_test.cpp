@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "host/png_file.h"
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "tests/support/command.h"
 #include "tests/support/frame_hashes.h"
 #include "tests/support/run_dir.h"

@@ -1,6 +1,6 @@
 #include "tools/board/icons.h"
 
-#include "platform/display.h"
+#include "platform/screen/display.h"
 
 namespace board {
 

@@ -2,8 +2,8 @@
 #include "tools/board/program_file.h"
 
 #include "assets/textscreen/screen_codec.h"
-#include "platform/program_image.h"
-#include "platform/pstring.h"
+#include "platform/pc/program_image.h"
+#include "platform/pc/pstring.h"
 #include "tools/board/screens.h"
 
 namespace board {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/textscreen/screen_codec.h"
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "tools/board/problems.h"
 
 namespace board {

@@ -1,5 +1,5 @@
 // The recorder's --frame-hashes output: a line "RETRACE HASH" for every
-// retrace whose display differs from the one before (platform/frame_hash.h),
+// retrace whose display differs from the one before (platform/screen/frame_hash.h),
 // so runs of still frames take one line; the last line is the display the run
 // left, at the first retrace after its end (what a monitor goes on showing:
 // text written last, say). Written as the run goes, a block at a time, so
@@ -9,8 +9,8 @@
 #include <string>
 
 #include "host/whole_file.h"
-#include "platform/frame_hash.h"
-#include "platform/retrace.h"
+#include "platform/screen/frame_hash.h"
+#include "platform/screen/retrace.h"
 
 namespace loader {
 

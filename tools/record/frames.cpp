@@ -11,7 +11,7 @@
 
 #include "host/png_file.h"
 #include "host/whole_file.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tools/record/options_check.h"
 
 namespace loader {

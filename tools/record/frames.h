@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/retrace.h"
+#include "platform/screen/display.h"
+#include "platform/screen/retrace.h"
 
 namespace loader {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/key_script.h"
+#include "platform/input/key_script.h"
 #include "tools/record/record.h"
 #include "tools/record/signals.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "platform/key_script.h"
-#include "platform/pc.h"
+#include "platform/input/key_script.h"
+#include "platform/pc/pc.h"
 
 namespace loader {
 

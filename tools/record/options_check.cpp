@@ -13,7 +13,7 @@
 #include "host/intro_files.h"
 #include "host/self.h"
 #include "host/whole_file.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tools/record/messages.h"
 
 namespace loader {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_script.h"
+#include "platform/input/key_script.h"
 #include "tools/record/record.h"
 #include "tools/record/scenes.h"
 #include "tools/record/video/video_file.h"

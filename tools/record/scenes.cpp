@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace loader {
 

@@ -5,7 +5,7 @@
 
 #include "host/png_file.h"
 #include "host/whole_file.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tools/record/messages.h"
 #include "tools/record/signals.h"
 

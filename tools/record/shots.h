@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/retrace.h"
+#include "platform/screen/retrace.h"
 #include "tools/record/record.h"
 
 namespace loader {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace loader {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "platform/audio.h"
+#include "platform/pc/audio.h"
 
 namespace loader {
 

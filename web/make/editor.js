@@ -1,6 +1,6 @@
 // The make page's text-screen editor: start.ans (80x25) and end.ans
 // (80x50) drawn in the VGA font and the 16 colours the program shows, cell by
-// cell as its display draws them (platform/display.cpp: nine-dot cells, the
+// cell as its display draws them (platform/screen/display.cpp: nine-dot cells, the
 // line-drawing characters carried into the ninth dot, blinking foregrounds),
 // with the tools of the period's text-mode editors: character sets on F1-F10
 // (Alt+digit picks one of ten) and a picker of all 256 glyphs, half blocks

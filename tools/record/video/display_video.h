@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/retrace.h"
+#include "platform/screen/retrace.h"
 #include "tools/record/video/pace.h"
 #include "tools/record/video/video_file.h"
 

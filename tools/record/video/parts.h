@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/screen/display.h"
 #include "tools/record/video/codecs.h"
 
 namespace loader::video {

@@ -1,7 +1,7 @@
 // The timer and the clock of the day: millisecond delays, the time of day,
 // and the run time's random generator, which Randomize seeds from the clock.
-#include "platform/pc.h"
-#include "platform/pc_parts.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pc_parts.h"
 
 namespace pc {
 

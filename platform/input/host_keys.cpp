@@ -1,5 +1,5 @@
 // Host keys to PC keys: the US PC keyboard and the standard BIOS translation.
-#include "platform/host_keys.h"
+#include "platform/input/host_keys.h"
 
 namespace pc {
 

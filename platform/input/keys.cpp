@@ -1,5 +1,5 @@
 // Scan codes and BIOS words of the US PC keyboard.
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 
 #include <cstring>
 

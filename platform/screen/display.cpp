@@ -1,11 +1,11 @@
-#include "platform/display.h"
+#include "platform/screen/display.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "platform/character_rom.h"
+#include "platform/pc/character_rom.h"
 
 namespace pc {
 namespace {

@@ -1,7 +1,7 @@
 // DOS files (interrupt 0x21): the program's own path, names resolved in the
 // current directory, handles for reading and writing, and the rule that only
 // a plain file is emptied or deleted.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The run time's heap, which holds the program's one block, and program end:
 // Halt and the exit chain.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace pc {
 

@@ -1,5 +1,5 @@
 // The runner: the one place that catches the program's end.
-#include "platform/run.h"
+#include "platform/pc/run.h"
 
 #include <unistd.h>
 

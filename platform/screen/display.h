@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/image.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace pc {
 

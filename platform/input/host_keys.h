@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 
 namespace pc {
 

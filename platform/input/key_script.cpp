@@ -1,6 +1,6 @@
 // Reading and writing key scripts: key names from the keyboard's table,
 // times in seconds.
-#include "platform/key_script.h"
+#include "platform/input/key_script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "host/utf8.h"
-#include "platform/keys.h"
+#include "platform/input/keys.h"
 
 namespace pc {
 

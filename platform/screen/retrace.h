@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/pc.h"
+#include "platform/screen/display.h"
+#include "platform/pc/pc.h"
 
 namespace pc {
 

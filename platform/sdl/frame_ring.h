@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/retrace.h"
+#include "platform/screen/retrace.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
 // The program file's data block: written by the board kit, read by the
 // stand-in before the program runs.
-#include "platform/program_image.h"
+#include "platform/pc/program_image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The video BIOS's standard colours: the DAC entries a mode set loads (the
 // sixteen text colours, and in mode 13h the 256-entry default palette).
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/retrace.h"
+#include "platform/screen/display.h"
+#include "platform/screen/retrace.h"
 
 namespace pc {
 

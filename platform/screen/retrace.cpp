@@ -1,5 +1,5 @@
 // The retrace sampler.
-#include "platform/retrace.h"
+#include "platform/screen/retrace.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The keyboard BIOS: its interrupt handler, which takes each key from the
 // controller into the port-0x60 latch and the key queue, and the key read
 // and key-waiting services (interrupt 0x16).
-#include "platform/pc.h"
-#include "platform/pc_parts.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pc_parts.h"
 
 namespace pc {
 

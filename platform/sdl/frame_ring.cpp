@@ -1,5 +1,5 @@
 // The window's frame ring.
-#include "platform/frame_ring.h"
+#include "platform/sdl/frame_ring.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/frame_hash.h"
+#include "platform/screen/frame_hash.h"
 
 #include <xxhash.h>
 

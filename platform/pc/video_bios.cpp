@@ -1,12 +1,12 @@
 // The video BIOS (interrupt 0x10): mode set, cursor shape and placement,
 // clear screen, and the teletype that writes the run time's console lines.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/character_rom.h"
-#include "platform/pc_parts.h"
+#include "platform/pc/character_rom.h"
+#include "platform/pc/pc_parts.h"
 
 namespace pc {
 

@@ -1,8 +1,8 @@
 // The I/O ports the DAC's two inline in pc.h leave: the VGA's input status
 // register (0x3DA, bit 3 the vertical retrace), the first interrupt
 // controller's mask (0x21) and the keyboard controller's data (0x60).
-#include "platform/pc.h"
-#include "platform/pc_parts.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pc_parts.h"
 
 namespace pc {
 

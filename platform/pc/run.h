@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace pc {
 

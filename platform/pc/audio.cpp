@@ -1,12 +1,12 @@
 // The sound output's stream: one at a time, pulled by the host device or a
 // recorder. The mutex keeps the render routine from being swapped while a
 // pull runs on the device's thread.
-#include "platform/audio.h"
+#include "platform/pc/audio.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace pc {
 

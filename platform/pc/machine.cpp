@@ -1,6 +1,6 @@
 // The machine the program's calls act on: which one is bound (its memory
 // windows are read through it, inline in pc.h), and the recording's event line.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace pc {
 
