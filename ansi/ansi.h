@@ -40,9 +40,9 @@ enum class UncrunchStatus {
 
 struct UncrunchResult {
   UncrunchStatus status = UncrunchStatus::kOk;
-  size_t end_offset = 0;  // output position at the end, in bytes from dest
-  size_t code_offset = 0; // on failure: offset in the block of the failing code
-  uint8_t attribute = 0;  // attribute at the end
+  size_t end_offset = 0;   // output position at the end, in bytes from dest
+  size_t code_offset = 0;  // on failure: offset in the block of the failing code
+  uint8_t attribute = 0;   // attribute at the end
 };
 
 // The decoder UNCRUNCH runs, for blocks from outside: it says why it stopped

@@ -84,12 +84,20 @@ std::vector<uint8_t> eight_s3m() {
   constexpr int kChannels = 8, kPatterns = 8, kRows = 64;
   std::vector<uint8_t> out;
   auto u8 = [&](int v) { out.push_back(static_cast<uint8_t>(v)); };
-  auto u16 = [&](int v) { u8(v & 0xFF); u8(v >> 8 & 0xFF); };
-  auto u32 = [&](uint32_t v) { u16(static_cast<int>(v & 0xFFFF)); u16(static_cast<int>(v >> 16)); };
+  auto u16 = [&](int v) {
+    u8(v & 0xFF);
+    u8(v >> 8 & 0xFF);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(static_cast<int>(v & 0xFFFF));
+    u16(static_cast<int>(v >> 16));
+  };
   auto text = [&](const std::string& t, size_t n) {
     for (size_t i = 0; i < n; ++i) u8(i < t.size() ? t[i] : 0);
   };
-  auto pad = [&] { while (out.size() % 16 != 0) u8(0); };
+  auto pad = [&] {
+    while (out.size() % 16 != 0) u8(0);
+  };
   auto put16 = [&](size_t at, size_t v) {
     out[at] = static_cast<uint8_t>(v & 0xFF);
     out[at + 1] = static_cast<uint8_t>(v >> 8 & 0xFF);
@@ -101,21 +109,21 @@ std::vector<uint8_t> eight_s3m() {
   u8(0x1A);
   u8(16);  // a module
   u16(0);
-  u16(kPatterns);                              // orders
-  u16(static_cast<int>(samples.size()));       // instruments
-  u16(kPatterns);                              // patterns
-  u16(0);                                      // flags
-  u16(0x1320);                                 // made by: Scream Tracker 3.20
-  u16(2);                                      // unsigned samples
+  u16(kPatterns);                         // orders
+  u16(static_cast<int>(samples.size()));  // instruments
+  u16(kPatterns);                         // patterns
+  u16(0);                                 // flags
+  u16(0x1320);                            // made by: Scream Tracker 3.20
+  u16(2);                                 // unsigned samples
   text("SCRM", 4);
-  u8(64);   // global volume
-  u8(6);    // speed
-  u8(125);  // tempo
-  u8(0xB0); // master volume, stereo
-  u8(16);   // click removal
-  u8(0);    // no default pannings
+  u8(64);    // global volume
+  u8(6);     // speed
+  u8(125);   // tempo
+  u8(0xB0);  // master volume, stereo
+  u8(16);    // click removal
+  u8(0);     // no default pannings
   text("", 8);
-  u16(0);   // no special data
+  u16(0);  // no special data
   for (int c = 0; c < 32; ++c) u8(c < kChannels ? (c % 2 == 0 ? c / 2 : 8 + c / 2) : 255);
   for (int p = 0; p < kPatterns; ++p) u8(p);
   const size_t instrument_pointers = out.size();
@@ -131,13 +139,14 @@ std::vector<uint8_t> eight_s3m() {
     u8(1);  // a sample
     text(kRecipes[i], 12);
     memseg_at.push_back(out.size());
-    u8(0); u16(0);  // where its data lies, filled in below
+    u8(0);
+    u16(0);  // where its data lies, filled in below
     u32(static_cast<uint32_t>(smp.data.size()));
     u32(smp.loops ? smp.loop_start : 0);
     u32(smp.loops ? smp.loop_end : 0);
     u8(48);  // volume
     u8(0);
-    u8(0);   // not packed
+    u8(0);  // not packed
     u8(smp.loops ? 1 : 0);
     u32(8363);
     text("", 12);
@@ -199,8 +208,8 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   return write(folder + "/busy.669", sound::write_669(busy_669())) &&
-                 write(folder + "/four.mod", sound::write_mod(four_mod())) && write(folder + "/eight.s3m", eight_s3m()) &&
-                 write(folder + "/two.xm", two_xm())
+                 write(folder + "/four.mod", sound::write_mod(four_mod())) &&
+                 write(folder + "/eight.s3m", eight_s3m()) && write(folder + "/two.xm", two_xm())
              ? 0
              : 1;
 }

@@ -39,8 +39,8 @@ void run(benchmark::State& state, const std::vector<uint8_t>& w) {
     board::Problems p;
     benchmark::DoNotOptimize(board::speech_from_wav(w, "speech.wav", &p));
   }
-  state.counters["MiB/s"] = benchmark::Counter(static_cast<double>(w.size()) * state.iterations() / (1 << 20),
-                                               benchmark::Counter::kIsRate);
+  state.counters["MiB/s"] =
+      benchmark::Counter(static_cast<double>(w.size()) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
 }
 
 void BM_VoiceFromA44kHzRecording(benchmark::State& state) { run(state, wav(44100, 3.0, 1.0)); }

@@ -35,8 +35,7 @@ long wake_until(double rate_hz, int64_t start_ns, int64_t end_ns) {
     const int64_t deadline = start_ns + static_cast<int64_t>(k * (kNsPerSecond / rate_hz));
     if (deadline > end_ns) return wakes;
     const timespec t{static_cast<time_t>(deadline / kNsPerSecond), static_cast<long>(deadline % kNsPerSecond)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {}
     ++wakes;
   }
 }

@@ -31,8 +31,7 @@ int64_t now_ns() {
 
 void sleep_until(int64_t deadline) {
   const timespec t{static_cast<time_t>(deadline / kNsPerSecond), static_cast<long>(deadline % kNsPerSecond)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {}
 }
 
 void fill(SDL_Surface* s, const SDL_Rect& r, uint32_t colour) { SDL_FillRect(s, &r, colour); }

@@ -107,9 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (board::speech_from_wav(in, "speech.wav", &problems).size() > static_cast<size_t>(board::kSpeechSamples))
         __builtin_trap();
       break;
-    case 5:
-      face(in);
-      break;
+    case 5: face(in); break;
   }
   check_messages(problems);
   return 0;

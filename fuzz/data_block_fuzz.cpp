@@ -23,8 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The program's tables, of the sizes the program gives them.
   static uint8_t pal[768], texte[484], font[27201], frame[11201], start[800], end[2901], name[60];
   size_t name_length = 0;
-  const pc::DataSlot slots[] = {{"pal", pal},         {"texte", texte}, {"font", font},
-                                {"frame", frame},     {"start", start}, {"end", end},
+  const pc::DataSlot slots[] = {{"pal", pal},
+                                {"texte", texte},
+                                {"font", font},
+                                {"frame", frame},
+                                {"start", start},
+                                {"end", end},
                                 {"name", name, &name_length}};
   if (pc::fill_slots(*tables, slots, &why) && name_length > sizeof name) __builtin_trap();
   return 0;

@@ -26,8 +26,8 @@ std::string module_folder_of(const std::string& program_file) {
   const fs::path folder = fs::path(program_file).parent_path();
   std::error_code ec;
   if (fs::is_regular_file(folder / "apocalyp.669", ec)) return folder.string();
-  const fs::path data =
-      (folder.parent_path() / LOADER_INSTALLED_DATA_FROM_LIBEXEC / folder.filename() / "apocalyp.669").lexically_normal();
+  const fs::path data = (folder.parent_path() / LOADER_INSTALLED_DATA_FROM_LIBEXEC / folder.filename() / "apocalyp.669")
+                            .lexically_normal();
   return fs::is_regular_file(data, ec) ? data.parent_path().string() : "";
 }
 

@@ -59,7 +59,8 @@ bool write_indexed(png_structp png, png_infop info, const IndexedImage& img, std
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
   const size_t colours = img.palette.size() / 3;
-  for (size_t c = 0; c < colours; ++c) palette[c] = {img.palette[c * 3], img.palette[c * 3 + 1], img.palette[c * 3 + 2]};
+  for (size_t c = 0; c < colours; ++c)
+    palette[c] = {img.palette[c * 3], img.palette[c * 3 + 1], img.palette[c * 3 + 2]};
   png_set_PLTE(png, info, palette, static_cast<int>(colours));
   // Deflate's fastest level and no row filters: an index picture of large
   // flat areas and doubled pixels gains little from either.

@@ -220,8 +220,8 @@ bool OutputFile::rewrite(uint64_t offset, std::span<const uint8_t> data, std::st
   }
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t w = ::pwrite(fd_, data.data() + done, data.size() - done,
-                               static_cast<off_t>(rewrite_base_ + offset + done));
+    const ssize_t w =
+        ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(rewrite_base_ + offset + done));
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return fail(errno, error);
     done += static_cast<size_t>(w);

@@ -54,7 +54,7 @@ class OutputFile {
 
  private:
   bool fail(int err, std::string* error);
-  void note_kind();  // pipe_ from what fd_ is
+  void note_kind();                        // pipe_ from what fd_ is
   bool wait_for_room(std::string* error);  // false once stopping with no room
 
   std::string name_;    // as the user wrote it, for messages

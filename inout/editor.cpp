@@ -260,18 +260,14 @@ bool edi_champs(uint8_t b1, uint8_t f1, uint8_t b2, uint8_t f2) {
     aff_champs(b1, f1);
     un_cham& fld = uc[static_cast<size_t>(curch)];
     switch (fld.typ) {
-      case kFieldNumber:
-        sta = edit_number(fld, b2, f2);
-        break;
+      case kFieldNumber: sta = edit_number(fld, b2, f2); break;
       case kFieldYesNo:
         fld.multi[1] = "Y";
         fld.multi[2] = "N";
         fld.nbmulti = multimax;
         sta = edit_multi(fld, b2, f2, 1);
         break;
-      case kFieldChoice:
-        sta = edit_multi(fld, b2, f2, fld.lon);
-        break;
+      case kFieldChoice: sta = edit_multi(fld, b2, f2, fld.lon); break;
       default:  // text; an unknown kind edits like text but takes no typing
         sta = getstspec(fld.x, fld.y, b2, f2, fld.lon, fld.champ, fld.typ);
         break;

@@ -19,9 +19,9 @@ constexpr uint8_t xGREEN = 2;
 constexpr uint8_t xCYAN = 3;
 constexpr uint8_t xRED = 4;
 constexpr uint8_t xMAGENTA = 5;
-constexpr uint8_t xYELLOW = 6;   // brown
-constexpr uint8_t xWHITE = 7;    // light grey
-constexpr uint8_t xhBLACK = 8;   // dark grey
+constexpr uint8_t xYELLOW = 6;  // brown
+constexpr uint8_t xWHITE = 7;   // light grey
+constexpr uint8_t xhBLACK = 8;  // dark grey
 constexpr uint8_t xhBLUE = 9;
 constexpr uint8_t xhGREEN = 10;
 constexpr uint8_t xhCYAN = 11;
@@ -72,20 +72,20 @@ inline constexpr ScreenType Screen{};
 constexpr uint8_t kFieldText = 0, kFieldNumber = 1, kFieldYesNo = 2, kFieldChoice = 3;
 
 struct un_cham {
-  pc::pstr<20> champ;  // the value as text
-  int16_t lon = 0;     // width in cells
+  pc::pstr<20> champ;        // the value as text
+  int16_t lon = 0;           // width in cells
   uint8_t typ = kFieldText;  // one of the kinds above
   uint8_t x = 0, y = 0;
-  int32_t min = 0, max = 0;          // range of a number field
-  pc::pstr<1> aide;                  // help mark, never read by the editor
+  int32_t min = 0, max = 0;            // range of a number field
+  pc::pstr<1> aide;                    // help mark, never read by the editor
   std::array<pc::pstr<20>, 16> multi;  // choices 1..15; 0 unused
   uint8_t nbmulti = 0;
 };
 
 extern std::array<un_cham, ucnbmax + 1> uc;  // fields 1..ucnbmax; 0 unused
-extern int16_t nbuc;    // fields in use
-extern int16_t curch;   // the field being edited
-extern bool upcha;      // typed letters a..z become capitals
+extern int16_t nbuc;                         // fields in use
+extern int16_t curch;                        // the field being edited
+extern bool upcha;                           // typed letters a..z become capitals
 
 // Back to the unit's start-up state: an empty form, upcha false.
 void reset_unit();

@@ -146,9 +146,10 @@ int main(int argc, char** argv) {
       std::printf("%s %s\n", own_name().c_str(), LOADER_VERSION);
       return 0;
     } else if (a == "--help") {
-      std::printf("usage: %s [--from-menu]\nRuns the intro in a window. --from-menu: Ctrl+F5 screenshots go to the "
-                  "pictures folder instead of the current one.\n",
-                  own_name().c_str());
+      std::printf(
+          "usage: %s [--from-menu]\nRuns the intro in a window. --from-menu: Ctrl+F5 screenshots go to the "
+          "pictures folder instead of the current one.\n",
+          own_name().c_str());
       return 0;
     } else {
       return fail("unknown argument " + a + " (usage: " + own_name() + " [--from-menu])", 2);
@@ -158,7 +159,8 @@ int main(int argc, char** argv) {
   const std::string here = fs::current_path(ec).string();
   const std::string shots = from_menu || ec ? pictures_folder() : here;
   const host::IntroFiles files = host::find_intro_files(host::own_folder(), own_name());
-  if (!fs::is_regular_file(files.program_file, ec)) return fail("the program file " + files.program_file + " is missing");
+  if (!fs::is_regular_file(files.program_file, ec))
+    return fail("the program file " + files.program_file + " is missing");
   pc::RunFolder folder;
   std::string error;
   int lock = -1;

@@ -49,8 +49,10 @@ struct DeviceChoice {
 };
 // The texts are the form's own, compared exactly, blanks included.
 constexpr DeviceChoice kDevices[] = {
-    {"  Sound Blaster", "dma-sb-mono", false}, {"Sound Blaster Pro", "dma-sb-stereo", false},
-    {"      Adlib", "adlib", true},            {"     Speaker", "Speaker", false},
+    {"  Sound Blaster", "dma-sb-mono", false},
+    {"Sound Blaster Pro", "dma-sb-stereo", false},
+    {"      Adlib", "adlib", true},
+    {"     Speaker", "Speaker", false},
     {"  Covox (LPT1)", "DAC-mono", true},
 };
 

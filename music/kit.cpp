@@ -249,7 +249,7 @@ struct Player {
   std::mutex mu;
   xmp_context ctx = nullptr;  // the playing song's, or none
   int channels = 1;
-  int loops = 1;              // 0: on for ever
+  int loops = 1;  // 0: on for ever
   bool ended = false;
   std::unique_ptr<AheadMixer> ahead;  // mixing the song ahead, while it plays so
 };

@@ -23,9 +23,9 @@ constexpr int64_t kMaxModuleBytes = int64_t{64} << 20;
 // ---- output devices ---------------------------------------------------------
 
 struct TSoundDevice {
-  const char* id;      // looked up without regard to case
-  int channels;        // 1 or 2
-  uint16_t max_hz;     // highest rate it is driven at
+  const char* id;   // looked up without regard to case
+  int channels;     // 1 or 2
+  uint16_t max_hz;  // highest rate it is driven at
 };
 
 // The registered devices, the PC speaker first.
@@ -36,17 +36,17 @@ const TSoundDevice* LocateDevice(std::string_view id);
 
 // ---- globals ------------------------------------------------------------------
 
-extern bool Debug;                    // on-screen diagnostics; the program turns them off
-extern pc::pstr<20> DevID;            // output device id, "Speaker" until chosen
-extern const TSoundDevice* DevPtr;    // the device last found for DevID
-extern uint16_t ShellHz;              // mixing rate chosen at start-up
-extern uint16_t DesiredHz;            // mixing rate asked of the kit; SetVTFreq settles it
-extern uint16_t MaxOutputFreq;        // highest rate a run mixes at
-extern std::array<uint8_t, 16> UserVols;  // per-channel user volume, 0..VTVolume
-extern uint8_t VTVolume;              // master volume, 127
-extern bool ForceLoopMod;             // loop at the song's end whatever the module says
-extern uint16_t FirstPattern, RepStart, SongLen;         // play range; 0: the module's own
-extern uint16_t VT1stPattern, VTRepStart, VTSongLen;     // command-line play range, never set
+extern bool Debug;                                    // on-screen diagnostics; the program turns them off
+extern pc::pstr<20> DevID;                            // output device id, "Speaker" until chosen
+extern const TSoundDevice* DevPtr;                    // the device last found for DevID
+extern uint16_t ShellHz;                              // mixing rate chosen at start-up
+extern uint16_t DesiredHz;                            // mixing rate asked of the kit; SetVTFreq settles it
+extern uint16_t MaxOutputFreq;                        // highest rate a run mixes at
+extern std::array<uint8_t, 16> UserVols;              // per-channel user volume, 0..VTVolume
+extern uint8_t VTVolume;                              // master volume, 127
+extern bool ForceLoopMod;                             // loop at the song's end whatever the module says
+extern uint16_t FirstPattern, RepStart, SongLen;      // play range; 0: the module's own
+extern uint16_t VT1stPattern, VTRepStart, VTSongLen;  // command-line play range, never set
 // Mixer settings of the kit: output gain 0..3 (each step doubles) and the
 // stereo separation 0..100 (0 puts every channel in the middle).
 extern uint8_t MixGain;
@@ -72,12 +72,12 @@ void SetVTFreq();
 // ---- songs -------------------------------------------------------------------------
 
 enum TSongStatus : uint8_t {
-  msNotLoaded = 0,           // no format reader took the file
+  msNotLoaded = 0,  // no format reader took the file
   msOK = 1,
-  msFileTooShort = 2,        // loaded; the file ends before all its data
+  msFileTooShort = 2,  // loaded; the file ends before all its data
   msFileOpenError = 3,
   msOutOfMemory = 4,
-  msFileDamaged = 5,         // cannot be read as its format says
+  msFileDamaged = 5,  // cannot be read as its format says
   msFileFormatNotSupported = 6,
 };
 

@@ -24,8 +24,7 @@ class RunFolder {
   // files of source that the program reads from its current folder; false
   // with a reason. Removes first the folders NAME.XXXXXX there that
   // processes now gone left behind.
-  bool make_private(const std::string& source, const std::string& parent, const std::string& name,
-                    std::string* error);
+  bool make_private(const std::string& source, const std::string& parent, const std::string& name, std::string* error);
   // Removes a private folder now (also done at destruction).
   void remove();
 

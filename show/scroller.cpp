@@ -39,8 +39,7 @@ uint16_t start_offset(uint32_t p) {
       const uint32_t x = pc::random(160);
       return static_cast<uint16_t>(x + 320 * pc::random(100));
     }
-    case 1:
-      return static_cast<uint16_t>(pc::random(64000));
+    case 1: return static_cast<uint16_t>(pc::random(64000));
     case 2: {
       const uint32_t x = pc::random(160);
       return static_cast<uint16_t>(x + 320 * pc::random(100) + 159);

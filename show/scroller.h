@@ -8,13 +8,13 @@
 
 namespace show {
 
-constexpr int lar = 30;                // glyph width
-constexpr int lon = 19;                // glyph height
+constexpr int lar = 30;                  // glyph width
+constexpr int lon = 19;                  // glyph height
 constexpr int kGlyphPixels = lar * lon;  // 570
-constexpr uint8_t desty_base = 157;    // `desty`: row base of the upper text row
-constexpr uint8_t kLowerRowDrop = 22;  // further rows for the lower text row
+constexpr uint8_t desty_base = 157;      // `desty`: row base of the upper text row
+constexpr uint8_t kLowerRowDrop = 22;    // further rows for the lower text row
 constexpr int kStepsPerCall = 8;
-constexpr int kBandTop = 140;          // the text band the wipe restores: rows 140..199
+constexpr int kBandTop = 140;  // the text band the wipe restores: rows 140..199
 constexpr int kBandBottom = 199;
 
 // The one letter in flight; arrays counted from 1 (element 0 unused).
@@ -28,17 +28,17 @@ struct amas {
 extern amas am;
 
 // Values of `status`, the show state.
-constexpr uint16_t kPrepareLetter = 1;      // the next letter is prepared
-constexpr uint16_t kLetterFlies = 2;        // a letter is in flight
-constexpr uint16_t kLastLetterFlies = 3;    // the page's last letter is in flight
-constexpr uint16_t kPagePause = 4;          // the page stands
-constexpr uint16_t kBlinkAndWipe = 5;       // the eyes blink and the text is wiped
+constexpr uint16_t kPrepareLetter = 1;    // the next letter is prepared
+constexpr uint16_t kLetterFlies = 2;      // a letter is in flight
+constexpr uint16_t kLastLetterFlies = 3;  // the page's last letter is in flight
+constexpr uint16_t kPagePause = 4;        // the page stands
+constexpr uint16_t kBlinkAndWipe = 5;     // the eyes blink and the text is wiped
 extern uint16_t status;
-extern bool SPAC;       // the letter just prepared is a space
-extern uint16_t lintxt; // entry of texte being written, 1..44
-extern uint16_t curlin; // text row, 1 upper, 2 lower
-extern uint16_t curlet; // letter cell and character place, 1..10
-extern uint16_t cont;   // page-pause frame counter
+extern bool SPAC;        // the letter just prepared is a space
+extern uint16_t lintxt;  // entry of texte being written, 1..44
+extern uint16_t curlin;  // text row, 1 upper, 2 lower
+extern uint16_t curlet;  // letter cell and character place, 1..10
+extern uint16_t cont;    // page-pause frame counter
 
 void prepare_let();
 void aff_lettre();

@@ -20,13 +20,9 @@ void doloader() {
   pc::port_out(0x21, kShowIrqMask);
   for (;;) {
     switch (status) {
-      case kPrepareLetter:
-        prepare_let();
-        break;
+      case kPrepareLetter: prepare_let(); break;
       case kLetterFlies:
-      case kLastLetterFlies:
-        aff_lettre();
-        break;
+      case kLastLetterFlies: aff_lettre(); break;
       case kPagePause:
         ++cont;
         rasta();
@@ -39,8 +35,7 @@ void doloader() {
         affyeux(2);
         affyeux(1);
         break;
-      default:
-        break;
+      default: break;
     }
     if (pc::port_in(0x60) == kEscPressCode) break;
   }

@@ -20,10 +20,8 @@ void Setpal(uint8_t Color, uint8_t Red, uint8_t Green, uint8_t Blue) {
 }
 
 void rasta() {
-  while ((pc::port_in(0x3DA) & 8) != 0) {
-  }
-  while ((pc::port_in(0x3DA) & 8) == 0) {
-  }
+  while ((pc::port_in(0x3DA) & 8) != 0) {}
+  while ((pc::port_in(0x3DA) & 8) == 0) {}
 }
 
 void setpalz() {
@@ -64,8 +62,7 @@ void hired(uint16_t p) {
     const uint16_t red = r + p > 63 ? 63 : r + p;
     const uint16_t green = g < p ? 0 : g - p;
     const uint16_t blue = b < p ? 0 : b - p;
-    Setpal(static_cast<uint8_t>(e), static_cast<uint8_t>(red), static_cast<uint8_t>(green),
-           static_cast<uint8_t>(blue));
+    Setpal(static_cast<uint8_t>(e), static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue));
   }
 }
 

@@ -36,7 +36,8 @@ bool read_gzip_file(const std::string& path, std::vector<uint8_t>* out, std::str
   // A gzip stream cut short reads as a clean end until gzclose checks it.
   const int rc = gzclose(f);
   if (rc != Z_OK) {
-    *error = rc == Z_BUF_ERROR ? "cannot read: file ends in the middle of its gzip stream" : "cannot read: damaged gzip data";
+    *error = rc == Z_BUF_ERROR ? "cannot read: file ends in the middle of its gzip stream"
+                               : "cannot read: damaged gzip data";
     return false;
   }
   return true;

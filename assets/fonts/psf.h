@@ -13,8 +13,8 @@ namespace fontgen {
 struct PsfFont {
   int width = 0, height = 0;
   int glyph_count = 0;
-  int row_bytes = 0;             // bytes a glyph row, (width + 7) / 8
-  std::vector<uint8_t> bitmaps;  // glyph after glyph, row after row
+  int row_bytes = 0;                 // bytes a glyph row, (width + 7) / 8
+  std::vector<uint8_t> bitmaps;      // glyph after glyph, row after row
   std::map<char32_t, int> glyph_of;  // code point -> first glyph that shows it
 };
 

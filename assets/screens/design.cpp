@@ -19,10 +19,12 @@
 namespace screens {
 namespace {
 
+// clang-format off
 enum : int {
   kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGrey,
   kDarkGrey, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite
 };
+// clang-format on
 
 constexpr uint8_t kFull = 219, kLower = 220, kLeftHalf = 221, kRightHalf = 222, kUpper = 223;
 constexpr uint8_t kLight = 176, kMedium = 177, kDark = 178;
@@ -368,8 +370,12 @@ void water(Canvas& cv, const Mask& face, int left, int top, std::span<const Ripp
 
 // A few stars in the margins, left and right of the logo's columns.
 void stars(Canvas& cv, int left, int right) {
-  const struct { int col, row; uint8_t ch; int fg; } list[] = {
-      {3, 3, '+', kWhite}, {2, 6, kDot, kLightGrey}, {4, 9, kDot, kDarkGrey},
+  const struct {
+    int col, row;
+    uint8_t ch;
+    int fg;
+  } list[] = {
+      {3, 3, '+', kWhite},       {2, 6, kDot, kLightGrey}, {4, 9, kDot, kDarkGrey},
       {78, 4, kDot, kLightGrey}, {79, 8, '+', kLightCyan}, {79, 10, kDot, kDarkGrey},
   };
   for (const auto& s : list)
@@ -395,8 +401,9 @@ void crescent(Canvas& cv, int col, int top) {
 // The moon's light on the water under it, broken by the ripples, over
 // the water's first `rows` pixel rows.
 void glitter(Canvas& cv, int col, int top, int rows) {
-  const struct { int y, from, to, colour; } streaks[] = {
-      {0, 2, 5, kYellow}, {2, 3, 4, kBrown}, {3, 5, 6, kBrown}, {4, 2, 3, kBrown}};
+  const struct {
+    int y, from, to, colour;
+  } streaks[] = {{0, 2, 5, kYellow}, {2, 3, 4, kBrown}, {3, 5, 6, kBrown}, {4, 2, 3, kBrown}};
   for (const auto& s : streaks)
     for (int x = s.from; x <= s.to && s.y < rows; ++x) cv.pixel(col + x, top + s.y, s.colour);
 }
@@ -422,9 +429,9 @@ bool block_logo(Canvas& cv, std::string_view word, int water_rows) {
   // The faces on pixel rows 5 to 12: white above the horizon, light cyan,
   // then magenta and light magenta, one colour a text row.
   constexpr int top = 5;
-  outlined_letters(cv, face, left + 1, top,
-                   {{kWhite, kWhite, kWhite, kLightCyan, kLightCyan, kMagenta, kMagenta, kLightMagenta}, kBlue,
-                    kDarkGrey});
+  outlined_letters(
+      cv, face, left + 1, top,
+      {{kWhite, kWhite, kWhite, kLightCyan, kLightCyan, kMagenta, kMagenta, kLightMagenta}, kBlue, kDarkGrey});
   // Under the shadow, from pixel row 15: the faces' bottom nearest.
   const Ripple ripples[kWaterRows] = {{face.h - 1, kMagenta, " ---------- -------  ------- ------------ ------- "},
                                       {face.h - 3, kCyan, "   -------    --------   -----     -------    ----  "},
@@ -512,24 +519,24 @@ std::optional<screen::Cells> start_screen(const StartDesign& d) {
   if (!drawn) return std::nullopt;
   // The title word, spaced out, brightest in the middle.
   const std::string title = "C O N F I G U R A T I O N";
-  const std::vector<int> ramp = {kBlue, kLightBlue, kCyan, kLightCyan, kLightCyan, kWhite, kWhite,
-                                 kWhite, kLightCyan, kLightCyan, kCyan, kLightBlue, kBlue};
+  const std::vector<int> ramp = {kBlue,  kLightBlue, kCyan,      kLightCyan, kLightCyan, kWhite, kWhite,
+                                 kWhite, kLightCyan, kLightCyan, kCyan,      kLightBlue, kBlue};
   for (size_t i = 0; i < title.size(); i += 2)
     cv.put(28 + static_cast<int>(i), 12, static_cast<uint8_t>(title[i]), ramp[i / 2]);
   shaded_line(cv, 14);
   cv.text(35, 15, "Sound Device",
-          {kWhite, kLightGrey, kLightGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey,
-           kLightGrey, kLightGrey, kWhite});
+          {kWhite, kLightGrey, kLightGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kLightGrey,
+           kLightGrey, kWhite});
   cv.text(34, 18, "Computer Speed",
-          {kWhite, kLightGrey, kLightGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey,
-           kDarkGrey, kDarkGrey, kLightGrey, kLightGrey, kWhite});
+          {kWhite, kLightGrey, kLightGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey, kDarkGrey,
+           kDarkGrey, kLightGrey, kLightGrey, kWhite});
   shaded_line(cv, 21);
   // The note, and after it how to use the form (rows 16 to 20 belong to the form).
   cv.text(6, 22, "Note:", kLightCyan);
   cv.text(12, 22, "slow processors may have speed problems.", kLightGrey);
   int col = 54;
-  for (const auto& [words, colour] : {std::pair{"SPACE", kWhite}, {" changes, ", kDarkGrey}, {"TAB", kWhite},
-                                      {" moves", kDarkGrey}}) {
+  for (const auto& [words, colour] :
+       {std::pair{"SPACE", kWhite}, {" changes, ", kDarkGrey}, {"TAB", kWhite}, {" moves", kDarkGrey}}) {
     cv.text(col, 22, words, colour);
     col += static_cast<int>(std::string_view(words).size());
   }
@@ -549,11 +556,13 @@ namespace {
 // blocks.
 void night_sky(Canvas& cv) {
   // Each band's first pixel row, nudged up or down a pixel in runs of columns.
-  const struct { int y, colour; const char* nudge; } bands[] = {
-      {24, kBlue, "...^^^....__...^^^^.._____...^^..."},
-      {30, kMagenta, "..__...^^^^..._____...^^.....^^^..__"},
-      {35, kRed, "^^....___.....^^^^...__......"},
-      {39, kLightRed, "....__....^^^^^...___....^^^.."}};
+  const struct {
+    int y, colour;
+    const char* nudge;
+  } bands[] = {{24, kBlue, "...^^^....__...^^^^.._____...^^..."},
+               {30, kMagenta, "..__...^^^^..._____...^^.....^^^..__"},
+               {35, kRed, "^^....___.....^^^^...__......"},
+               {39, kLightRed, "....__....^^^^^...___....^^^.."}};
   for (const auto& b : bands)
     for (int col = 1; col <= 80; ++col) {
       const char n = b.nudge[static_cast<size_t>(col) % std::string_view(b.nudge).size()];
@@ -664,10 +673,10 @@ constexpr int kGround = 57;  // the lowest pixel row of the walls
 struct House {
   int col, width, wall_top;
   bool gable;
-  int roof;                        // colour
+  int roof;                                  // colour
   std::vector<std::pair<int, int>> windows;  // column and row of each, whole cells
-  int door;                        // column of the door on row 29, 0: none
-  int chimney = 0;                 // column, 0: none
+  int door;                                  // column of the door on row 29, 0: none
+  int chimney = 0;                           // column, 0: none
 };
 void house(Canvas& cv, const House& h) {
   const int right = h.col + h.width - 1;
@@ -699,8 +708,8 @@ void house(Canvas& cv, const House& h) {
 // A pine: a narrow cone of tiers, the side towards the moon lit, on a
 // short trunk; its tip at pixel row `top`. '#' needles, '|' the trunk, a
 // pixel row a line.
-constexpr const char* kBigPine[] = {"  #  ", "  #  ", "  #  ", " ### ", " ### ", "  #  ", " ### ", " ### ",
-                                    "#####", " ### ", "#####", "#####", "#####", "  |  "};
+constexpr const char* kBigPine[] = {"  #  ", "  #  ", "  #  ", " ### ", " ### ", "  #  ", " ### ",
+                                    " ### ", "#####", " ### ", "#####", "#####", "#####", "  |  "};
 constexpr const char* kSmallPine[] = {" # ", " # ", " # ", "###", " # ", "###", "###", "###", " | "};
 template <size_t N>
 void pine(Canvas& cv, int col, int top, const char* const (&shape)[N], bool lit_right) {
@@ -715,7 +724,9 @@ void pine(Canvas& cv, int col, int top, const char* const (&shape)[N], bool lit_
     for (size_t x = a; x <= b; ++x) {
       const bool edge = widest && (lit_right ? x == b : x == a);
       cv.pixel(col - half + static_cast<int>(x), top + static_cast<int>(k),
-               line[x] == '|' ? kBrown : edge && a != b ? kLightGreen : kGreen);
+               line[x] == '|'   ? kBrown
+               : edge && a != b ? kLightGreen
+                                : kGreen);
     }
   }
 }
@@ -747,10 +758,13 @@ void panel(Canvas& cv, const EndDesign& d) {
     colours.insert(colours.end(), {kBlack, kLightBlue, kBlack});
     cv.text(left + 1 + (right - left - 1 - static_cast<int>(edge.size())) / 2, top, edge, colours);
   }
-  struct Line { const char* label; int colour; };
+  struct Line {
+    const char* label;
+    int colour;
+  };
   constexpr Line lines[] = {
-      {"Sysop", kWhite},    {"Co-Sysops", kLightCyan}, {"Online", kYellow},      {"Nodes", kYellow},
-      {"Node 1", kLightGreen}, {"Node 2", kLightGreen}, {"Open", kLightMagenta},
+      {"Sysop", kWhite},       {"Co-Sysops", kLightCyan}, {"Online", kYellow},     {"Nodes", kYellow},
+      {"Node 1", kLightGreen}, {"Node 2", kLightGreen},   {"Open", kLightMagenta},
   };
   static_assert(std::size(lines) == std::tuple_size_v<decltype(d.facts)>);
   int row = top + 2;
@@ -803,8 +817,14 @@ screen::Cells end_screen(const EndDesign& d) {
   full_moon(cv, kMoonCol, 12, 5);
   // Three ranges, the farthest snowy and lit by the moon, the middle one
   // dark blue in its light, the near hill black with the village on it.
-  mountains(cv, {{{6, 27, 5}, {19, 22, 9}, {36, 26, 6}, {47, 24, 7}, {70, 23, 8}, {82, 27, 5}},
-                 kLightGrey, kDarkGrey, kWhite, kCyan, 27, 44},
+  mountains(cv,
+            {{{6, 27, 5}, {19, 22, 9}, {36, 26, 6}, {47, 24, 7}, {70, 23, 8}, {82, 27, 5}},
+             kLightGrey,
+             kDarkGrey,
+             kWhite,
+             kCyan,
+             27,
+             44},
             kMoonCol);
   mountains(cv, {{{4, 38, 3}, {27, 35, 4}, {42, 39, 3}, {58, 36, 5}, {77, 40, 3}}, kBlue, kBlack, 0, 0, 0, 59},
             kMoonCol);
@@ -834,13 +854,17 @@ screen::Cells end_screen(const EndDesign& d) {
     uint8_t ch;
     int fg, bg;
   };
-  const Band lake[] = {{kMedium, kLightRed, kMagenta}, {kLight, kMagenta, kBlue}, {kMedium, kBlue, kBlack},
-                       {kLight, kBlue, kBlack}};
+  const Band lake[] = {
+      {kMedium, kLightRed, kMagenta}, {kLight, kMagenta, kBlue}, {kMedium, kBlue, kBlack}, {kLight, kBlue, kBlack}};
   for (int i = 0; i < 4; ++i) cv.fill(1, 80, 31 + i, lake[i].ch, lake[i].fg, lake[i].bg);
-  const struct { int row; const char* streaks; int colour; } road[] = {{31, "===  ==", kWhite},
-                                                                       {32, "--- -- ---", kYellow},
-                                                                       {33, "-- --  -- ---", kYellow},
-                                                                       {34, "-  --  -   --  -", kBrown}};
+  const struct {
+    int row;
+    const char* streaks;
+    int colour;
+  } road[] = {{31, "===  ==", kWhite},
+              {32, "--- -- ---", kYellow},
+              {33, "-- --  -- ---", kYellow},
+              {34, "-  --  -   --  -", kBrown}};
   for (const auto& r : road) {
     const std::string_view sv = r.streaks;
     const int from = kMoonCol - static_cast<int>(sv.size()) / 2;
@@ -870,7 +894,9 @@ screen::Cells end_screen(const EndDesign& d) {
   credit(20, 38, "Code", "ZEPHYR");
   cv.put(40, 38, kBullet, kBlue);
   credit(45, 38, "Text art", "INKBLOT");
-  auto centred = [&](int row, std::string_view s, int fg) { cv.text(1 + (80 - static_cast<int>(s.size())) / 2, row, s, fg); };
+  auto centred = [&](int row, std::string_view s, int fg) {
+    cv.text(1 + (80 - static_cast<int>(s.size())) / 2, row, s, fg);
+  };
   centred(40, d.greetings, kLightGrey);
   centred(41, d.summary, kCyan);
   centred(42, "Press any key to leave the night", kDarkGrey);

@@ -16,7 +16,8 @@ namespace screens {
 
 // How the start screen's logo writes the name.
 enum class Logo {
-  kBlockLetters,  // one line of outlined, shadowed block letters four rows high, the moon beside them when there is room
+  kBlockLetters,  // one line of outlined, shadowed block letters four rows high, the moon beside them when there is
+                  // room
   kTwoLines,      // the same letters two and a half rows high, the words on two lines
   kPlain,         // plain letters, spaced out when they fit
 };

@@ -51,8 +51,7 @@ std::vector<uint8_t> write_669(const C669Module& m) {
   for (uint8_t o : m.orders)
     if (o >= m.patterns.size()) fail("669 order entry beyond the patterns");
   for (size_t i = 0; i < m.patterns.size(); ++i)
-    if (m.tempo[i] < 1 || m.tempo[i] > 15 || m.breaks[i] > 63)
-      fail("669 tempo must be 1..15 and break 0..63");
+    if (m.tempo[i] < 1 || m.tempo[i] > 15 || m.breaks[i] > 63) fail("669 tempo must be 1..15 and break 0..63");
 
   std::vector<uint8_t> out;
   out.reserve(497);  // the header: id, message, counts, orders, tempos, breaks
@@ -75,8 +74,7 @@ std::vector<uint8_t> write_669(const C669Module& m) {
     out.insert(out.end(), 13 - s.name.size(), 0);
     put_le32(out, uint32_t(s.data.size()));
     if (s.loops) {
-      if (s.loop_start + 4 >= s.loop_end || s.loop_end > s.data.size())
-        fail("669 sample loop out of range: " + s.name);
+      if (s.loop_start + 4 >= s.loop_end || s.loop_end > s.data.size()) fail("669 sample loop out of range: " + s.name);
       put_le32(out, s.loop_start);
       put_le32(out, s.loop_end);
     } else {

@@ -6,8 +6,7 @@
 namespace sound {
 namespace {
 
-void put_text(std::vector<uint8_t>& out, const std::string& text, size_t width,
-              const char* what) {
+void put_text(std::vector<uint8_t>& out, const std::string& text, size_t width, const char* what) {
   if (text.size() > width) throw std::invalid_argument(std::string(what) + " is too long");
   out.insert(out.end(), text.begin(), text.end());
   out.insert(out.end(), width - text.size(), 0);
@@ -28,10 +27,8 @@ uint32_t words(uint32_t bytes, const char* what) {
 }  // namespace
 
 std::vector<uint8_t> write_mod(const ModModule& m) {
-  if (m.orders.empty() || m.orders.size() > 128)
-    throw std::invalid_argument("a module needs 1..128 order entries");
-  if (m.patterns.empty() || m.patterns.size() > 64)
-    throw std::invalid_argument("a module needs 1..64 patterns");
+  if (m.orders.empty() || m.orders.size() > 128) throw std::invalid_argument("a module needs 1..128 order entries");
+  if (m.patterns.empty() || m.patterns.size() > 64) throw std::invalid_argument("a module needs 1..64 patterns");
   for (uint8_t o : m.orders)
     if (o >= m.patterns.size()) throw std::invalid_argument("order entry beyond the patterns");
 
@@ -40,8 +37,7 @@ std::vector<uint8_t> write_mod(const ModModule& m) {
   for (const ModSample& s : m.samples) {
     put_text(out, s.name, 22, "sample name");
     put_be16(out, words(s.data.size(), "sample length"));
-    if (s.finetune > 15 || s.volume > 64)
-      throw std::invalid_argument("sample finetune or volume out of range");
+    if (s.finetune > 15 || s.volume > 64) throw std::invalid_argument("sample finetune or volume out of range");
     out.push_back(s.finetune);
     out.push_back(s.volume);
     if (s.loop_length > 2 && s.loop_start + s.loop_length > s.data.size())
@@ -56,8 +52,7 @@ std::vector<uint8_t> write_mod(const ModModule& m) {
 
   for (const ModPattern& p : m.patterns) {
     for (const ModNote& n : p) {
-      if (n.sample > 31 || n.period > 0xFFF || n.effect > 15)
-        throw std::invalid_argument("pattern cell out of range");
+      if (n.sample > 31 || n.period > 0xFFF || n.effect > 15) throw std::invalid_argument("pattern cell out of range");
       out.push_back(uint8_t((n.sample & 0xF0) | (n.period >> 8)));
       out.push_back(uint8_t(n.period));
       out.push_back(uint8_t(((n.sample & 0x0F) << 4) | n.effect));

@@ -17,12 +17,12 @@ inline constexpr int kModHeaderBytes = 1084;
 inline constexpr int kModPatternBytes = 1024;
 
 struct ModSample {
-  std::string name;                // up to 22 characters
-  std::vector<int8_t> data;        // 8-bit signed, an even number of bytes
-  uint8_t finetune = 0;            // 0..15
-  uint8_t volume = 0;              // 0..64; 0 for an unused slot
-  uint32_t loop_start = 0;         // bytes, even
-  uint32_t loop_length = 2;        // bytes, even; 2 means no loop
+  std::string name;          // up to 22 characters
+  std::vector<int8_t> data;  // 8-bit signed, an even number of bytes
+  uint8_t finetune = 0;      // 0..15
+  uint8_t volume = 0;        // 0..64; 0 for an unused slot
+  uint32_t loop_start = 0;   // bytes, even
+  uint32_t loop_length = 2;  // bytes, even; 2 means no loop
 };
 
 // One cell: sample 0 and period 0 mean none; effect and parameter as stored.
@@ -36,9 +36,9 @@ struct ModNote {
 using ModPattern = std::array<ModNote, kModRows * kModChannels>;  // row-major
 
 struct ModModule {
-  std::string title;                       // up to 20 characters
+  std::string title;  // up to 20 characters
   std::array<ModSample, kModSamples> samples;
-  std::vector<uint8_t> orders;             // 1..128 entries
+  std::vector<uint8_t> orders;  // 1..128 entries
   uint8_t restart = 127;
   std::vector<ModPattern> patterns;
 };
@@ -48,8 +48,6 @@ struct ModModule {
 std::vector<uint8_t> write_mod(const ModModule& module);
 
 // The cell at `row` and `channel` (both from 0) of a pattern.
-inline ModNote& cell(ModPattern& p, int row, int channel) {
-  return p[row * kModChannels + channel];
-}
+inline ModNote& cell(ModPattern& p, int row, int channel) { return p[row * kModChannels + channel]; }
 
 }  // namespace sound

@@ -53,15 +53,13 @@ int to_int(int line, const std::string& s) {
     size_t used = 0;
     int v = std::stoi(s, &used);
     if (used == s.size()) return v;
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   fail(line, "not a number: " + s);
 }
 
 // "C-4", "F#2", "Bb3" to a MIDI pitch (C-4 = 60); nullopt when s is no note.
 std::optional<int> note_pitch(const std::string& s) {
-  static const std::map<char, int> steps = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5},
-                                            {'G', 7}, {'A', 9}, {'B', 11}};
+  static const std::map<char, int> steps = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
   if (s.size() != 3 || !steps.count(s[0]) || s[2] < '0' || s[2] > '9') return std::nullopt;
   int pitch = steps.at(s[0]) + 12 * (s[2] - '0' + 1);
   if (s[1] == '#') return pitch + 1;
@@ -73,11 +71,11 @@ std::optional<int> note_pitch(const std::string& s) {
 // A row of a track before it meets its instruments.
 struct Step {
   enum Kind { kEmpty, kNote, kOffset, kHit, kVolume } kind = kEmpty;
-  int value = 0;        // pitch, offset or volume
-  std::string sample;   // instrument override, empty for the track's own
+  int value = 0;       // pitch, offset or volume
+  std::string sample;  // instrument override, empty for the track's own
   int volume = -1;
-  int command = -1;     // 669 effect 0..5, or -1
-  int param = 0;        // 0..15; kKeepTempo for "!f" alone
+  int command = -1;  // 669 effect 0..5, or -1
+  int param = 0;     // 0..15; kKeepTempo for "!f" alone
 };
 
 // "!f" without a number: set the tempo the pattern plays at there, which
@@ -202,8 +200,7 @@ struct Builder {
       static constexpr int kUpDown[4] = {0, 1, 1, 0};  // a, b, b, a
       for (size_t k = 0; k < 4 * cycles; ++k) rows[first + k].command = kUpDown[k % 4], rows[first + k].param = depth;
       const size_t end = first + 4 * cycles;
-      if (cycles > 0 && end < rows.size() && rows[end].command < 0)
-        rows[end].command = 5, rows[end].param = kKeepTempo;
+      if (cycles > 0 && end < rows.size() && rows[end].command < 0) rows[end].command = 5, rows[end].param = kKeepTempo;
     }
     return rows;
   }
@@ -227,8 +224,7 @@ struct Builder {
 
   std::vector<C669Event> fill_rows(int line, std::vector<C669Event> rows) const {
     if (rows.empty() || rows.size() > 64 || 64 % rows.size() != 0)
-      fail(line, "a track needs 64 rows or a length that divides 64, not " +
-                     std::to_string(rows.size()));
+      fail(line, "a track needs 64 rows or a length that divides 64, not " + std::to_string(rows.size()));
     std::vector<C669Event> out;
     while (out.size() < 64) out.insert(out.end(), rows.begin(), rows.end());
     return out;
@@ -361,8 +357,7 @@ struct Builder {
     module.patterns.push_back(p);
     module.tempo.push_back(uint8_t(ptempo));
     module.breaks.push_back(uint8_t(pbreak));
-    if (ptempo < 1 || ptempo > 15 || pbreak < 0 || pbreak > 63)
-      fail(s.line, "tempo must be 1..15 and break 0..63");
+    if (ptempo < 1 || ptempo > 15 || pbreak < 0 || pbreak > 63) fail(s.line, "tempo must be 1..15 and break 0..63");
   }
 
   void run(const Statement& s) {

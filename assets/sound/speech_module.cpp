@@ -7,8 +7,8 @@ namespace sound {
 
 ModModule speech_module(const std::vector<int8_t>& speech) {
   if (speech.size() > size_t(kSpeechSampleBytes))
-    throw std::invalid_argument("speech sample of " + std::to_string(speech.size()) +
-                                " bytes, at most " + std::to_string(kSpeechSampleBytes) + " fit");
+    throw std::invalid_argument("speech sample of " + std::to_string(speech.size()) + " bytes, at most " +
+                                std::to_string(kSpeechSampleBytes) + " fit");
   ModModule m;
   ModSample& s = m.samples[0];
   s.data = speech;

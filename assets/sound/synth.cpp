@@ -47,8 +47,8 @@ void normalise(std::vector<double>& v) {
 // One voice of an additive tone: `cycles` whole cycles over the loop of n
 // samples, harmonics weighted by `amp`(h), h from 1, with phases offset by
 // `phase`.
-void add_voice(std::vector<double>& v, double cycles, int harmonics,
-               const std::function<double(int)>& amp, double phase, double level) {
+void add_voice(std::vector<double>& v, double cycles, int harmonics, const std::function<double(int)>& amp,
+               double phase, double level) {
   const size_t n = v.size();
   for (int h = 1; h <= harmonics; ++h) {
     double a = amp(h) * level;
@@ -75,8 +75,8 @@ std::function<double(int)> pulse_amp(double duty) {
   return [duty](int h) { return std::sin(kPi * h * duty) / h; };
 }
 
-Instrument looped(std::string name, std::vector<double> attack, std::vector<double> loop,
-                  double gain, int midi_at_note24) {
+Instrument looped(std::string name, std::vector<double> attack, std::vector<double> loop, double gain,
+                  int midi_at_note24) {
   Instrument in;
   in.sample.name = std::move(name);
   std::vector<double> all = std::move(attack);
@@ -327,8 +327,8 @@ Instrument snare(double gain) {
     const double head = std::sin(2 * kPi * 185 * bend * t) * std::exp(-t * 26) +
                         0.6 * std::sin(2 * kPi * 330 * bend * t) * std::exp(-t * 38);
     const double n = noise.next();
-    v[i] = std::tanh(3.0 * (0.9 * head + 1.2 * crack.run(n) * std::exp(-t * 30) +
-                            0.9 * wires.run(n) * std::exp(-t * 13)));
+    v[i] =
+        std::tanh(3.0 * (0.9 * head + 1.2 * crack.run(n) * std::exp(-t * 30) + 0.9 * wires.run(n) * std::exp(-t * 13)));
   }
   v = in_room(v, rate, 0.16, 0.15);
   normalise(v);

@@ -99,7 +99,7 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
   auto to_row = [depth](int64_t r) { return static_cast<int>(std::clamp<int64_t>(r, 0, depth)); };
   int fg = 7, bg = 0;
   bool bold = false, blink = false;
-  int wrapped = -1;  // the row that just filled its 80th column, until a cell or a move
+  int wrapped = -1;          // the row that just filled its 80th column, until a cell or a move
   std::vector<int> pending;  // such rows followed by a break, until text shows they moved it
   size_t i = 0;
   auto fail = [&](const std::string& why) {
@@ -172,7 +172,7 @@ std::optional<Cells> parse_ans(std::span<const uint8_t> data, int depth, std::st
     }
     if (final == 0) return fail("escape sequence cut short at byte " + std::to_string(start));
     params.push_back(value);
-    if (private_marker) continue;  // terminal modes: nothing on the screen
+    if (private_marker) continue;    // terminal modes: nothing on the screen
     if (final != 'm') wrapped = -1;  // colours between the 80th cell and the break change nothing
     if (std::string_view("HfuJ").find(static_cast<char>(final)) != std::string_view::npos) pending.clear();
     auto arg = [&](size_t k, int dflt) { return k < params.size() && params[k] > 0 ? params[k] : dflt; };

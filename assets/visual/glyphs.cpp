@@ -53,37 +53,59 @@ constexpr double T = 2.6, B = 16.4, L = 6.0, R = 24.0, M = 9.5;
 
 std::vector<Stroke> strokes_of(char c) {
   switch (c) {
-    case 'A': return {blade({{4.5, B + 0.5}, {15, T - 0.5}}), blade({{25.5, B + 0.5}, {15, T - 0.5}}), bar({{9.5, 11.5}, {20.5, 11.5}}, 3.2)};
-    case 'B': return {blade({{L, B + 0.5}, {L, T - 0.5}}),
-                      bar(cat(cat({{L, T}}, arc(17.5, 5.75, 5.0, 3.75, -90, 90)), {{L, M}}), 3.6),
-                      bar(cat(cat({{L, M}}, arc(18.5, 13.25, 5.0, 3.75, -90, 90)), {{L, B}}), 3.6)};
+    case 'A':
+      return {blade({{4.5, B + 0.5}, {15, T - 0.5}}), blade({{25.5, B + 0.5}, {15, T - 0.5}}),
+              bar({{9.5, 11.5}, {20.5, 11.5}}, 3.2)};
+    case 'B':
+      return {blade({{L, B + 0.5}, {L, T - 0.5}}),
+              bar(cat(cat({{L, T}}, arc(17.5, 5.75, 5.0, 3.75, -90, 90)), {{L, M}}), 3.6),
+              bar(cat(cat({{L, M}}, arc(18.5, 13.25, 5.0, 3.75, -90, 90)), {{L, B}}), 3.6)};
     case 'C': return {blade(arc(16.5, 9.5, 10.5, 7.5, 40, 320, 22))};
-    case 'D': return {blade({{L, B + 0.5}, {L, T - 0.5}}),
-                      bar(cat(cat({{L, T}, {13, T}}, arc(13, 9.5, 11.0, 7.5, -90, 90)), {{L, B}}), 3.8)};
-    case 'E': return {blade({{L, B + 0.5}, {L, T - 0.5}}), edge({{L, T}, {26, T}}), edge({{L, M}, {22, M}}), edge({{L, B}, {26, B}})};
+    case 'D':
+      return {blade({{L, B + 0.5}, {L, T - 0.5}}),
+              bar(cat(cat({{L, T}, {13, T}}, arc(13, 9.5, 11.0, 7.5, -90, 90)), {{L, B}}), 3.8)};
+    case 'E':
+      return {blade({{L, B + 0.5}, {L, T - 0.5}}), edge({{L, T}, {26, T}}), edge({{L, M}, {22, M}}),
+              edge({{L, B}, {26, B}})};
     case 'F': return {blade({{L, B + 0.5}, {L, T - 0.5}}), edge({{L, T}, {26, T}}), edge({{L, M}, {22, M}})};
-    case 'G': return {blade(cat(arc(16.5, 9.5, 10.5, 7.5, 320, 50, 20), {{26.5, 16.5}, {26.5, 10.5}, {18, 10.5}})),
-                      bar({{26.5, 17.0}, {26.5, 10.5}}, 3.8)};
-    case 'H': return {blade({{L, B + 0.5}, {L, T - 0.5}}), blade({{R, B + 0.5}, {R, T - 0.5}}), bar({{L, M}, {R, M}}, 3.4)};
-    case 'I': return {bar({{15, B - 0.5}, {15, T + 0.5}}, 5.6), bar({{10, T - 0.5}, {20, T - 0.5}}, 4.4), bar({{10, B + 0.5}, {20, B + 0.5}}, 4.4)};
+    case 'G':
+      return {blade(cat(arc(16.5, 9.5, 10.5, 7.5, 320, 50, 20), {{26.5, 16.5}, {26.5, 10.5}, {18, 10.5}})),
+              bar({{26.5, 17.0}, {26.5, 10.5}}, 3.8)};
+    case 'H':
+      return {blade({{L, B + 0.5}, {L, T - 0.5}}), blade({{R, B + 0.5}, {R, T - 0.5}}), bar({{L, M}, {R, M}}, 3.4)};
+    case 'I':
+      return {bar({{15, B - 0.5}, {15, T + 0.5}}, 5.6), bar({{10, T - 0.5}, {20, T - 0.5}}, 4.4),
+              bar({{10, B + 0.5}, {20, B + 0.5}}, 4.4)};
     case 'J': return {blade(cat({{21, T - 0.5}, {21, 11}}, arc(14, 11, 7.0, 6.0, 0, 170)))};
-    case 'K': return {blade({{L, B + 0.5}, {L, T - 0.5}}), edge({{L + 1, 11}, {25, T - 0.5}}), edge({{11, 8.0}, {25.5, B + 0.5}})};
+    case 'K':
+      return {blade({{L, B + 0.5}, {L, T - 0.5}}), edge({{L + 1, 11}, {25, T - 0.5}}),
+              edge({{11, 8.0}, {25.5, B + 0.5}})};
     case 'L': return {blade({{L, B}, {L, T - 0.5}}), edge({{L, B}, {26, B}})};
-    case 'M': return {blade({{4.5, B + 0.5}, {4.5, T - 0.5}}), blade({{25.5, B + 0.5}, {25.5, T - 0.5}}),
-                      bar({{4.5, T}, {15, 13}, {25.5, T}}, 3.4)};
-    case 'N': return {blade({{L, B + 0.5}, {L, T - 0.5}}), bar({{L, T}, {R, B}}, 3.8), blade({{R, B + 0.5}, {R, T - 0.5}})};
+    case 'M':
+      return {blade({{4.5, B + 0.5}, {4.5, T - 0.5}}), blade({{25.5, B + 0.5}, {25.5, T - 0.5}}),
+              bar({{4.5, T}, {15, 13}, {25.5, T}}, 3.4)};
+    case 'N':
+      return {blade({{L, B + 0.5}, {L, T - 0.5}}), bar({{L, T}, {R, B}}, 3.8), blade({{R, B + 0.5}, {R, T - 0.5}})};
     case 'O': return {bar(arc(15, 9.5, 10.5, 7.5, 0, 360, 28), 4.0)};
-    case 'P': return {blade({{L, B + 0.5}, {L, T - 0.5}}), bar(cat(cat({{L, T}}, arc(17.5, 6.5, 6.0, 4.5, -90, 90)), {{L, 11}}), 3.6)};
+    case 'P':
+      return {blade({{L, B + 0.5}, {L, T - 0.5}}),
+              bar(cat(cat({{L, T}}, arc(17.5, 6.5, 6.0, 4.5, -90, 90)), {{L, 11}}), 3.6)};
     case 'Q': return {bar(arc(15, 9.0, 10.5, 7.2, 0, 360, 28), 4.0), edge({{16, 12}, {27.5, 18.5}})};
-    case 'R': return {blade({{L, B + 0.5}, {L, T - 0.5}}), bar(cat(cat({{L, T}}, arc(17.5, 6.0, 6.0, 4.0, -90, 90)), {{L, 10}}), 3.6),
-                      edge({{15, 10}, {25.5, B + 0.5}})};
-    case 'S': return {blade(reversed(cat(arc(15, 5.8, 8.5, 3.8, -20, -270, 14), arc(15, 13.2, 8.5, 3.8, -90, 160, 16))))};
+    case 'R':
+      return {blade({{L, B + 0.5}, {L, T - 0.5}}),
+              bar(cat(cat({{L, T}}, arc(17.5, 6.0, 6.0, 4.0, -90, 90)), {{L, 10}}), 3.6),
+              edge({{15, 10}, {25.5, B + 0.5}})};
+    case 'S':
+      return {blade(reversed(cat(arc(15, 5.8, 8.5, 3.8, -20, -270, 14), arc(15, 13.2, 8.5, 3.8, -90, 160, 16))))};
     case 'T': return {edge({{3.5, T}, {27, T}}), blade({{15, B + 0.5}, {15, T}})};
     case 'U': return {blade(cat(cat({{L, T - 0.5}}, arc(15, 10.5, 9.0, 6.5, 180, 0, 16)), {{R, T - 0.5}}))};
     case 'V': return {blade({{4.5, T - 0.5}, {15, B + 0.5}}), blade({{25.5, T - 0.5}, {15, B + 0.5}})};
-    case 'W': return {blade({{3, T - 0.5}, {8.5, B + 0.5}}), bar({{8.5, B}, {15, 6}, {21.5, B}}, 3.4), blade({{27, T - 0.5}, {21.5, B + 0.5}})};
+    case 'W':
+      return {blade({{3, T - 0.5}, {8.5, B + 0.5}}), bar({{8.5, B}, {15, 6}, {21.5, B}}, 3.4),
+              blade({{27, T - 0.5}, {21.5, B + 0.5}})};
     case 'X': return {blade({{4.5, B + 0.5}, {25.5, T - 0.5}}), blade({{25.5, B + 0.5}, {4.5, T - 0.5}})};
-    case 'Y': return {blade({{15, B + 0.5}, {15, 9.5}}), edge({{15, 10}, {4.5, T - 0.5}}), edge({{15, 10}, {25.5, T - 0.5}})};
+    case 'Y':
+      return {blade({{15, B + 0.5}, {15, 9.5}}), edge({{15, 10}, {4.5, T - 0.5}}), edge({{15, 10}, {25.5, T - 0.5}})};
     case 'Z': return {blade({{4, T}, {25, T}}), bar({{25, T}, {5, B}}, 4.0), edge({{5, B}, {26.5, B}})};
     // Digits and marks: bevelled bars.
     case '1': return {bar({{15.5, B + 0.3}, {15.5, T}, {10, 5.5}}), bar({{10, B}, {21, B}}, 3.4)};
@@ -187,12 +209,9 @@ Glyph draw_glyph(char c) {
       uint8_t col;
       // Facing the light (upper left) or away from it.
       const double lit = -0.6 * h.nx - 0.8 * h.ny;
-      if (h.inset < 0.75)
-        col = kSteelDark;  // outline
-      else if (h.inset < 1.6 && lit > 0.3 && y < kHorizon)
-        col = kSteelShine;  // the lit edge
-      else
-        col = chrome(x, y);
+      if (h.inset < 0.75) col = kSteelDark;                                    // outline
+      else if (h.inset < 1.6 && lit > 0.3 && y < kHorizon) col = kSteelShine;  // the lit edge
+      else col = chrome(x, y);
       g[y * kGlyphW + x] = col;
     }
   }

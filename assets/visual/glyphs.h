@@ -22,7 +22,12 @@ struct Dac {
   uint8_t r, g, b;
 };
 constexpr std::array<Dac, 6> kFontColours{{
-    {12, 13, 17}, {27, 29, 34}, {42, 44, 49}, {60, 61, 63}, {40, 16, 2}, {63, 38, 6},
+    {12, 13, 17},
+    {27, 29, 34},
+    {42, 44, 49},
+    {60, 61, 63},
+    {40, 16, 2},
+    {63, 38, 6},
 }};
 
 using Glyph = std::array<uint8_t, kGlyphW * kGlyphH>;  // row y, column x at y * 30 + x

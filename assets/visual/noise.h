@@ -74,6 +74,8 @@ inline double noise1(double x, uint32_t seed) {
   return mix(hash2(ix, 0, seed), hash2(ix + 1, 0, seed), smooth01(x - fx));
 }
 
-inline double gauss(double x, double y, double sx, double sy) { return std::exp(-(x * x) / (sx * sx) - (y * y) / (sy * sy)); }
+inline double gauss(double x, double y, double sx, double sy) {
+  return std::exp(-(x * x) / (sx * sx) - (y * y) / (sy * sy));
+}
 
 }  // namespace visual

@@ -14,9 +14,9 @@
 namespace visual {
 namespace {
 
-constexpr double kCx = 169.0;     // face centre line, screen column
-constexpr double kEyeY = 92.0;    // eye line, screen row
-constexpr double kAspect = 1.2;   // pixel height / width on a 4:3 monitor
+constexpr double kCx = 169.0;    // face centre line, screen column
+constexpr double kEyeY = 92.0;   // eye line, screen row
+constexpr double kAspect = 1.2;  // pixel height / width on a 4:3 monitor
 constexpr double kPi = 3.14159265358979323846;
 
 struct V3 {
@@ -66,13 +66,18 @@ double face_half_width(double v) {
 }
 
 // A mirrored pair of bumps at u = -c and u = +c.
-double pair(double u, double c, double v, double sx, double sy) { return gauss(u - c, v, sx, sy) + gauss(u + c, v, sx, sy); }
+double pair(double u, double c, double v, double sx, double sy) {
+  return gauss(u - c, v, sx, sy) + gauss(u + c, v, sx, sy);
+}
 
 // Lowest point of the chin is at v = 91.
 constexpr double kChinV = 91.0;
 
 // Half width of the neck: slim under the jaw, widening into the shoulders.
-double neck_half_width(double v) { return 22.5 - 1.2 * gauss(v - 100.0, 0, 14.0, 1) + 0.05 * std::max(0.0, v - 60.0) + 0.012 * std::pow(std::max(0.0, v - 98.0), 2); }
+double neck_half_width(double v) {
+  return 22.5 - 1.2 * gauss(v - 100.0, 0, 14.0, 1) + 0.05 * std::max(0.0, v - 60.0) +
+         0.012 * std::pow(std::max(0.0, v - 98.0), 2);
+}
 
 // Outer half width of the hair mass, each side, without the loose edge.
 double hair_body_width(double v, double side) {
@@ -89,7 +94,8 @@ double hair_body_width(double v, double side) {
 // The outer edge: irregular waves, wisps and locks standing out.
 double hair_half_width(double v, double side) {
   double w = hair_body_width(v, side);
-  w += 2.0 * std::sin(v * 0.05 + side * 1.3 + 2.0 * value_noise(v * 0.02, side, 13)) + 5.0 * (value_noise(v * 0.07, side * 7.0, 11) - 0.5);
+  w += 2.0 * std::sin(v * 0.05 + side * 1.3 + 2.0 * value_noise(v * 0.02, side, 13)) +
+       5.0 * (value_noise(v * 0.07, side * 7.0, 11) - 0.5);
   w += 8.0 * std::pow(value_noise(v * 0.1, side * 3.0 + 0.5, 12), 2.5);
   w += 3.0 * std::pow(value_noise(v * 0.2, side * 5.0 + 40.0, 14), 3.0);
   return w;
@@ -190,7 +196,8 @@ constexpr double kMouthHalfW = 17.0;
 double mouth_line(double u) { return 53.2 - 1.1 * std::pow(u / kMouthHalfW, 2); }
 double upper_lip_top(double u) {
   const double k = std::max(0.0, 1.0 - std::pow(u / (kMouthHalfW + 0.5), 2));
-  return mouth_line(u) - 5.3 * std::pow(k, 0.55) + 1.0 * gauss(u, 0, 2.2, 1) - 0.3 * gauss(std::abs(u) - 4.0, 0, 2.5, 1);
+  return mouth_line(u) - 5.3 * std::pow(k, 0.55) + 1.0 * gauss(u, 0, 2.2, 1) -
+         0.3 * gauss(std::abs(u) - 4.0, 0, 2.5, 1);
 }
 double lower_lip_bottom(double u) {
   const double k = std::max(0.0, 1.0 - std::pow(u / (kMouthHalfW - 0.5), 2));
@@ -212,9 +219,9 @@ double mouth_open(double u, double j) {
 constexpr double kJawEnd = 63.3;
 double jaw_source(double u, double v, double open) {
   const double ml = mouth_line(u), lb = lower_lip_bottom(u);
-  const double top = ml + open;                     // the lower lip's top, dropped
+  const double top = ml + open;  // the lower lip's top, dropped
   const double lip = (lb - ml) * (1.0 - 0.35 * open / kMouthGap);
-  const double room = kJawEnd - top - lip;          // the chin's skin left
+  const double room = kJawEnd - top - lip;  // the chin's skin left
   if (v < top + lip) return ml + (v - top) * (lb - ml) / lip;
   if (room <= 0.05 || v >= kJawEnd) return v;
   return lb + (v - top - lip) * (kJawEnd - lb) / room;
@@ -223,29 +230,30 @@ double jaw_source(double u, double v, double open) {
 // The height of the skin of the face (without eyes), features only.
 double face_features(double u, double v) {
   double z = 0.0;
-  z += -6.5 * pair(u, 25.0, v + 0.5, 15.0, 10.0);          // eye sockets
-  z += 3.0 * pair(u, 22.0, v + 15.5, 17.0, 5.5);           // brow ridge
-  z += 1.4 * gauss(u, v + 12.0, 7.0, 9.0);                 // glabella
-  z += 3.0 * gauss(u, v + 42.0, 40.0, 20.0);               // forehead
+  z += -6.5 * pair(u, 25.0, v + 0.5, 15.0, 10.0);  // eye sockets
+  z += 3.0 * pair(u, 22.0, v + 15.5, 17.0, 5.5);   // brow ridge
+  z += 1.4 * gauss(u, v + 12.0, 7.0, 9.0);         // glabella
+  z += 3.0 * gauss(u, v + 42.0, 40.0, 20.0);       // forehead
   // Nose: a ridge that grows toward the tip, tip, wings, nostrils.
   {
     const double t = smoothstep(-10.0, 32.0, v);
     const double w = 10.0 + 4.0 * t;
-    z += (0.7 + 5.0 * t * t) * std::exp(-(u * u) / (w * w)) * smoothstep(-16.0, -4.0, v) * (1.0 - smoothstep(31.0, 39.0, v));
-    z += 0.6 * gauss(u, v - 12.0, 9.0, 14.0);             // the bridge's bone
-    z += 6.0 * gauss(u, v - 31.0, 5.0, 4.5);              // the tip
-    z += 3.4 * pair(u, 7.8, v - 34.0, 3.6, 3.4);          // the wings
-    z += -1.0 * pair(u, 4.4, v - 37.4, 2.0, 1.0);         // the nostrils
+    z += (0.7 + 5.0 * t * t) * std::exp(-(u * u) / (w * w)) * smoothstep(-16.0, -4.0, v) *
+         (1.0 - smoothstep(31.0, 39.0, v));
+    z += 0.6 * gauss(u, v - 12.0, 9.0, 14.0);      // the bridge's bone
+    z += 6.0 * gauss(u, v - 31.0, 5.0, 4.5);       // the tip
+    z += 3.4 * pair(u, 7.8, v - 34.0, 3.6, 3.4);   // the wings
+    z += -1.0 * pair(u, 4.4, v - 37.4, 2.0, 1.0);  // the nostrils
   }
-  z += 5.0 * pair(u, 33.0, v - 19.0, 15.0, 13.0);          // cheeks
-  z += 2.5 * pair(u, 41.0, v - 11.0, 9.0, 6.0);            // cheekbones
-  z += -3.0 * pair(u, 40.0, v - 42.0, 10.0, 11.0);         // below the cheekbones
-  z += -2.0 * pair(u, 52.0, v + 26.0, 8.0, 16.0);          // temples
+  z += 5.0 * pair(u, 33.0, v - 19.0, 15.0, 13.0);                                     // cheeks
+  z += 2.5 * pair(u, 41.0, v - 11.0, 9.0, 6.0);                                       // cheekbones
+  z += -3.0 * pair(u, 40.0, v - 42.0, 10.0, 11.0);                                    // below the cheekbones
+  z += -2.0 * pair(u, 52.0, v + 26.0, 8.0, 16.0);                                     // temples
   z += -0.7 * gauss(u, v - 44.5, 1.7, 3.5) + 0.5 * pair(u, 2.6, v - 44.5, 1.3, 3.5);  // philtrum
-  z += 1.8 * gauss(u, v - 50.0, 17.0, 6.0);                // upper jaw under the lips
-  z += -1.6 * gauss(u, v - 64.5, 10.0, 2.2);               // crease under the lower lip
-  z += 3.5 * gauss(u, v - 76.0, 18.0, 12.0);               // chin
-  z += -1.2 * pair(u, 19.0, v - 55.0, 3.0, 4.0);           // mouth corners
+  z += 1.8 * gauss(u, v - 50.0, 17.0, 6.0);                                           // upper jaw under the lips
+  z += -1.6 * gauss(u, v - 64.5, 10.0, 2.2);                                          // crease under the lower lip
+  z += 3.5 * gauss(u, v - 76.0, 18.0, 12.0);                                          // chin
+  z += -1.2 * pair(u, 19.0, v - 55.0, 3.0, 4.0);                                      // mouth corners
   return z;
 }
 
@@ -314,7 +322,8 @@ Rgb skin_albedo(double u, double v) {
   // Blush on the cheeks, warmer nose tip, a little shade at the jaw.
   a = lerp(a, Rgb{0.95, 0.45, 0.43}, 0.45 * pair(u, 31.0, v - 26.0, 12.0, 10.0));
   a = lerp(a, Rgb{0.92, 0.52, 0.48}, 0.25 * gauss(u, v - 31.0, 6.0, 5.0));
-  a = lerp(a, Rgb{0.7, 0.5, 0.56}, 0.35 * smoothstep(50.0, 90.0, v) * (0.5 + 0.5 * smoothstep(10.0, 35.0, std::abs(u))));
+  a = lerp(a, Rgb{0.7, 0.5, 0.56},
+           0.35 * smoothstep(50.0, 90.0, v) * (0.5 + 0.5 * smoothstep(10.0, 35.0, std::abs(u))));
   const double n = fbm(u * 0.18, v * 0.18, 5) - 0.5;
   return a * (1.0 + 0.06 * n);
 }
@@ -348,7 +357,8 @@ bool shade_eye(const Eye& e, double u, double v, double lid, Rgb skin_lit, Rgb* 
   const double es = eyeshadow_amount(so, v);
   c = lerp(c, c * Rgb{0.55, 0.32, 0.75}, es);
   // Crease line.
-  c = c * (1.0 - 0.28 * gauss(v - crease_v(so), 0, 1.2, 1) * smoothstep(-1.0, -0.6, so) * (1.0 - smoothstep(0.9, 1.2, so)));
+  c = c *
+      (1.0 - 0.28 * gauss(v - crease_v(so), 0, 1.2, 1) * smoothstep(-1.0, -0.6, so) * (1.0 - smoothstep(0.9, 1.2, so)));
 
   if (inside > 0 && v >= up && v <= lo) {
     // The eyeball.
@@ -371,7 +381,7 @@ bool shade_eye(const Eye& e, double u, double v, double lid, Rgb skin_lit, Rgb* 
       Rgb iris = lerp(Rgb{0.1, 0.42, 0.45}, Rgb{0.35, 0.75, 0.62}, clamp01(0.2 + 0.6 * streak));
       iris = lerp(iris, Rgb{0.55, 0.48, 0.2}, 0.5 * (1.0 - smoothstep(rPupil, rPupil + 1.6, r)));
       iris = iris * (1.0 - 0.55 * smoothstep(rIris - 1.6, rIris, r));  // dark limbal ring
-      iris = iris * (0.75 + 0.4 * smoothstep(-3.0, 4.0, ry));           // darker under the lid
+      iris = iris * (0.75 + 0.4 * smoothstep(-3.0, 4.0, ry));          // darker under the lid
       alb = r < rPupil ? Rgb{0.02, 0.02, 0.03} : iris;
       glossy = true;
     }
@@ -397,7 +407,8 @@ bool shade_eye(const Eye& e, double u, double v, double lid, Rgb skin_lit, Rgb* 
   {
     double d = v - up;  // < 0 above the edge
     double thick = 1.5 + 0.9 * smoothstep(0.2, 0.95, so);
-    double liner = inside > 0 ? (1.0 - smoothstep(thick - 0.4, thick + 0.4, -d)) * (1.0 - smoothstep(-0.2, 0.5, d)) : 0.0;
+    double liner =
+        inside > 0 ? (1.0 - smoothstep(thick - 0.4, thick + 0.4, -d)) * (1.0 - smoothstep(-0.2, 0.5, d)) : 0.0;
     if (so >= 0.9 && so < 1.45) {
       // Wing: a tapering stroke beyond the outer corner.
       const double wv = eye_corner_v(1.0) - 0.6 - 5.0 * (so - 1.0);
@@ -432,7 +443,8 @@ bool shade_eye(const Eye& e, double u, double v, double lid, Rgb skin_lit, Rgb* 
 double brow_amount(const Eye& e, double u, double v) {
   const double s = (u - e.ex) / kEyeHalfW * e.side;  // -1 inner .. +1 outer
   if (s < -1.35 || s > 1.45) return 0.0;
-  const double centre = -16.3 - 5.2 * std::sin(kPi * clamp01((s + 1.3) / 2.5)) * (s < 0.45 ? 1.0 : 1.0) + 1.2 * std::max(0.0, s - 0.6);
+  const double centre =
+      -16.3 - 5.2 * std::sin(kPi * clamp01((s + 1.3) / 2.5)) * (s < 0.45 ? 1.0 : 1.0) + 1.2 * std::max(0.0, s - 0.6);
   const double thick = mix(2.6, 0.9, clamp01((s + 1.2) / 2.6));
   const double d = std::abs(v - centre);
   double a = 1.0 - smoothstep(thick - 0.6, thick + 0.5, d);
@@ -452,10 +464,12 @@ Rgb mouth_inside(double u, double d, double open) {
   const double t = d / open;
   c = lerp(c, Rgb{0.2, 0.04, 0.05} * (1.0 - 0.6 * side), 0.8 * smoothstep(0.6, 1.0, t) * smoothstep(2.5, 4.0, open));
   const double teeth_h = std::min(2.1, 0.6 * open);
-  const double teeth = (1.0 - smoothstep(teeth_h - 0.35, teeth_h + 0.35, d)) * (1.0 - smoothstep(12.5, 14.0, std::abs(u)));
+  const double teeth =
+      (1.0 - smoothstep(teeth_h - 0.35, teeth_h + 0.35, d)) * (1.0 - smoothstep(12.5, 14.0, std::abs(u)));
   if (teeth > 0.0) {
     const double au = std::abs(u);
-    const double gaps = gauss(u, 0, 0.45, 1) + gauss(au - 3.3, 0, 0.4, 1) + gauss(au - 6.3, 0, 0.4, 1) + gauss(au - 9.0, 0, 0.4, 1);
+    const double gaps =
+        gauss(u, 0, 0.45, 1) + gauss(au - 3.3, 0, 0.4, 1) + gauss(au - 6.3, 0, 0.4, 1) + gauss(au - 9.0, 0, 0.4, 1);
     Rgb tooth = Rgb{0.97, 0.94, 0.88} * (1.0 - 0.3 * std::pow(au / 13.5, 2)) * (1.0 - 0.3 * gaps);
     tooth = tooth * (0.75 + 0.25 * smoothstep(0.0, 0.7, d));  // under the lip's shadow
     c = lerp(c, tooth, teeth);
@@ -477,7 +491,7 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
 
   const V3 n = normal_of(skin_height, u, vs, kSkinBlur);
   double occl = 1.0;
-  occl -= 0.3 * pair(u, 4.4, vs - 37.4, 1.6, 1.0);              // nostrils
+  occl -= 0.3 * pair(u, 4.4, vs - 37.4, 1.6, 1.0);               // nostrils
   occl -= 0.05 * gauss(u, vs - 40.0, 8.0, 2.0);                  // under the nose
   occl -= 0.25 * gauss(std::abs(u) - 17.5, vs - ml, 2.5, 2.0);   // mouth corners
   occl -= 0.2 * gauss(std::abs(u) - 13.0, vs - 6.0, 9.0, 4.0);   // under the eyes
@@ -517,15 +531,15 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
   // folds from the nose wings toward the mouth corners.
   {
     const double key_vis = clamp01((dot3(nn, kKey) + 0.1) / 0.9);
-    double hi = 0.16 * gauss(u + 9.0, vs + 40.0, 15.0, 9.0)          // forehead
-                + 0.07 * gauss(u + 3.5, vs - 16.0, 4.5, 10.0)         // nose bridge, its lit side
-                + 0.45 * gauss(u + 1.6, vs - 29.5, 2.4, 2.0)          // nose tip
-                + 0.2 * gauss(u + 7.6, vs - 33.0, 1.8, 1.5)           // the lit wing
-                + 0.07 * gauss(u - 7.6, vs - 33.0, 1.8, 1.5)          // the far wing
-                + 0.2 * gauss(u + 0.3, vs - 36.2, 1.2, 1.6)           // between the nostrils
-                + 0.15 * gauss(u + 34.0, vs - 12.0, 7.0, 4.0)         // cheekbone, lit side
-                + 0.06 * gauss(u - 34.0, vs - 12.0, 6.0, 3.5)         // cheekbone, far side
-                + 0.09 * gauss(u + 4.0, vs - 77.0, 7.0, 4.0);         // chin
+    double hi = 0.16 * gauss(u + 9.0, vs + 40.0, 15.0, 9.0)    // forehead
+                + 0.07 * gauss(u + 3.5, vs - 16.0, 4.5, 10.0)  // nose bridge, its lit side
+                + 0.45 * gauss(u + 1.6, vs - 29.5, 2.4, 2.0)   // nose tip
+                + 0.2 * gauss(u + 7.6, vs - 33.0, 1.8, 1.5)    // the lit wing
+                + 0.07 * gauss(u - 7.6, vs - 33.0, 1.8, 1.5)   // the far wing
+                + 0.2 * gauss(u + 0.3, vs - 36.2, 1.2, 1.6)    // between the nostrils
+                + 0.15 * gauss(u + 34.0, vs - 12.0, 7.0, 4.0)  // cheekbone, lit side
+                + 0.06 * gauss(u - 34.0, vs - 12.0, 6.0, 3.5)  // cheekbone, far side
+                + 0.09 * gauss(u + 4.0, vs - 77.0, 7.0, 4.0);  // chin
     hi *= 1.0 - lipmask;
     c = c + Rgb{1.0, 0.88, 0.76} * (hi * key_vis * occl);
     // Nasolabial folds: a soft shade line from each nose wing to past the
@@ -548,7 +562,8 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
       double crease = 0.0;
       for (double sd : {-1.0, 1.0}) {
         const double d = std::hypot((u * sd - 7.8) / 3.9, (vs - 34.3) / 3.5);
-        crease += gauss(d - 1.0, 0, 0.3, 1) * smoothstep(29.0, 31.5, vs) * smoothstep(5.5, 8.5, u * sd) * (sd > 0 ? 0.75 : 0.65);
+        crease += gauss(d - 1.0, 0, 0.3, 1) * smoothstep(29.0, 31.5, vs) * smoothstep(5.5, 8.5, u * sd) *
+                  (sd > 0 ? 0.75 : 0.65);
       }
       c = c * (1.0 - 0.08 * far_side - 0.22 * cast - 0.5 * crease);
       // Two nostrils, small dark ovals leaning in toward the tip, apart.
@@ -569,7 +584,8 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
       const double so = (u - e.ex) / kEyeHalfW * e.side;
       if (so < -1.6 || so > 1.6) continue;
       const double across = smoothstep(-1.5, -0.9, so) * (1.0 - smoothstep(1.0, 1.5, so));
-      const double socket = gauss(vs - crease_v(so) + 2.6, 0, 2.6, 1) * across * (1.0 + 0.35 * smoothstep(0.2, -0.8, so));
+      const double socket =
+          gauss(vs - crease_v(so) + 2.6, 0, 2.6, 1) * across * (1.0 + 0.35 * smoothstep(0.2, -0.8, so));
       c = c * (1.0 - (e.side > 0 ? 0.26 : 0.18) * socket);
       const double lid_span = smoothstep(-1.0, -0.7, so) * (1.0 - smoothstep(0.85, 1.15, so));
       const double lo = lower_v(so);
@@ -583,7 +599,8 @@ Rgb shade_face(double u, double v, const FaceParams& p) {
   c = c + Rgb{1.0, 0.85, 0.9} * (gloss * lipmask);
   // The line between the lips and the shadow under the upper lip.
   if (lipmask > 0.0 || std::abs(u) < kMouthHalfW + 2.0) {
-    const double line = gauss(vs - ml - 0.2, 0, 0.75, 1) * (1.0 - smoothstep(kMouthHalfW - 0.5, kMouthHalfW + 1.5, std::abs(u)));
+    const double line =
+        gauss(vs - ml - 0.2, 0, 0.75, 1) * (1.0 - smoothstep(kMouthHalfW - 0.5, kMouthHalfW + 1.5, std::abs(u)));
     c = c * (1.0 - 0.8 * line);
     if (open > 0.0) c = c * (1.0 - 0.35 * gauss(v - ml - open, 0, 1.3, 1) * (vs > ml ? 1.0 : 0.0));
   }
@@ -613,9 +630,9 @@ double neck_height(double u, double v) {
   double z = 30.0 * std::sqrt(std::max(0.0, 1.0 - (u / w) * (u / w)));
   const double ridge = 19.0 - 14.0 * clamp01((v - 66.0) / 52.0);  // muscle centre line
   z += 2.0 * gauss(std::abs(u) - ridge, 0, 5.0, 1) * smoothstep(62.0, 80.0, v);
-  z += -2.2 * gauss(u, v - 117.0, 5.0, 5.0);                         // the notch
-  z += -0.6 * gauss(u, v - 95.0, 7.0, 14.0);                         // the throat's hollow
-  z += 1.4 * gauss(std::abs(u) - 26.0, v - 119.0, 16.0, 2.2);        // collarbones
+  z += -2.2 * gauss(u, v - 117.0, 5.0, 5.0);                   // the notch
+  z += -0.6 * gauss(u, v - 95.0, 7.0, 14.0);                   // the throat's hollow
+  z += 1.4 * gauss(std::abs(u) - 26.0, v - 119.0, 16.0, 2.2);  // collarbones
   return z;
 }
 
@@ -682,21 +699,22 @@ Rgb shade_hair(double u, double v, double out_w, bool front) {
   // Strands sweep out from the part over the crown and fringe, then fall.
   const double sweep = 0.22 * side * (1.0 - smoothstep(-95.0, -30.0, v)) * (1.0 - std::abs(q));
   // Uneven waves: slow bends of the whole mass and each region its own.
-  const double bend = 0.025 * std::sin(v * 0.035 + q * 3.0 + 4.0 * value_noise(q * 3.0, v * 0.012, 56))
-                      + 0.09 * (value_noise(q * 4.0, v * 0.016, 54) - 0.5)
-                      + 0.035 * smoothstep(-30.0, 50.0, v) * std::sin(v * 0.032 + q * 2.5 + 3.0 * value_noise(q * 2.0, v * 0.01, 68));
+  const double bend =
+      0.025 * std::sin(v * 0.035 + q * 3.0 + 4.0 * value_noise(q * 3.0, v * 0.012, 56)) +
+      0.09 * (value_noise(q * 4.0, v * 0.016, 54) - 0.5) +
+      0.035 * smoothstep(-30.0, 50.0, v) * std::sin(v * 0.032 + q * 2.5 + 3.0 * value_noise(q * 2.0, v * 0.01, 68));
   const double qs = q - sweep * (v + 30.0) / 70.0 + bend;
   // Locks in two layers: broad ones behind, and narrower ones lying over
   // them at their own lean, starting and ending along the fall. Every lock
   // has its own width (its edges are jittered), lean and brightness.
   const HairLock back = lock_at(qs, v, 8.0, 0.0, 57);
   const HairLock over = lock_at(qs, v, 13.0, 0.35 * side * (value_noise(qs * 2.0, v * 0.01, 71) - 0.3), 77);
-  const double over_a = smoothstep(0.5, 0.62, value_noise(qs * 5.0 + 2.0, v * 0.011, 70)) * smoothstep(0.05, 0.2, over.cf) *
-                        (1.0 - smoothstep(0.8, 0.95, over.cf));
+  const double over_a = smoothstep(0.5, 0.62, value_noise(qs * 5.0 + 2.0, v * 0.011, 70)) *
+                        smoothstep(0.05, 0.2, over.cf) * (1.0 - smoothstep(0.8, 0.95, over.cf));
   const HairLock& top = over_a > 0.5 ? over : back;
   const double cid = top.id, cf = top.cf;
-  const double cwave = std::sin(v * (0.035 + 0.03 * hash2(static_cast<int>(cid), 0, 58)) + 6.3 * hash2(static_cast<int>(cid), 1, 58)
-                                 + 1.5 * value_noise(cid * 0.7, v * 0.02, 60));
+  const double cwave = std::sin(v * (0.035 + 0.03 * hash2(static_cast<int>(cid), 0, 58)) +
+                                6.3 * hash2(static_cast<int>(cid), 1, 58) + 1.5 * value_noise(cid * 0.7, v * 0.02, 60));
   const double round = std::pow(std::sin(kPi * cf), 0.6 + 0.6 * hash2(static_cast<int>(cid), 5, 58));
   const double gap_depth = 0.25 + 0.6 * hash2(static_cast<int>(cid), 3, 58);
   double gap = 1.0 - gap_depth * (1.0 - smoothstep(0.0, 0.12, cf) * (1.0 - smoothstep(0.88, 1.0, cf)));
@@ -710,8 +728,9 @@ Rgb shade_hair(double u, double v, double out_w, bool front) {
   const double strands = 0.55 * noise1(qs * 170.0 + cid * 3.1, 52) + 0.45 * noise1(qs * 380.0, 53);
   // Rounded mass: across the mass and, on top, curving back.
   const double nx = std::clamp(q + 0.35 * (cf - 0.5), -0.98, 0.98);
-  const double ny = (v < -60.0 ? -0.9 * (1.0 - std::sqrt(std::max(0.0, 1.0 - std::pow((v + 60.0) / 68.0, 2)))) - 0.1 : 0.08)
-                    + 0.12 * cwave;
+  const double ny =
+      (v < -60.0 ? -0.9 * (1.0 - std::sqrt(std::max(0.0, 1.0 - std::pow((v + 60.0) / 68.0, 2)))) - 0.1 : 0.08) +
+      0.12 * cwave;
   V3 n = norm3({nx, ny, std::sqrt(std::max(0.05, 1.0 - nx * nx - ny * ny))});
   const double key = std::max(0.0, (dot3(n, kKey) + 0.35) / 1.35);
   const double lock_shade = 0.6 + 0.6 * hash2(static_cast<int>(cid), 2, 55);
@@ -721,14 +740,17 @@ Rgb shade_hair(double u, double v, double out_w, bool front) {
   // clump where its wave turns toward the light.
   // The ring is the hair's sheen band: it lies across the crown, its edges
   // ragged along the strands (each strand's light ends at its own place).
-  const double ring_v = -84.0 + 34.0 * q * q + 7.0 * (noise1(qs * 90.0 + 3.0, 91) - 0.5) + 3.0 * (noise1(qs * 260.0, 92) - 0.5);
+  const double ring_v =
+      -84.0 + 34.0 * q * q + 7.0 * (noise1(qs * 90.0 + 3.0, 91) - 0.5) + 3.0 * (noise1(qs * 260.0, 92) - 0.5);
   const double ring = gauss(v - ring_v, 0, 7.0, 1) * (1.0 - smoothstep(0.7, 1.0, std::abs(q)));
-  const double crest = std::pow(clamp01(0.5 + 0.5 * cwave), 7.0) * smoothstep(-70.0, -40.0, v) * (0.3 + 0.7 * hash2(static_cast<int>(cid), 4, 58));
+  const double crest = std::pow(clamp01(0.5 + 0.5 * cwave), 7.0) * smoothstep(-70.0, -40.0, v) *
+                       (0.3 + 0.7 * hash2(static_cast<int>(cid), 4, 58));
   // Where the side curtains bend out over the shoulders.
   const double aq = std::abs(q);
   const double bend_v = 55.0 - 45.0 * (aq - 0.6);
   const double shoulder = 0.6 * gauss(v - bend_v, aq - 0.72, 14.0, 0.16) * (side < 0 ? 1.0 : 0.7);
-  const double sheen = (shoulder + 0.55 * crest * (0.5 + 0.5 * key)) * round * gap * std::pow(clamp01(strands + 0.2), 1.5) * lock_shade;
+  const double sheen =
+      (shoulder + 0.55 * crest * (0.5 + 0.5 * key)) * round * gap * std::pow(clamp01(strands + 0.2), 1.5) * lock_shade;
   base = base + Rgb{0.42, 0.52, 0.9} * (0.8 * sheen);
   const double band = ring * (0.35 + 0.65 * round) * gap * (0.4 + 0.6 * clamp01(strands * 1.3)) * (0.6 + 0.4 * key);
   base = base + Rgb{0.58, 0.62, 0.95} * (1.35 * band);
@@ -740,7 +762,8 @@ Rgb shade_hair(double u, double v, double out_w, bool front) {
   const double edge = smoothstep(0.8, 1.0, std::abs(q_edge));
   base = base + kRimCol * (edge * (side > 0 ? 0.34 : 0.14) * (0.3 + 0.7 * strands) * gap * (0.4 + 0.6 * round));
   // Part line.
-  base = base * (1.0 - 0.6 * gauss(u - kPartU, 0, 1.4, 1) * smoothstep(-115.0, -95.0, v) * (1.0 - smoothstep(-82.0, -72.0, v)));
+  base = base * (1.0 - 0.6 * gauss(u - kPartU, 0, 1.4, 1) * smoothstep(-115.0, -95.0, v) *
+                           (1.0 - smoothstep(-82.0, -72.0, v)));
   // Shadow where hair falls behind the face and neck.
   if (!front) base = base * 0.72;
   // Loose wisps beyond the body of the mass are thinner and darker.
@@ -753,7 +776,8 @@ Rgb shade_hair(double u, double v, double out_w, bool front) {
 // The curtain's inner edge swings in and out in slow lobes: locks lying
 // over the cheek in places.
 double curtain_wave(double v, double fside) {
-  return 7.0 * (value_noise(v * 0.035 + 0.4, fside * 3.0, 62) - 0.5) + 0.6 * (noise1(v * 0.3, fside > 0 ? 65 : 66) - 0.5);
+  return 7.0 * (value_noise(v * 0.035 + 0.4, fside * 3.0, 62) - 0.5) +
+         0.6 * (noise1(v * 0.3, fside > 0 ? 65 : 66) - 0.5);
 }
 
 // Loose strands from the curtains lying over the sides of the face: thin
@@ -766,7 +790,8 @@ double stray_cover(double u, double v, double fw, double fside) {
       {},
       {{-34.0, 22.0, 7.0, 1.8, 0.07, 1.1}, {14.0, 60.0, 6.0, 1.6, 0.05, 3.3}, {-56.0, -24.0, 5.0, 1.0, 0.09, 5.0}},
   };
-  const double edge = std::min(fw - 5.0 * (1.0 - smoothstep(-10.0, 30.0, v)), hair_inner(v, fside)) + curtain_wave(v, fside);
+  const double edge =
+      std::min(fw - 5.0 * (1.0 - smoothstep(-10.0, 30.0, v)), hair_inner(v, fside)) + curtain_wave(v, fside);
   double a = 0.0;
   for (const Stray& s : kStrays[fside > 0 ? 1 : 0]) {
     if (s.v1 <= s.v0 || v < s.v0 || v > s.v1) continue;
@@ -774,7 +799,8 @@ double stray_cover(double u, double v, double fw, double fside) {
     // Leaves the hair at the top, swings in over the skin, back at the end.
     const double d = edge - s.in * std::sin(kPi * t) - s.amp * std::sin(v * s.freq + s.phase) * std::sin(kPi * t);
     const double w = 0.6 * (1.0 - 0.5 * t);
-    a = std::max(a, (1.0 - smoothstep(w - 0.3, w + 0.3, std::abs(std::abs(u) - d))) * (1.0 - smoothstep(0.75, 1.0, t)) * 0.95);
+    a = std::max(
+        a, (1.0 - smoothstep(w - 0.3, w + 0.3, std::abs(std::abs(u) - d))) * (1.0 - smoothstep(0.75, 1.0, t)) * 0.95);
   }
   return a;
 }

@@ -47,9 +47,7 @@ void measure(Box& b, const std::vector<Col>& px) {
 
 uint8_t to6(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 63.0)); }
 
-Col entry(const Palette& p, int i) {
-  return {{p.dac[3 * i] / 63.0, p.dac[3 * i + 1] / 63.0, p.dac[3 * i + 2] / 63.0}};
-}
+Col entry(const Palette& p, int i) { return {{p.dac[3 * i] / 63.0, p.dac[3 * i + 1] / 63.0, p.dac[3 * i + 2] / 63.0}}; }
 
 }  // namespace
 
@@ -66,7 +64,8 @@ Palette build_palette(const std::vector<Rgb>& pixels, int count) {
   for (int i = 0; i < static_cast<int>(px.size()); ++i) boxes[0].idx.push_back(i);
   measure(boxes[0], px);
   while (static_cast<int>(boxes.size()) < count) {
-    auto it = std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.spread < b.spread; });
+    auto it =
+        std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.spread < b.spread; });
     if (it->idx.size() < 2) break;
     Box b = std::move(*it);
     const int ax = b.axis;

@@ -68,7 +68,8 @@ host::Image to_4x3(const std::vector<uint8_t>& scr, const std::vector<uint8_t>& 
         const int i = scr[y * 320 + ox / 2];
         for (int k = 0; k < 3; ++k) acc[k] += w * pc::dac_to_8bit(pal[3 * i + k]);
       }
-      for (int k = 0; k < 3; ++k) img.rgb[(oy * 640 + ox) * 3 + k] = static_cast<uint8_t>(std::lround(acc[k] / (y1 - y0)));
+      for (int k = 0; k < 3; ++k)
+        img.rgb[(oy * 640 + ox) * 3 + k] = static_cast<uint8_t>(std::lround(acc[k] / (y1 - y0)));
     }
   }
   return img;
@@ -124,7 +125,9 @@ int run_check(const std::string& dir) {
     if (pic && pic->indexed)
       for (uint8_t v : pic->palette) pal6.push_back(v >> 2);
     if (!pic || !pic->indexed || pic->pixels != s.screens[i] || pal6 != s.pal) {
-      std::fprintf(stderr, "visual_gen: %s\n", pic ? (path + " differs from what the generator makes; run the regenerate-visual target").c_str() : error.c_str());
+      std::fprintf(stderr, "visual_gen: %s\n",
+                   pic ? (path + " differs from what the generator makes; run the regenerate-visual target").c_str()
+                       : error.c_str());
       ++bad;
     }
   }

@@ -154,10 +154,12 @@ VisualSet make_visual_set() {
 std::vector<uint8_t> composed_screen(const VisualSet& s, int eye, int mouth, const std::vector<std::string>& rows) {
   std::vector<uint8_t> scr = s.picture;
   for (int y = 0; y < kEyeRows; ++y)
-    for (int x = 0; x < kEyeCopyW; ++x) scr[(kEyeRect.y0 + y) * 320 + kEyeRect.x0 + x] = s.frame[y * 320 + kEyeFrameCol[eye] + x];
+    for (int x = 0; x < kEyeCopyW; ++x)
+      scr[(kEyeRect.y0 + y) * 320 + kEyeRect.x0 + x] = s.frame[y * 320 + kEyeFrameCol[eye] + x];
   for (int y = 0; y < kMouthRows; ++y)
     for (int x = 0; x < kMouthCopyW; ++x)
-      scr[(kMouthRect.y0 + y) * 320 + kMouthRect.x0 + x] = s.frame[(kMouthSheetRow + y) * 320 + kMouthFrameCol[mouth] + x];
+      scr[(kMouthRect.y0 + y) * 320 + kMouthRect.x0 + x] =
+          s.frame[(kMouthSheetRow + y) * 320 + kMouthFrameCol[mouth] + x];
   {
     for (int row = 0; row < static_cast<int>(rows.size()) && row < 2; ++row) {
       const std::string& text = rows[row];

@@ -13,7 +13,7 @@ namespace visual {
 // Layout of the sheets as the show reads them.
 constexpr int kPictureBytes = 64000, kPalBytes = 768, kFrameBytes = 11201, kFontBytes = 27201;
 constexpr std::array<int, 11> kDestx{0, 0, 31, 61, 92, 123, 154, 185, 216, 247, 278};  // cells 1..10
-constexpr std::array<int, 4> kEyeFrameCol{0, 0, 96, 192};                               // frames 1..3
+constexpr std::array<int, 4> kEyeFrameCol{0, 0, 96, 192};                              // frames 1..3
 constexpr std::array<int, 4> kMouthFrameCol{0, 0, 39, 79};
 constexpr int kMouthSheetRow = 21;
 constexpr int kEyeCopyW = 94, kEyeRows = 20, kMouthCopyW = 38, kMouthRows = 13;

@@ -12,14 +12,14 @@
 
 #include <espeak-ng/espeak_ng.h>
 
-static int failed(const char *what, espeak_ng_STATUS status, espeak_ng_ERROR_CONTEXT context) {
+static int failed(const char* what, espeak_ng_STATUS status, espeak_ng_ERROR_CONTEXT context) {
   if (status == ENS_OK) return 0;
   fprintf(stderr, "espeak-ng-data: %s: ", what);
   espeak_ng_PrintStatusCodeMessage(status, stderr, context);
   return 1;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: espeak-ng-data WORK\n");
     return 2;
@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
   espeak_ng_ERROR_CONTEXT context = NULL;
   // What the compilers say of each table and rule goes nowhere; errors come
   // back as status. The phoneme compilers close the log they are given.
-  FILE *log = fopen("/dev/null", "w");
+  FILE* log = fopen("/dev/null", "w");
   espeak_ng_InitializePath(data);
   if (failed("the phoneme tables", espeak_ng_CompilePhonemeDataPath(22050, phsource, data, log, &context), context))
     return 1;

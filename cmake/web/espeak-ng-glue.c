@@ -9,17 +9,17 @@
 #include <emscripten.h>
 #include <espeak-ng/espeak_ng.h>
 
-static short *samples;
+static short* samples;
 static size_t count, room;
 static int out_of_memory;
 
-static int take(short *wav, int n, espeak_EVENT *events) {
+static int take(short* wav, int n, espeak_EVENT* events) {
   (void)events;
   if (wav == NULL || n <= 0) return 0;
   if (count + (size_t)n > room) {
     size_t want = room ? room * 2 : 1 << 16;
     while (want < count + (size_t)n) want *= 2;
-    short *grown = realloc(samples, want * sizeof *samples);
+    short* grown = realloc(samples, want * sizeof *samples);
     if (grown == NULL) {
       out_of_memory = 1;
       return 1;  // stops the synthesis
@@ -45,7 +45,7 @@ EMSCRIPTEN_KEEPALIVE int voice_start(void) {
 // Speaks TEXT (UTF-8) with the voice VOICE ("en-us+f3") at WPM words a minute
 // with WORD_GAP (10 ms units at the normal rate) between words: the number of
 // samples made (voice_samples() has them), or a negative espeak-ng status.
-EMSCRIPTEN_KEEPALIVE int voice_speak(const char *text, const char *voice, int wpm, int word_gap) {
+EMSCRIPTEN_KEEPALIVE int voice_speak(const char* text, const char* voice, int wpm, int word_gap) {
   count = 0;
   out_of_memory = 0;
   espeak_ng_STATUS status = espeak_ng_SetVoiceByName(voice);
@@ -60,10 +60,10 @@ EMSCRIPTEN_KEEPALIVE int voice_speak(const char *text, const char *voice, int wp
   return (int)count;
 }
 
-EMSCRIPTEN_KEEPALIVE const short *voice_samples(void) { return samples; }
+EMSCRIPTEN_KEEPALIVE const short* voice_samples(void) { return samples; }
 
 // What espeak-ng says of a status that voice_start or voice_speak gave (negated).
-EMSCRIPTEN_KEEPALIVE const char *voice_message(int status) {
+EMSCRIPTEN_KEEPALIVE const char* voice_message(int status) {
   static char text[512];
   espeak_ng_GetStatusCodeMessage((espeak_ng_STATUS)status, text, sizeof text);
   return text;

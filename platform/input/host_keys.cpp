@@ -6,10 +6,12 @@ namespace pc {
 namespace {
 
 // USB HID usage ids of the keys handled by position.
+// clang-format off
 enum Usage : int {
   kA = 4, kZ = 29, k1 = 30, k0 = 39, kEnter = 40, kEscape = 41, kBackspace = 42, kTab = 43, kSpace = 44,
   kSlash = 56, kF1 = 58, kF12 = 69, kInsert = 73, kUp = 82, kKpSlash = 84, kKpPeriod = 99, kNonUsBackslash = 100,
 };
+// clang-format on
 
 constexpr KeyCode code(uint8_t scan, uint16_t bios) { return KeyCode{scan, bios}; }
 constexpr KeyCode scan_only(uint8_t scan) { return KeyCode{scan, 0}; }
@@ -34,8 +36,8 @@ struct CursorKey {
   uint16_t ctrl;
 };
 constexpr CursorKey kCursor[] = {
-    {0x52, 0},      {0x47, 0x7700}, {0x49, 0x8400}, {0x53, 0},      {0x4F, 0x7500},
-    {0x51, 0x7600}, {0x4D, 0x7400}, {0x4B, 0x7300}, {0x50, 0},      {0x48, 0},
+    {0x52, 0},      {0x47, 0x7700}, {0x49, 0x8400}, {0x53, 0}, {0x4F, 0x7500},
+    {0x51, 0x7600}, {0x4D, 0x7400}, {0x4B, 0x7300}, {0x50, 0}, {0x48, 0},
 };
 
 KeyCode cursor_key(const CursorKey& k, const HostKey& h) {

@@ -250,7 +250,8 @@ std::optional<std::vector<ScriptedKey>> parse_key_script(std::string_view script
 std::string format_run_script(const RunScript& script, const std::vector<std::string>& comments) {
   std::string out;
   for (std::string c : comments) {
-    std::replace_if(c.begin(), c.end(), [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
+    std::replace_if(
+        c.begin(), c.end(), [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
     out += c.empty() ? "#" : "# ";
     out.append(c).append("\n");
   }

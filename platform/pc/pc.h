@@ -53,9 +53,9 @@ int64_t next_retrace_edge(int64_t t_ns);
 
 // ---- display modes ------------------------------------------------------
 
-constexpr int kModeVga = 0x13;      // 320 x 200, 256 colours
-constexpr int kModeText25 = 3;      // 80 x 25 colour text, 9 x 16 cells
-constexpr int kModeText50 = 259;    // 80 x 50 colour text, 8 x 8 cells (mode 3 + 8x8 font flag)
+constexpr int kModeVga = 0x13;    // 320 x 200, 256 colours
+constexpr int kModeText25 = 3;    // 80 x 25 colour text, 9 x 16 cells
+constexpr int kModeText50 = 259;  // 80 x 50 colour text, 8 x 8 cells (mode 3 + 8x8 font flag)
 
 constexpr int kVgaWindowBytes = 65536;
 constexpr int kVgaVisibleBytes = 64000;
@@ -68,9 +68,9 @@ constexpr uint16_t key_word(uint8_t scan, uint8_t ch) { return static_cast<uint1
 
 // One key going down or up, as the keyboard controller reports it.
 struct KeyEvent {
-  uint8_t scan = 0;     // set-1 make code, 1..127
-  bool make = true;     // false: the break code (scan | 0x80)
-  uint16_t bios = 0;    // the word the BIOS queues for a make; 0 for none
+  uint8_t scan = 0;   // set-1 make code, 1..127
+  bool make = true;   // false: the break code (scan | 0x80)
+  uint16_t bios = 0;  // the word the BIOS queues for a make; 0 for none
 };
 
 // ---- the machine -----------------------------------------------------------

@@ -19,8 +19,7 @@ void port_out_other(uint16_t port, uint8_t value) {
       m.irq_mask = value;
       trace("irqmask " + hex(value, 2));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -42,13 +41,9 @@ uint8_t port_in(uint16_t port) {
       m.last_status_ns = backend().now_ns();
       return bit ? 0x08 : 0x00;
     }
-    case 0x60:
-      backend().poll_input();
-      return m.port60;
-    case 0x21:
-      return m.irq_mask;
-    default:
-      return 0xFF;
+    case 0x60: backend().poll_input(); return m.port60;
+    case 0x21: return m.irq_mask;
+    default: return 0xFF;
   }
 }
 

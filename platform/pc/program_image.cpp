@@ -87,8 +87,7 @@ std::optional<ImageLayout> find_data_block(std::span<const uint8_t> end, uint64_
     // Written in the wrong order, the block is the file's last part.
     if (magic_at(end.data() + end.size() - 8, kTrailerMagic))
       *why = "has its board data block after the picture and the speech module, which must end the file";
-    else
-      *why = "carries no board data block (loader-board make writes a program file with one)";
+    else *why = "carries no board data block (loader-board make writes a program file with one)";
     return std::nullopt;
   }
   const uint64_t length = get32(trailer);

@@ -17,15 +17,26 @@ struct pstr {
   uint8_t data[N + 1] = {};  // data[0] is the length, data[1..N] the characters
 
   pstr() = default;
-  pstr(const char* s) { assign(std::string_view(s)); }  // NOLINT: texts convert freely
-  pstr(std::string_view s) { assign(s); }               // NOLINT
+  pstr(const char* s) { assign(std::string_view(s)); }         // NOLINT: texts convert freely
+  pstr(std::string_view s) { assign(s); }                      // NOLINT
   pstr(const std::string& s) { assign(std::string_view(s)); }  // NOLINT
   template <int M>
-  pstr(const pstr<M>& o) { assign(o.view()); }  // NOLINT
+  pstr(const pstr<M>& o) {
+    assign(o.view());
+  }  // NOLINT
 
-  pstr& operator=(std::string_view s) { assign(s); return *this; }
-  pstr& operator=(const char* s) { assign(std::string_view(s)); return *this; }
-  pstr& operator=(const std::string& s) { assign(std::string_view(s)); return *this; }
+  pstr& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  pstr& operator=(const char* s) {
+    assign(std::string_view(s));
+    return *this;
+  }
+  pstr& operator=(const std::string& s) {
+    assign(std::string_view(s));
+    return *this;
+  }
   template <int M>
   pstr& operator=(const pstr<M>& o) {
     if (static_cast<const void*>(&o) != static_cast<const void*>(this)) assign(o.view());
@@ -53,7 +64,9 @@ struct pstr {
   friend bool operator==(const pstr& a, std::string_view b) { return a.view() == b; }
   friend bool operator==(const pstr& a, const char* b) { return a.view() == std::string_view(b); }
   template <int M>
-  friend bool operator==(const pstr& a, const pstr<M>& b) { return a.view() == b.view(); }
+  friend bool operator==(const pstr& a, const pstr<M>& b) {
+    return a.view() == b.view();
+  }
 };
 
 using STRING = pstr<255>;

@@ -64,7 +64,9 @@ void teletype(Machine& m, uint8_t ch) {
     case '\r': m.cursor_col = 0; return;
     case '\n': ++m.cursor_row; break;
     case '\a': return;
-    case '\b': if (m.cursor_col > 0) --m.cursor_col; return;
+    case '\b':
+      if (m.cursor_col > 0) --m.cursor_col;
+      return;
     default: {
       const int col = std::clamp(m.cursor_col, 0, cols - 1), row = std::clamp(m.cursor_row, 0, rows - 1);
       if (vga) {

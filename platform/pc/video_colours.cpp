@@ -31,12 +31,36 @@ std::array<uint8_t, 768> make_vga_palette() {
         const int seg = h / 4, k = h % 4;
         int r = 0, g = 0, b = 0;
         switch (seg) {
-          case 0: r = k; g = 0; b = 4; break;
-          case 1: r = 4; g = 0; b = 4 - k; break;
-          case 2: r = 4; g = k; b = 0; break;
-          case 3: r = 4 - k; g = 4; b = 0; break;
-          case 4: r = 0; g = 4; b = k; break;
-          default: r = 0; g = 4 - k; b = 4; break;
+          case 0:
+            r = k;
+            g = 0;
+            b = 4;
+            break;
+          case 1:
+            r = 4;
+            g = 0;
+            b = 4 - k;
+            break;
+          case 2:
+            r = 4;
+            g = k;
+            b = 0;
+            break;
+          case 3:
+            r = 4 - k;
+            g = 4;
+            b = 0;
+            break;
+          case 4:
+            r = 0;
+            g = 4;
+            b = k;
+            break;
+          default:
+            r = 0;
+            g = 4 - k;
+            b = 4;
+            break;
         }
         p[entry * 3] = v[r];
         p[entry * 3 + 1] = v[g];

@@ -90,8 +90,8 @@ void draw_cells(const Screen& s, int64_t retrace_count, bool show_cursor, const 
   const size_t cell = (static_cast<size_t>(s.cursor_row) * t.cols + s.cursor_col) * 2;
   const uint8_t fg = s.text[cell + 1] & 15;
   for (int line = top; line <= bottom; ++line) {
-    const size_t out = (static_cast<size_t>(s.cursor_row) * t.cell_h + line) * stride +
-                       static_cast<size_t>(s.cursor_col) * t.cell_w;
+    const size_t out =
+        (static_cast<size_t>(s.cursor_row) * t.cell_h + line) * stride + static_cast<size_t>(s.cursor_col) * t.cell_w;
     for (int x = 0; x < t.cell_w; ++x) put(out + x, fg);
   }
 }
@@ -286,8 +286,8 @@ void changed_cells(const Screen& a, int64_t retrace_a, const Screen& b, int64_t 
   const TextLayout t = text_layout(b.mode);
   const bool blink_turned = phase(retrace_a, 32) / 16 != phase(retrace_b, 32) / 16;
   const bool shows_a = cursor_shows(a, t, retrace_a), shows_b = cursor_shows(b, t, retrace_b);
-  const bool moved = a.cursor_col != b.cursor_col || a.cursor_row != b.cursor_row ||
-                     a.cursor_top != b.cursor_top || a.cursor_bottom != b.cursor_bottom;
+  const bool moved = a.cursor_col != b.cursor_col || a.cursor_row != b.cursor_row || a.cursor_top != b.cursor_top ||
+                     a.cursor_bottom != b.cursor_bottom;
   const bool cursor_changed = moved || shows_a != shows_b;
   for (int row = 0; row < t.rows; ++row) {
     int first = t.cols, last = -1;

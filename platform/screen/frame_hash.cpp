@@ -35,7 +35,8 @@ bool FrameHashLines::add(const Frame& f, std::string* line) {
   any_ = true;
   last_ = h;
   char text[48];
-  std::snprintf(text, sizeof text, "%lld %016llx\n", static_cast<long long>(retrace_number(f.retrace)), static_cast<unsigned long long>(h));
+  std::snprintf(text, sizeof text, "%lld %016llx\n", static_cast<long long>(retrace_number(f.retrace)),
+                static_cast<unsigned long long>(h));
   line->assign(text);
   return true;
 }

@@ -93,7 +93,7 @@ class RetraceSampler {
   std::unique_ptr<Frame> next_;  // the display being looked at
   std::unique_ptr<Frame> last_;  // the frame handed last
   bool have_last_ = false;
-  int64_t picture_came_ = 0;     // when last_'s picture first reached the outputs
+  int64_t picture_came_ = 0;  // when last_'s picture first reached the outputs
 };
 
 }  // namespace pc

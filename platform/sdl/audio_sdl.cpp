@@ -63,7 +63,8 @@ void SdlAudio::open(const AudioFormat& format) {
   SDL_AudioSpec got{};
   id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
   if (id_ == 0) {
-    if (!warned_) std::fprintf(stderr, "loader: cannot open the audio device (%s); going on without sound\n", SDL_GetError());
+    if (!warned_)
+      std::fprintf(stderr, "loader: cannot open the audio device (%s); going on without sound\n", SDL_GetError());
     warned_ = true;
     return;
   }

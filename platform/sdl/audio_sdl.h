@@ -11,7 +11,7 @@ namespace pc {
 // audio subsystem is up; SDL's audio thread pulls through the callback.
 class SdlAudio final : public AudioDevice {
  public:
-  SdlAudio();   // becomes the sound output's device
+  SdlAudio();  // becomes the sound output's device
   ~SdlAudio() override;
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;

@@ -59,14 +59,14 @@ bool Presenter::open(const std::string& title, std::string* error) {
   // Hidden until its renderer is chosen: a GL renderer makes the window anew,
   // and the user should see one window appear, not two.
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     *error = SDL_GetError();
     return false;
   }
-  const Drawing drawing = choose_drawing([](const char* name) { return std::getenv(name); },
-                                         SDL_GetCurrentVideoDriver(),
-                                         [this](const char* ext) { return x_server_has(window_, ext); });
+  const Drawing drawing =
+      choose_drawing([](const char* name) { return std::getenv(name); }, SDL_GetCurrentVideoDriver(),
+                     [this](const char* ext) { return x_server_has(window_, ext); });
   if (drawing != Drawing::kCpu) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
@@ -217,7 +217,8 @@ void Presenter::place(const IndexedImage& img, const SDL_Rect& dst) {
 template <class Word>
 void Presenter::look_up_words(const IndexedImage& img, Word word) {
   words_.resize(img.palette.size() / 3);
-  for (size_t c = 0; c < words_.size(); ++c) words_[c] = word(img.palette[c * 3], img.palette[c * 3 + 1], img.palette[c * 3 + 2]);
+  for (size_t c = 0; c < words_.size(); ++c)
+    words_[c] = word(img.palette[c * 3], img.palette[c * 3 + 1], img.palette[c * 3 + 2]);
 }
 
 void Presenter::draw_source_row(const IndexedImage& img, const Area& a, int sy, uint8_t* row, size_t pitch,
@@ -269,7 +270,8 @@ bool Presenter::draw_by_cpu(const IndexedImage& img, const std::vector<Area>& ch
     if (x1 <= x0) continue;
     for (int sy = a.y; sy < a.y + a.h; ++sy) {
       if (out_y_[sy] == out_y_[sy + 1]) continue;  // a source row no output row shows
-      draw_source_row(img, a, sy, origin + static_cast<size_t>(out_y_[sy]) * pitch + static_cast<size_t>(x0) * bytes_per_pixel,
+      draw_source_row(img, a, sy,
+                      origin + static_cast<size_t>(out_y_[sy]) * pitch + static_cast<size_t>(x0) * bytes_per_pixel,
                       pitch, bytes_per_pixel);
       row_x0_[sy] = std::min(row_x0_[sy], x0);
       row_x1_[sy] = std::max(row_x1_[sy], x1);
@@ -355,8 +357,9 @@ Image Presenter::read_back() const {
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       Uint32 p = 0;
-      std::memcpy(&p, base + static_cast<size_t>(y) * surface->pitch + static_cast<size_t>(x) * surface->format->BytesPerPixel,
-                  surface->format->BytesPerPixel);
+      std::memcpy(
+          &p, base + static_cast<size_t>(y) * surface->pitch + static_cast<size_t>(x) * surface->format->BytesPerPixel,
+          surface->format->BytesPerPixel);
       uint8_t* o = &out.rgb[(static_cast<size_t>(y) * out.width + x) * 3];
       SDL_GetRGB(p, surface->format, &o[0], &o[1], &o[2]);
     }
@@ -371,7 +374,7 @@ bool Presenter::enlarge() {
   if (want != factor_ || !enlarged_) {
     if (enlarged_) SDL_DestroyTexture(enlarged_);
     enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, native_w_ * want,
-                                 native_h_ * want);
+                                  native_h_ * want);
     if (enlarged_) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
     factor_ = want;
   }

@@ -80,14 +80,14 @@ class Presenter {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // none: drawn into the canvas or the window's surface
   std::unique_ptr<XCanvas> canvas_;
-  SDL_Texture* native_ = nullptr;     // the mode's picture, streamed
-  SDL_Texture* enlarged_ = nullptr;   // a whole multiple of it
+  SDL_Texture* native_ = nullptr;    // the mode's picture, streamed
+  SDL_Texture* enlarged_ = nullptr;  // a whole multiple of it
   int native_w_ = 0, native_h_ = 0, factor_ = 0;
-  bool software_ = false;             // SDL's software renderer: one nearest-pixel pass
-  bool whole_ = true;                 // the next show draws everything
-  int surface_w_ = 0, surface_h_ = 0; // the window's surface as last drawn
-  bool own_full_screen_ = false;      // made as large as the screen by us
-  SDL_Rect windowed_{};               // where the window was before that
+  bool software_ = false;              // SDL's software renderer: one nearest-pixel pass
+  bool whole_ = true;                  // the next show draws everything
+  int surface_w_ = 0, surface_h_ = 0;  // the window's surface as last drawn
+  bool own_full_screen_ = false;       // made as large as the screen by us
+  SDL_Rect windowed_{};                // where the window was before that
   int64_t presents_ = 0;
   std::vector<uint32_t> pixels_;      // the picture as the texture takes it
   std::vector<int> out_x_, out_y_;    // per source column and row, the first output one showing it

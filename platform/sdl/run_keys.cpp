@@ -25,8 +25,7 @@ void save_run_keys(const std::vector<ScriptedKey>& keys, int64_t day_start_ns, s
   };
   if (save_new_file("loader-run", "keys", write, &name, &why))
     std::fprintf(stderr, "loader: the run's keys saved as %s\n", name.c_str());
-  else
-    std::fprintf(stderr, "loader: cannot save the run's keys (%s)\n", why.c_str());
+  else std::fprintf(stderr, "loader: cannot save the run's keys (%s)\n", why.c_str());
 }
 
 }  // namespace pc

@@ -50,9 +50,9 @@ struct SdlShared {
   std::condition_variable wake;  // new input or quit
   std::deque<KeyEvent> inbox;
   bool quit = false;
-  int quit_code = 0;     // the exit code quitting gives: 0 for a closed window, 128 + a signal
+  int quit_code = 0;  // the exit code quitting gives: 0 for a closed window, 128 + a signal
   bool program_done = false;
-  bool ended_itself = false;  // the program ended without being told to
+  bool ended_itself = false;           // the program ended without being told to
   std::vector<ScriptedKey> keys_seen;  // each key handed to the machine, at its moment
   int64_t program_ns = 0;              // the program's clock
   uint8_t irq_mask = 0;                // the interrupt mask as the program last waited with it

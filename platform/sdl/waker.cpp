@@ -31,8 +31,7 @@ void Waker::wake() {
     return;
   }
   const uint64_t one = 1;
-  while (::write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
-  }
+  while (::write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {}
 }
 
 namespace {

@@ -33,9 +33,9 @@ class Waker {
   bool precise() const { return wake_event_ == 0; }
 
  private:
-  int wake_fd_ = -1;        // an eventfd, readable after wake()
-  int display_fd_ = -1;     // the X server's connection; -1 off X11
-  Uint32 wake_event_ = 0;   // off X11: the SDL event a wake pushes
+  int wake_fd_ = -1;       // an eventfd, readable after wake()
+  int display_fd_ = -1;    // the X server's connection; -1 off X11
+  Uint32 wake_event_ = 0;  // off X11: the SDL event a wake pushes
 };
 
 }  // namespace pc

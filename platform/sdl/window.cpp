@@ -44,8 +44,10 @@ namespace {
 // usage ids, and its key code for a printable key is the layout's character.
 HostKey host_key(const SDL_Keysym& k) {
   const char32_t ch = (k.sym & SDLK_SCANCODE_MASK) == 0 && k.sym >= 32 ? static_cast<char32_t>(k.sym) : 0;
-  return HostKey{static_cast<int>(k.scancode), ch, (k.mod & KMOD_SHIFT) != 0, (k.mod & KMOD_CTRL) != 0,
-                 (k.mod & KMOD_ALT) != 0, (k.mod & KMOD_CAPS) != 0, (k.mod & KMOD_NUM) != 0};
+  return HostKey{static_cast<int>(k.scancode), ch,
+                 (k.mod & KMOD_SHIFT) != 0,    (k.mod & KMOD_CTRL) != 0,
+                 (k.mod & KMOD_ALT) != 0,      (k.mod & KMOD_CAPS) != 0,
+                 (k.mod & KMOD_NUM) != 0};
 }
 
 int64_t local_time_of_day_ns() {
@@ -94,15 +96,15 @@ struct WindowSide {
   IndexedImage picture;
   std::vector<Area> changed;
   std::string board_title, title;  // the board's title, and the window's as last set
-  uint8_t titled_mask = 0;          // the interrupt mask the title was last made for
+  uint8_t titled_mask = 0;         // the interrupt mask the title was last made for
   bool stats = false;
-  int64_t day_start_ns = 0;   // the time of day the run began
+  int64_t day_start_ns = 0;  // the time of day the run began
   // LOADER_WINDOW_FRAME_HASHES: a line "RETRACE HASH" for each picture
   // presented, retraces counted from 0 as the recorder counts them.
   std::string hashes_file, hashes;
   FrameHashLines hash_lines;
   Uint64 stats_at = 0;
-  bool pressed = false;         // a fresh key press seen, with to_program false
+  bool pressed = false;  // a fresh key press seen, with to_program false
   // The X key codes held when the window took the keyboard, and whether the
   // X press read last was one of them (SDL's key event for it comes next).
   std::set<unsigned> x_down_before;
@@ -252,7 +254,9 @@ struct WindowSide {
     if (stats && (timeout_ns < 0 || timeout_ns > kStatsNs)) timeout_ns = kStatsNs;
     // One read of what the server sent per turn (a wait reads it as it
     // wakes); the events then come from SDL's queue without another.
-    const auto queued = [](SDL_Event* e) { return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1; };
+    const auto queued = [](SDL_Event* e) {
+      return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+    };
     SDL_Event ev;
     // Right after a present the next picture is due within a retrace.
     const bool streaming = presented_last && present_gap_ms <= kStreamMs;
@@ -345,8 +349,7 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   std::optional<SdlAudio> audio;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     std::fprintf(stderr, "loader: no audio device (%s); going on without sound\n", SDL_GetError());
-  else
-    audio.emplace();
+  else audio.emplace();
 
   Machine m;
   m.program_file = host::own_program_file();
@@ -368,8 +371,9 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   // The program on this thread where no present waits for the monitor and a
   // wait here ends on time: its waits serve the window.
   const bool one_thread = !presenter.waits_for_monitor() && window_waker.precise();
-  WindowRun run(m, shared, one_thread ? WindowRun::Threads::kWindows : WindowRun::Threads::kProgramsOwn,
-                [&side](int64_t timeout_ns) { side.turn(true, timeout_ns); }, wake_window);
+  WindowRun run(
+      m, shared, one_thread ? WindowRun::Threads::kWindows : WindowRun::Threads::kProgramsOwn,
+      [&side](int64_t timeout_ns) { side.turn(true, timeout_ns); }, wake_window);
 
   int code = 0;
   // What is left of a run once the program has ended, whichever way.

@@ -17,11 +17,11 @@ struct XCanvas::State {
   Visual* visual = nullptr;
   int depth = 0;
   GC gc = nullptr;
-  int completion = 0;             // the completion event's type
-  XShmSegmentInfo shm{};          // shmid -1: no memory attached
+  int completion = 0;     // the completion event's type
+  XShmSegmentInfo shm{};  // shmid -1: no memory attached
   XImage* image = nullptr;
-  unsigned long put_serial = 0;   // the request whose completion is awaited
-  bool waiting = false;           // the server may still be reading the canvas
+  unsigned long put_serial = 0;  // the request whose completion is awaited
+  bool waiting = false;          // the server may still be reading the canvas
   int red_shift = 0, green_shift = 0, blue_shift = 0;
 };
 

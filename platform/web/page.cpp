@@ -35,8 +35,10 @@ std::vector<ScriptedKey> address_key_script() {
   std::string why;
   auto keys = parse_key_script(script, &why);
   if (!keys) {
-    browser::note("The key script in the address was not used, so the intro runs by hand; mend #keys= in the address "
-               "and reload: " + why);
+    browser::note(
+        "The key script in the address was not used, so the intro runs by hand; mend #keys= in the address "
+        "and reload: " +
+        why);
     return {};
   }
   return std::move(*keys);
@@ -83,8 +85,8 @@ int run_in_page(const std::function<void()>& program, std::span<const DataSlot> 
 
 extern "C" EMSCRIPTEN_KEEPALIVE void page_save_run() {
   pc::browser::run_script(pc::format_run_script(
-      pc::run_so_far(),
-      {"The keys of a run of the intro in a web page, saved " + pc::browser::saving_time() + ", on the program's clock;",
-       "clock= is the time of day the run began. The same run again, as a recording:",
-       "  loader-record --keys-file THIS-FILE --wav run.wav"}));
+      pc::run_so_far(), {"The keys of a run of the intro in a web page, saved " + pc::browser::saving_time() +
+                             ", on the program's clock;",
+                         "clock= is the time of day the run began. The same run again, as a recording:",
+                         "  loader-record --keys-file THIS-FILE --wav run.wav"}));
 }

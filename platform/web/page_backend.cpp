@@ -119,7 +119,8 @@ void PageBackend::Canvas::frame(const Frame& f, bool joins) {
   to_pixel_words(img, kRgbaLittleEndian, pixels_.data());
   browser::present(reinterpret_cast<const uint8_t*>(pixels_.data()), img.width, img.height, last_retrace(f));
   // The pictures it draws, as a recording's frame hashes are written.
-  if (std::string line; hashes && hash_lines_.add(f, &line)) browser::frame_hash_line(std::string_view(line).substr(0, line.size() - 1));
+  if (std::string line; hashes && hash_lines_.add(f, &line))
+    browser::frame_hash_line(std::string_view(line).substr(0, line.size() - 1));
   drawn = true;
 }
 

@@ -93,7 +93,7 @@ class PageBackend final : private ClockPace, public ProgramClock {
    public:
     void frame(const Frame& f, bool joins) override;
     void ended(const Frame& f, int64_t t) override;
-    bool drawn = false;  // since the browser last had a turn
+    bool drawn = false;   // since the browser last had a turn
     bool hashes = false;  // each picture's frame hash goes to the page
 
    private:

@@ -78,11 +78,13 @@ std::string compare(const RgbPicture& img, const screen::Cells& cells, const Fon
 Font ansilove_font(const std::string& dir) {
   std::string ans;
   for (int c = 0; c < 256; ++c)
-    if (drawable(c)) ans += "\x1b[" + std::to_string(c / 32 + 1) + ";" + std::to_string(c % 32 * 2 + 1) + "H" + static_cast<char>(c);
+    if (drawable(c))
+      ans += "\x1b[" + std::to_string(c / 32 + 1) + ";" + std::to_string(c % 32 * 2 + 1) + "H" + static_cast<char>(c);
   const std::string path = dir + "/font.ans", png = dir + "/font.png";
   std::string error;
   Font font;
-  if (!host::write_whole_file(path, std::span(reinterpret_cast<const uint8_t*>(ans.data()), ans.size()), &error)) return font;
+  if (!host::write_whole_file(path, std::span(reinterpret_cast<const uint8_t*>(ans.data()), ans.size()), &error))
+    return font;
   if (shell("ansilove -q -o " + png + " " + path).code != 0) return font;
   const auto img = testing_support::read_png(png);
   if (!img || img->height < 8 * 16) return font;

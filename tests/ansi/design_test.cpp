@@ -77,10 +77,12 @@ TEST(ScreenDesign, TextReachesTheScreenInCodePage437) {
       {"RUSTBELT BBS", "RUSTBELT BBS"},
       {"Caf\xC3\xA9 \xC3\x84rger", "Caf\x82 \x8Erger"},
       {"\xE2\x96\x88\xC2\xB0", "\xDB\xF8"},  // a full block, a degree sign
-      {"\xE2\x82\xAC" "5", "?5"},             // no euro sign in the code page
-      {"A\tB\x7F", "A?B?"},                   // control characters
-      {"A\xC3 \x80", "A? ?"},                 // a character cut short, a stray byte
-      {"\xC1\x81\xED\xA0\x80", "?????"},        // an overlong 'A', a surrogate: a '?' a byte
+      {"\xE2\x82\xAC"
+       "5",
+       "?5"},                             // no euro sign in the code page
+      {"A\tB\x7F", "A?B?"},               // control characters
+      {"A\xC3 \x80", "A? ?"},             // a character cut short, a stray byte
+      {"\xC1\x81\xED\xA0\x80", "?????"},  // an overlong 'A', a surrogate: a '?' a byte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);

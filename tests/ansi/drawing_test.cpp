@@ -19,8 +19,10 @@
 
 namespace {
 
+// clang-format off
 enum : int { kOther = -1, kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGrey, kDarkGrey, kLightGreen = 10,
              kLightRed = 12, kYellow = 14, kWhite = 15 };
+// clang-format on
 
 struct Pixels {
   int rows = 0;  // pixel rows, two a text row
@@ -304,7 +306,8 @@ TEST(SampleEndScreen, TheMountainsSlopeByHalfBlocks) {
     x = end;
   }
   EXPECT_GE(peaks, 3);
-  EXPECT_GE(*std::max_element(sky_line.begin(), sky_line.end()) - *std::min_element(sky_line.begin(), sky_line.end()), 8);
+  EXPECT_GE(*std::max_element(sky_line.begin(), sky_line.end()) - *std::min_element(sky_line.begin(), sky_line.end()),
+            8);
 }
 
 // Each house of the village (its front on row 29: dark grey walls, a door)
@@ -316,7 +319,10 @@ TEST(SampleEndScreen, TheHousesHavePitchedRoofsAndWindows) {
   const Pixels p = pixels_of(cells);
   auto wall = [&](int x, int y) { return x >= 41 && p.at(x, y) == kDarkGrey; };
   auto front = [&](int x, int y) { return wall(x, y) || (x >= 41 && (p.at(x, y) == kBrown || p.at(x, y) == kYellow)); };
-  auto roof = [&](int x, int y) { const int c = p.at(x, y); return c == kRed || c == kLightRed || c == kBrown; };
+  auto roof = [&](int x, int y) {
+    const int c = p.at(x, y);
+    return c == kRed || c == kLightRed || c == kBrown;
+  };
   int houses = 0;
   // Row 29's lower half is pixel row 57.
   for (const auto& [a, b] : runs(57, front)) {
@@ -349,7 +355,10 @@ TEST(SampleEndScreen, TheHousesHavePitchedRoofsAndWindows) {
 TEST(SampleEndScreen, TheTreesArePines) {
   if (!LOADER_BUILDS_SAMPLE) GTEST_SKIP() << "the sample's screen; the build is another board's";
   const Pixels p = pixels_of(screen_of(END_SCREEN_BLOCK, 50));
-  auto needles = [&](int x, int y) { const int c = p.at(x, y); return y < 58 && (c == kGreen || c == kLightGreen); };
+  auto needles = [&](int x, int y) {
+    const int c = p.at(x, y);
+    return y < 58 && (c == kGreen || c == kLightGreen);
+  };
   std::set<std::pair<int, int>> seen;
   int trees = 0;
   for (int y = 0; y < 58; ++y)

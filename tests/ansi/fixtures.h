@@ -31,7 +31,8 @@ inline std::vector<Ans> all() {
       {"cursor",
        "\x1b[0mstart\x1b[5Cfive\x1b[2Bdown\x1b[3Aup\x1b[10Dback\r\n"
        "\x1b[s\x1b[12;40H\x1b[1;33mat 12,40\x1b[u\x1b[36msaved\x1b[f\x1b[35mhome\r\n"
-       "\x1b[7;1H\x1b[0;32m" + std::string(85, '\xC4') + "wrapped\nLF only\x1b[0m plain"},
+       "\x1b[7;1H\x1b[0;32m" +
+           std::string(85, '\xC4') + "wrapped\nLF only\x1b[0m plain"},
       {"combined",
        "\x1b[1;5;33;44mbold blink\x1b[0m \x1b[5;31mblink\x1b[0m \x1b[44;37;1mwhite on blue\x1b[0m\r\n"
        "\x1b[0;1;30;47m dark grey on light grey \x1b[0m\xB0\xB1\xB2\xDB\xDC\xDF\xDD\xDE\r\n"},

@@ -117,7 +117,10 @@ TEST(SampleStartScreen, Layout) {
       const uint8_t ch = s.cells.ch(c, row - 1);
       EXPECT_FALSE(ch >= 176 && ch <= 178) << "row " << row << ", column " << c + 1;
     }
-  struct Label { int row, col; std::string text; };
+  struct Label {
+    int row, col;
+    std::string text;
+  };
   for (const Label& l : {Label{15, 35, "Sound Device"}, Label{18, 34, "Computer Speed"}}) {
     SCOPED_TRACE(l.text);
     const std::string row = s.row_text(l.row);
@@ -171,8 +174,8 @@ TEST(SampleEndScreen, Layout) {
       if (e.row_text(row).substr(0, 42).find(what) != std::string::npos) return true;
     return false;
   };
-  for (const char* what : {"NIGHTFALL BBS", "DARKSTAR", "VORTEX", "MAELSTROM", "2.4 GB", "4", "+1 (555) 013-1991",
-                           "+1 (555) 013-1992"})
+  for (const char* what :
+       {"NIGHTFALL BBS", "DARKSTAR", "VORTEX", "MAELSTROM", "2.4 GB", "4", "+1 (555) 013-1991", "+1 (555) 013-1992"})
     EXPECT_TRUE(in_panel(what)) << what;
   EXPECT_NE(e.row_text(27).substr(60).find_first_not_of(' '), std::string::npos);
   EXPECT_NE(e.row_text(28).substr(60).find("INKBLOT"), std::string::npos);

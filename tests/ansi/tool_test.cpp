@@ -64,7 +64,7 @@ TEST(Crunch, ShortestEncodings) {
   struct Case {
     const char* name;
     std::vector<std::tuple<int, uint8_t, uint8_t>> cells;  // column, char, attribute on row 1
-    std::vector<uint8_t> block;                           // over one row
+    std::vector<uint8_t> block;                            // over one row
   };
   const Case cases[] = {
       {"cleared row", {}, {24}},
@@ -76,7 +76,9 @@ TEST(Crunch, ShortestEncodings) {
        {{0, 'x', 0x07}, {1, 'x', 0x07}, {2, 'x', 0x07}, {3, 'x', 0x07}},
        {7, 26, 3, 'x', 24}},
       {"control character: a run of one", {{0, 7, 0x07}}, {7, 26, 0, 7, 24}},
-      {"only the parts that change", {{0, 'a', 0x1E}, {1, 'b', 0x9E}, {2, 'c', 0x94}}, {14, 17, 'a', 27, 'b', 4, 'c', 24}},
+      {"only the parts that change",
+       {{0, 'a', 0x1E}, {1, 'b', 0x9E}, {2, 'c', 0x94}},
+       {14, 17, 'a', 27, 'b', 4, 'c', 24}},
       {"black on black needs no code", {{0, 'a', 0x00}}, {'a', 24}},
   };
   for (const Case& c : cases) {
@@ -132,10 +134,8 @@ TEST(Ans, BadInput) {
     std::string text;
     const char* message;
   } cases[] = {
-      {"abc\x1b", "cut short"},
-      {"abc\x1b[1;3", "cut short"},
-      {"abc\x1b[1;3\x1a", "cut short"},
-      {"abc\x1b(B", "unsupported escape"},
+      {"abc\x1b", "cut short"},         {"abc\x1b[1;3", "cut short"},
+      {"abc\x1b[1;3\x1a", "cut short"}, {"abc\x1b(B", "unsupported escape"},
       {"\x1b[26;1Hx", "past row 25"},
   };
   for (const auto& c : cases) {
@@ -211,8 +211,8 @@ TEST_F(Tool, Exports) {
   ASSERT_EQ(tool(std::string("export-pascal ") + END_SCREEN_BLOCK + " --depth 50 -o " + path("e.pas")).code, 0);
   const auto c = load(dir.path / "s.c");
   const std::string cs(c.begin(), c.end());
-  for (const char* s : {"#define IMAGEDATA_WIDTH 80\n", "#define IMAGEDATA_DEPTH 25\n", "#define IMAGEDATA_LENGTH 800\n",
-                        "unsigned char IMAGEDATA [] = {\n", "};\n"})
+  for (const char* s : {"#define IMAGEDATA_WIDTH 80\n", "#define IMAGEDATA_DEPTH 25\n",
+                        "#define IMAGEDATA_LENGTH 800\n", "unsigned char IMAGEDATA [] = {\n", "};\n"})
     EXPECT_NE(cs.find(s), std::string::npos) << s;
   size_t count = 0;
   for (size_t at = cs.find("0x", cs.find('{')); at != std::string::npos; at = cs.find("0x", at + 1)) ++count;
@@ -281,7 +281,8 @@ TEST_F(Tool, BadInputGivesOneLineAndNoOutput) {
       {"crunch " + path("ok.ans") + " -o " + path("no/such/dir/out"), "cannot write"},
       {"png " + path("ok.ans") + " -o " + path("no/such/dir/out"), "cannot write"},
       {"crunch " + path("row24.ans") + " --rows 23 -o " + path("out"),
-       "row24.ans: row 24, column 7 shows something, but --rows 23 keeps only rows 1 to 23; clear rows 24 to 25 or give "
+       "row24.ans: row 24, column 7 shows something, but --rows 23 keeps only rows 1 to 23; clear rows 24 to 25 or "
+       "give "
        "--rows 25"},
       {"export-pascal " + path("row24.ans") + " --rows 20 -o " + path("out"), "row 24, column 7 shows something"},
   };

@@ -47,7 +47,7 @@ bool all_zero(const std::vector<uint8_t>& b, size_t from, size_t to) {
   return true;
 }
 
-constexpr double kSpeechRateHz = 3546895.0 / 339;  // period 339 on a PAL clock
+constexpr double kSpeechRateHz = 3546895.0 / 339;      // period 339 on a PAL clock
 constexpr double kSampleEndS = 65500 / kSpeechRateHz;  // 6.26 s
 // The mouth moves 53 frames of about eight retraces each: the speech run
 // stops the module after about 6.05 s.
@@ -78,8 +78,7 @@ TEST(SpeechModule, EveryFieldAsTheTailPayloadWantsIt) {
   EXPECT_EQ(std::string(b.begin() + 1080, b.begin() + 1084), "M.K.");
   // The one event: row 0, channel 1, sample 1, period 339 (0x153),
   // set volume (C) to 64.
-  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1084, b.begin() + 1088),
-            (std::vector<uint8_t>{0x01, 0x53, 0x1C, 0x40}));
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1084, b.begin() + 1088), (std::vector<uint8_t>{0x01, 0x53, 0x1C, 0x40}));
   EXPECT_TRUE(all_zero(b, 1088, 2108)) << "no other event";
   ASSERT_EQ(speech_raw().size(), 65500u);
   EXPECT_TRUE(std::equal(speech_raw().begin(), speech_raw().end(), b.begin() + 2108));
@@ -366,8 +365,7 @@ TEST(MainModule, ChangesTextureWithinThirtySeconds) {
 
 TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {
   const std::string openmpt = OPENMPT123;
-  if (openmpt.empty() || access(openmpt.c_str(), X_OK) != 0)
-    GTEST_SKIP() << "openmpt123 is not installed";
+  if (openmpt.empty() || access(openmpt.c_str(), X_OK) != 0) GTEST_SKIP() << "openmpt123 is not installed";
   Xmp x;
   ASSERT_TRUE(x.load(main_module()));
   xmp_start_player(x.ctx, 44100, 0);
@@ -379,8 +377,7 @@ TEST(MainModule, LibxmpAndOpenmptAgreeOnItsLength) {
   const auto info = shell("'" + openmpt + "' --info '" + std::string(SOUND_SAMPLE_MUSIC) + "'");
   ASSERT_EQ(info.code, 0) << info.out;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Duration\.*:\s*(\d+):(\d+(\.\d+)?))")))
-      << info.out;
+  ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(Duration\.*:\s*(\d+):(\d+(\.\d+)?))"))) << info.out;
   const double mpt_s = std::stoi(m[1]) * 60 + std::stod(m[2]);
   EXPECT_NEAR(xmp_s, mpt_s, 1.0);
   EXPECT_GE(mpt_s, 120.0);
@@ -395,8 +392,7 @@ TEST(Regeneration, CommittedModulesAreWhatTheWritersMakeNow) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(read_bytes(c669) == main_module())
       << "boards/nightfall/music.669 is stale: cmake --build <build> --target regenerate-sound";
-  EXPECT_TRUE(read_bytes(mod) == speech_mod())
-      << "the board kit's speech.mod is not what the writer makes";
+  EXPECT_TRUE(read_bytes(mod) == speech_mod()) << "the board kit's speech.mod is not what the writer makes";
 }
 
 TEST(Regeneration, BadInputGivesOneLineAndNoFile) {
@@ -420,8 +416,8 @@ TEST(Regeneration, BadInputGivesOneLineAndNoFile) {
       {"--song '" + bad_song.string() + "'", "goes with", out},
   };
   if (!root_can_write)
-    cases.push_back({"--song '" SOUND_SONG "' --out-669 '" + (ro / "x.669").string() + "'",
-                     "cannot write", (ro / "x.669").string()});
+    cases.push_back({"--song '" SOUND_SONG "' --out-669 '" + (ro / "x.669").string() + "'", "cannot write",
+                     (ro / "x.669").string()});
   for (const Case& c : cases) {
     const auto r = shell(gen + " " + c.args);
     EXPECT_EQ(r.code, 1) << c.args;

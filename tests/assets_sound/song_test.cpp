@@ -58,27 +58,27 @@ TEST(Song, ReadsTracksFiguresAndPatterns) {
 
   // Bass notes: the 669 note is the MIDI pitch less the instrument's shift.
   int shift = make_instrument("bass", 1).midi_at_note24 - 24;
-  EXPECT_EQ(cell(p, 0, 1).note, 36 - shift);   // C-2
-  EXPECT_EQ(cell(p, 2, 1).note, 42 - shift);   // F#2, not a comment
-  EXPECT_EQ(cell(p, 4, 1).note, 34 - shift);   // Bb1
+  EXPECT_EQ(cell(p, 0, 1).note, 36 - shift);  // C-2
+  EXPECT_EQ(cell(p, 2, 1).note, 42 - shift);  // F#2, not a comment
+  EXPECT_EQ(cell(p, 4, 1).note, 34 - shift);  // Bb1
   EXPECT_EQ(cell(p, 4, 1).volume, 3);
-  EXPECT_EQ(cell(p, 0, 1).volume, 15);         // a note without a volume
-  EXPECT_EQ(cell(p, 5, 1).note, -1);           // ^ silences
+  EXPECT_EQ(cell(p, 0, 1).volume, 15);  // a note without a volume
+  EXPECT_EQ(cell(p, 5, 1).note, -1);    // ^ silences
   EXPECT_EQ(cell(p, 5, 1).volume, 0);
-  EXPECT_EQ(cell(p, 6, 1).volume, 7);          // v7 alone
+  EXPECT_EQ(cell(p, 6, 1).volume, 7);  // v7 alone
 
   // Figures from roots, one figure length per root, vol= scaling later roots,
   // a root's own instrument.
-  EXPECT_EQ(cell(p, 0, 2).note, 33 - shift);   // A-1 + 0
-  EXPECT_EQ(cell(p, 2, 2).note, 45 - shift);   // A-1 + 12
+  EXPECT_EQ(cell(p, 0, 2).note, 33 - shift);  // A-1 + 0
+  EXPECT_EQ(cell(p, 2, 2).note, 45 - shift);  // A-1 + 12
   EXPECT_EQ(cell(p, 2, 2).volume, 9);
   EXPECT_EQ(cell(p, 3, 2).volume, 4);
-  EXPECT_EQ(cell(p, 8, 2).note, 36 - shift);   // C-2 + 0
-  EXPECT_EQ(cell(p, 8, 2).volume, 10);         // 15 * 10 / 15
-  EXPECT_EQ(cell(p, 10, 2).volume, 6);         // 9 * 10 / 15
-  EXPECT_EQ(cell(p, 16, 2).sample, 0);         // E-4/k: the kick
+  EXPECT_EQ(cell(p, 8, 2).note, 36 - shift);  // C-2 + 0
+  EXPECT_EQ(cell(p, 8, 2).volume, 10);        // 15 * 10 / 15
+  EXPECT_EQ(cell(p, 10, 2).volume, 6);        // 9 * 10 / 15
+  EXPECT_EQ(cell(p, 16, 2).sample, 0);        // E-4/k: the kick
   EXPECT_EQ(cell(p, 24, 2).sample, 1);
-  EXPECT_EQ(cell(p, 8, 3).sample, 3);          // C-4/pM: the major pad
+  EXPECT_EQ(cell(p, 8, 3).sample, 3);  // C-4/pM: the major pad
 
   // Echo: two rows later, volumes scaled by 5/15; transpose: an octave up.
   EXPECT_EQ(cell(p, 2, 4).note, cell(p, 0, 1).note);
@@ -176,8 +176,7 @@ TEST(Song, NamesTheLineOfABadStatement) {
       parse_song(head + tail);
       ADD_FAILURE() << "no error for: " << tail;
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos)
-          << tail << " gave: " << e.what();
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << tail << " gave: " << e.what();
     }
   }
   EXPECT_THROW(parse_song(head), std::runtime_error);  // no pattern, no order
@@ -204,8 +203,7 @@ TEST(Synth, LoopedSamplesJoinWithoutAClick) {
 
 TEST(Synth, LevelScalesTheSamplesAndNeverWraps) {
   for (const std::string& name : instrument_recipes()) {
-    Instrument full = make_instrument(name, 1.0), half = make_instrument(name, 0.5),
-               over = make_instrument(name, 3.0);
+    Instrument full = make_instrument(name, 1.0), half = make_instrument(name, 0.5), over = make_instrument(name, 3.0);
     int peak_full = 0, peak_half = 0;
     for (int8_t v : full.sample.data) peak_full = std::max(peak_full, std::abs(int(v)));
     for (int8_t v : half.sample.data) peak_half = std::max(peak_half, std::abs(int(v)));

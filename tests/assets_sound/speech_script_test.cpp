@@ -63,7 +63,10 @@ TEST(SpeechScript, SaysWhichVoiceSpokeAndEndsTheWordsWithTheMouth) {
   };
   const Case cases[] = {
       {{}, true, false, "spoken by festival (cmu_us_slt_arctic_hts)"},
-      {{"text2wave", "festival"}, false, true, "spoken by espeak-ng (en-us+f3; festival's cmu_us_slt_arctic_hts voice not found)"},
+      {{"text2wave", "festival"},
+       false,
+       true,
+       "spoken by espeak-ng (en-us+f3; festival's cmu_us_slt_arctic_hts voice not found)"},
   };
   for (const Case& c : cases) {
     if ((c.needs_festival && !on_path("text2wave")) || (c.needs_espeak && !on_path("espeak-ng"))) continue;

@@ -87,8 +87,7 @@ TEST(ModWriter, LaysOutHeaderPatternsAndSamples) {
   EXPECT_EQ(std::string(b.begin() + 1080, b.begin() + 1084), "M.K.");
   // Cell: sample high nibble + period high nibble, period low, sample low +
   // effect, parameter.
-  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1084, b.begin() + 1088),
-            (std::vector<uint8_t>{0x01, 0xAC, 0x1C, 0x30}));
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1084, b.begin() + 1088), (std::vector<uint8_t>{0x01, 0xAC, 0x1C, 0x30}));
   size_t cell2 = 1084 + 1024 + (5 * 4 + 3) * 4;
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + cell2, b.begin() + cell2 + 4),
             (std::vector<uint8_t>{0x00, 0xD6, 0x20, 0x00}));
@@ -151,12 +150,11 @@ TEST(C669Writer, LaysOutHeaderPatternsAndSamples) {
   EXPECT_EQ(b[110], 2);    // samples
   EXPECT_EQ(b[111], 2);    // patterns
   EXPECT_EQ(b[112], 0);    // loop order
-  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 113, b.begin() + 118),
-            (std::vector<uint8_t>{0, 1, 1, 0, 0xFF}));
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 113, b.begin() + 118), (std::vector<uint8_t>{0, 1, 1, 0, 0xFF}));
   EXPECT_EQ(b[240], 0xFF);
   EXPECT_EQ(b[241], 4);
   EXPECT_EQ(b[242], 6);
-  EXPECT_EQ(b[243], 6);   // unused tempo entries repeat the last one
+  EXPECT_EQ(b[243], 6);  // unused tempo entries repeat the last one
   EXPECT_EQ(b[369], 63);
   EXPECT_EQ(b[370], 31);
   // Sample headers: 13-byte name, length, loop start, loop end.

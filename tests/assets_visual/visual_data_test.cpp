@@ -152,7 +152,8 @@ TEST(VisualData, OpenMouthOpensWellBeyondTheHalfOpenOne) {
   };
   const Count closed = count(visual::kFace), half = count(visual::kMouthHalf), open = count(visual::kMouthOpen);
   EXPECT_GT(open.changed, half.changed) << "half " << half.changed << ", open " << open.changed;
-  EXPECT_GT(open.dark, 3 * std::max(closed.dark, half.dark)) << "closed " << closed.dark << ", half " << half.dark << ", open " << open.dark;
+  EXPECT_GT(open.dark, 3 * std::max(closed.dark, half.dark))
+      << "closed " << closed.dark << ", half " << half.dark << ", open " << open.dark;
 }
 
 // Brightness of a palette entry on the DAC's scale (0..63).
@@ -180,7 +181,8 @@ TEST(VisualData, NoseAndCheeksTurnInRampsWithoutASeam) {
   int at_x = 0, at_y = 0;
   for (int y = 98; y <= 114; ++y)
     for (int x = 137; x <= 201; ++x)
-      if (const double step = std::abs(seen_luma(s, s.picture, x + 2, y) - seen_luma(s, s.picture, x - 2, y)); step > worst)
+      if (const double step = std::abs(seen_luma(s, s.picture, x + 2, y) - seen_luma(s, s.picture, x - 2, y));
+          step > worst)
         worst = step, at_x = x, at_y = y;
   EXPECT_LE(worst, 10.5) << "a step of " << worst << " at column " << at_x << ", row " << at_y;
 }
@@ -270,11 +272,12 @@ TEST(VisualData, OpenMouthShowsTeethADarkMouthAndADroppedLip) {
   const visual::VisualSet& s = made();
   const MouthLook closed = look_at_mouth(s, visual::kFace), half = look_at_mouth(s, visual::kMouthHalf),
                   open = look_at_mouth(s, visual::kMouthOpen);
-  SCOPED_TRACE("teeth/cavity/deepest/lip bottom: closed " + std::to_string(closed.teeth) + "/" + std::to_string(closed.cavity) +
-               "/" + std::to_string(closed.deepest) + "/" + std::to_string(closed.lip_bottom) + ", half " +
-               std::to_string(half.teeth) + "/" + std::to_string(half.cavity) + "/" + std::to_string(half.deepest) + "/" +
-               std::to_string(half.lip_bottom) + ", open " + std::to_string(open.teeth) + "/" + std::to_string(open.cavity) +
-               "/" + std::to_string(open.deepest) + "/" + std::to_string(open.lip_bottom));
+  SCOPED_TRACE(
+      "teeth/cavity/deepest/lip bottom: closed " + std::to_string(closed.teeth) + "/" + std::to_string(closed.cavity) +
+      "/" + std::to_string(closed.deepest) + "/" + std::to_string(closed.lip_bottom) + ", half " +
+      std::to_string(half.teeth) + "/" + std::to_string(half.cavity) + "/" + std::to_string(half.deepest) + "/" +
+      std::to_string(half.lip_bottom) + ", open " + std::to_string(open.teeth) + "/" + std::to_string(open.cavity) +
+      "/" + std::to_string(open.deepest) + "/" + std::to_string(open.lip_bottom));
   EXPECT_GE(open.teeth, 20) << "a row of upper teeth";
   EXPECT_GE(open.cavity, 50) << "the dark of the open mouth";
   EXPECT_GE(open.deepest, 3) << "rows of dark at the middle";

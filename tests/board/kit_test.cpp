@@ -79,7 +79,8 @@ TEST(Pages, RowsAreCentredInTenPlacesAnOddSpaceToTheLeft) {
   p.clear();
   EXPECT_EQ(board::read_pages("\xEF\xBB\xBF" + pages_with("A\nB\n"), "pages.txt", &p).size(), 44u) << all(p);
   p.clear();
-  EXPECT_EQ(board::read_pages("A\r\nB\r\n\r\n\r\n" + pages_with("", 22).substr(1), "pages.txt", &p).size(), 44u) << all(p);
+  EXPECT_EQ(board::read_pages("A\r\nB\r\n\r\n\r\n" + pages_with("", 22).substr(1), "pages.txt", &p).size(), 44u)
+      << all(p);
 }
 
 TEST(Pages, EachBrokenRuleNamesLineAndColumn) {
@@ -133,7 +134,8 @@ TEST(Pages, TakeEveryCharacterWithACellOfItsOwnAndNoOther) {
     SCOPED_TRACE(std::string("'") + static_cast<char>(c) + "'");
     const bool own_cell = std::strchr(visual::kCellChars, c) != nullptr;
     Problems p;
-    const auto rows = board::read_pages(pages_with(std::string("A") + static_cast<char>(c) + "B\nBBS\n"), "pages.txt", &p);
+    const auto rows =
+        board::read_pages(pages_with(std::string("A") + static_cast<char>(c) + "B\nBBS\n"), "pages.txt", &p);
     EXPECT_EQ(!rows.empty(), own_cell) << all(p);
     EXPECT_EQ(std::strchr(board::kFontSet, c) != nullptr, own_cell);
     if (!own_cell || c == ' ') continue;
@@ -159,7 +161,9 @@ TEST(Pages, ANamePageHoldsTheNameInTheFontsCharacters) {
       {"JOE'S PLACE", {"JOES", "PLACE"}},
       {"NIGHTFALL", {"NIGHTFALL", "BBS"}},
       {"The Rust Belt BBS", {"THE RUST", "BELT BBS"}},
-      {"Caf\xC3\xA9 \xC3\x9C" "ber-Alles", {"CAFE UBER", "ALLES"}},
+      {"Caf\xC3\xA9 \xC3\x9C"
+       "ber-Alles",
+       {"CAFE UBER", "ALLES"}},
       {"SUPERCALIFRAGILISTIC", {"SUPERCALIF", "BBS"}},
       {"A B C D E F G H I J K L M", {"A B C D E", "F G H I J"}},
       {"\xE2\x82\xAC\xE2\x82\xAC", {"YOUR", "BOARD"}},
@@ -179,7 +183,9 @@ TEST(Messages, ControlAndStrayBytesAreWrittenAsHex) {
       {"plain CAF\xC3\x89 \xE2\x82\xAC", "plain CAF\xC3\x89 \xE2\x82\xAC"},
       {"\x1B[2J", "\\x1B[2J"},
       {"a\rb\nc\x07", "a\\x0Db\\x0Ac\\x07"},
-      {"\xC2\x9B" "31m", "\\xC2\\x9B31m"},  // a C1 control, as UTF-8
+      {"\xC2\x9B"
+       "31m",
+       "\\xC2\\x9B31m"},  // a C1 control, as UTF-8
       {"\x80\xFF\xC3", "\\x80\\xFF\\xC3"},
       {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate is not text
   };
@@ -193,7 +199,8 @@ TEST(Messages, ControlAndStrayBytesAreWrittenAsHex) {
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
   ASSERT_TRUE(host::write_whole_file(d.file("pages.txt"), pages_with("\x1B[31mRED\nX\x9B\x07\n"), &error));
-  const testing_support::Finished r = testing_support::shell(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string());
+  const testing_support::Finished r =
+      testing_support::shell(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string());
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.out.find(d.file("pages.txt") + ":1:1: '\\x1B' is a control character"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(":2:2: '\\x9B' is a byte that is not UTF-8 text"), std::string::npos) << r.out;
@@ -214,9 +221,9 @@ TEST(Settings, NameGivesTheWindowTitleAndEveryMistakeHasItsPlace) {
   ASSERT_TRUE(s) << all(p);
   EXPECT_EQ(s->name, "RUSTBELT BBS");
   EXPECT_FALSE(s->eyes || s->mouth);
-  const auto boxes =
-      board::read_settings("name = \"A\"\neyes = [[136, 87, 161, 98], [178, 87, 203, 98]]\nmouth = [157, 137, 182, 143]\n",
-                           "board.toml", &p);
+  const auto boxes = board::read_settings(
+      "name = \"A\"\neyes = [[136, 87, 161, 98], [178, 87, 203, 98]]\nmouth = [157, 137, 182, 143]\n", "board.toml",
+      &p);
   ASSERT_TRUE(boxes && boxes->eyes && boxes->mouth) << all(p);
   EXPECT_EQ((*boxes->eyes)[1].x0, 177);  // counted from 1 in the file
   EXPECT_EQ(boxes->mouth->y1, 142);
@@ -264,7 +271,8 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
       bool entity = false;
-      for (const auto& [from, to] : {std::pair{"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}})
+      for (const auto& [from, to] :
+           {std::pair{"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}})
         if (s.compare(i, std::strlen(from), from) == 0) {
           out += to, i += std::strlen(from) - 1, entity = true;
           break;
@@ -281,7 +289,8 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
   TempDir d;
   // Runs a cmake -P script on the title header and gives what it wrote.
   auto script_output = [&](const std::string& script, const std::vector<std::string>& defines) {
-    std::vector<std::string> argv{CMAKE_COMMAND, "-DTITLE_HEADER=" + d.file("window_title.h"), "-DOUT=" + d.file("out")};
+    std::vector<std::string> argv{CMAKE_COMMAND, "-DTITLE_HEADER=" + d.file("window_title.h"),
+                                  "-DOUT=" + d.file("out")};
     for (const std::string& def : defines) argv.push_back("-D" + def);
     argv.insert(argv.end(), {"-P", script});
     const auto r = testing_support::run({.argv = argv, .stderr_to_stdout = true});
@@ -290,8 +299,8 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     const auto bytes = screen::read_file(d.file("out"), &error);
     return bytes && r.code == 0 ? std::string(bytes->begin(), bytes->end()) : std::string();
   };
-  for (const std::string name : {"RUSTBELT; 24H", "C:\\BBS", "A\\0B", "A\\\\0B\\1", "<b>&amp;\"'</title>", "${CMAKE_COMMAND} @X@ $ENV{HOME}",
-                                 "\xC3\x89T\xC3\x89; \\;", "[[x]] #y"}) {
+  for (const std::string name : {"RUSTBELT; 24H", "C:\\BBS", "A\\0B", "A\\\\0B\\1", "<b>&amp;\"'</title>",
+                                 "${CMAKE_COMMAND} @X@ $ENV{HOME}", "\xC3\x89T\xC3\x89; \\;", "[[x]] #y"}) {
     SCOPED_TRACE(name);
     Problems p;
     const auto s = board::read_settings("name = " + toml_string(name) + "\n", "board.toml", &p);
@@ -309,7 +318,8 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     std::string page_error;
     const auto templ = screen::read_file(PAGE_HTML, &page_error);
     ASSERT_TRUE(templ) << page_error;
-    const auto page = board::page_index(std::string(templ->begin(), templ->end()), s->name + " loader", {}, &page_error);
+    const auto page =
+        board::page_index(std::string(templ->begin(), templ->end()), s->name + " loader", {}, &page_error);
     ASSERT_TRUE(page) << page_error;
     const std::string& html = *page;
     const size_t open = html.find("<title>"), close = html.find("</title>", open);
@@ -319,7 +329,8 @@ TEST(Settings, AnyNameTheKitTakesIsThePagesTitleAsWritten) {
     // The menu entry's and the metainfo's title, from the same header.
     ASSERT_TRUE(host::write_whole_file(d.file("template"), std::string("[@TITLE@]"), &error)) << error;
     for (const std::string format : {"xml", "desktop"}) {
-      const std::string filled = script_output(PACKAGING_FILL, {"IN=" + d.file("template"), "FORMAT=" + format, "VALUES="});
+      const std::string filled =
+          script_output(PACKAGING_FILL, {"IN=" + d.file("template"), "FORMAT=" + format, "VALUES="});
       ASSERT_EQ(filled.rfind('[', 0), 0u) << filled;
       std::string title = filled.substr(1, filled.rfind(']') - 1);
       if (format == "desktop")  // a desktop entry doubles the backslash
@@ -378,9 +389,9 @@ TEST(Screens, StartScreenRulesNameTheRowThatBreaksThem) {
 TEST(Screens, AFullRowFollowedByALineBreakIsNamedAsTheCauseAndMarkedOnThePreview) {
   std::string ans;
   for (int r = 0; r < 13; ++r) ans += "\r\n";
-  ans += std::string(80, '=') + "\r\n";                 // row 14, full, then a break
+  ans += std::string(80, '=') + "\r\n";                      // row 14, full, then a break
   ans += std::string(34, ' ') + "Sound Device\r\n\r\n\r\n";  // drawn for row 15
-  ans += std::string(33, ' ') + "Computer Speed\r\n";   // drawn for row 18
+  ans += std::string(33, ' ') + "Computer Speed\r\n";        // drawn for row 18
   const std::vector<uint8_t> bytes(ans.begin(), ans.end());
   Problems p;
   board::ScreenView view;
@@ -407,7 +418,8 @@ TEST(Screens, AFullRowFollowedByALineBreakIsNamedAsTheCauseAndMarkedOnThePreview
   // A full row whose break means an empty row below it (as the sample's end
   // screen has) is no cause: a problem elsewhere does not name it.
   std::string end = std::string(80, '#') + "\r\n" + std::string(52, 'x');
-  for (int i = 0; i < 60; ++i) end += "\x1B[" + std::to_string(i % 8 + 30) + "m" + static_cast<char>('A' + i % 26) + "\r\n";
+  for (int i = 0; i < 60; ++i)
+    end += "\x1B[" + std::to_string(i % 8 + 30) + "m" + static_cast<char>('A' + i % 26) + "\r\n";
   Problems q;
   EXPECT_FALSE(board::check_end_screen(std::vector<uint8_t>(end.begin(), end.end()), "end.ans", &q));
   EXPECT_TRUE(has(q, "end.ans", 0, 0, "text runs past row 50")) << all(q);
@@ -424,11 +436,11 @@ TEST(Command, AFailedCheckStillWritesThePreviewsWithTheProblemsMarked) {
   start.ch(5, 15) = '#';
   ASSERT_TRUE(host::write_whole_file(d.file("start.ans"), screen::write_ans(start), &error));
   ASSERT_TRUE(host::write_whole_file(out.file("preview-show.png"), std::string("an older board"), &error));
-  const testing_support::Finished r =
-      testing_support::shell(std::string(LOADER_BOARD_TOOL) + " check " + d.path.string() + " --preview " + out.path.string());
+  const testing_support::Finished r = testing_support::shell(std::string(LOADER_BOARD_TOOL) + " check " +
+                                                             d.path.string() + " --preview " + out.path.string());
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("loader-board: start.ans as the intro draws it, the problems marked in red: " +
-                          out.file("preview-form.png")),
+                       out.file("preview-form.png")),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("end.ans as the intro"), std::string::npos) << r.out;
@@ -505,7 +517,8 @@ TEST(Voice, AnyRateChannelsAndBitsBecomeTheModulesSampleWithTheSilenceTrimmed) {
     int rate, channels, bits;
   } cases[] = {{8000, 1, 8}, {10463, 1, 16}, {22050, 2, 16}, {44100, 2, 24}, {48000, 1, 32}, {96000, 6, 16}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.channels) + " ch " + std::to_string(c.bits) + " bit");
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.channels) + " ch " + std::to_string(c.bits) +
+                 " bit");
     Problems p;
     const auto s = board::speech_from_wav(wav(c.rate, c.channels, c.bits, words(c.rate, 1.0)), "speech.wav", &p);
     ASSERT_TRUE(p.empty()) << all(p);
@@ -588,7 +601,8 @@ TEST(Voice, AWavShorterThanOneFrameIsSilent) {
 TEST(Voice, ALongRecordingAtALowRateIsMeasuredFirst) {
   constexpr int kRate = 1000;
   std::vector<double> tone(4 << 20, 0.5);
-  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5 * std::sin(2 * std::numbers::pi * 100 * static_cast<double>(i) / kRate);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.5 * std::sin(2 * std::numbers::pi * 100 * static_cast<double>(i) / kRate);
   Problems p;
   EXPECT_TRUE(board::speech_from_wav(wav(kRate, 1, 8, tone), "speech.wav", &p).empty());
   EXPECT_TRUE(has(p, "speech.wav", 0, 0, "the words last 4194.30 s")) << all(p);
@@ -644,8 +658,9 @@ TEST(Face, OwnPicturesShareOnePaletteAndFramesMeetTheFace) {
   // A change outside its rectangle would never show: the kit says where.
   EXPECT_EQ(board::stray_change(pics, visual::kEyesClosed), "");
   pics[visual::kMouthHalf].pixels[3 * (10 * 320 + 20)] ^= 0xFF;
-  EXPECT_NE(board::stray_change(pics, visual::kMouthHalf).find("1 pixel differs from face.png outside the mouth rectangle"),
-            std::string::npos);
+  EXPECT_NE(
+      board::stray_change(pics, visual::kMouthHalf).find("1 pixel differs from face.png outside the mouth rectangle"),
+      std::string::npos);
   EXPECT_NE(board::stray_change(pics, visual::kMouthHalf).find("the first at column 21, row 11"), std::string::npos);
 }
 
@@ -678,12 +693,14 @@ TEST(Face, TrueColourPicturesOfTheSampleComeBackClose) {
   const visual::VisualSet s = board::face_from_pictures(pics);
   double err = 0;
   for (size_t i = 0; i < s.picture.size(); ++i)
-    for (int c = 0; c < 3; ++c) err += std::abs(pc::dac_to_8bit(s.pal[3 * s.picture[i] + c]) - pics[0].pixels[3 * i + c]);
+    for (int c = 0; c < 3; ++c)
+      err += std::abs(pc::dac_to_8bit(s.pal[3 * s.picture[i] + c]) - pics[0].pixels[3 * i + c]);
   EXPECT_LT(err / (3.0 * s.picture.size()), 3.0) << "mean error in 8-bit steps";
   for (uint8_t v : s.picture) ASSERT_LT(v, visual::kSteelDark);
   const visual::Rect r = visual::kMouthRect;
   for (int x = 0; x < visual::kMouthCopyW; ++x)
-    EXPECT_EQ(s.frame[(visual::kMouthSheetRow + 12) * 320 + visual::kMouthFrameCol[3] + x], s.picture[r.y1 * 320 + r.x0 + x]);
+    EXPECT_EQ(s.frame[(visual::kMouthSheetRow + 12) * 320 + visual::kMouthFrameCol[3] + x],
+              s.picture[r.y1 * 320 + r.x0 + x]);
 }
 
 TEST(Board, EveryProblemOfEveryFileIsReportedAtOnce) {
@@ -727,8 +744,9 @@ TEST(Board, WithoutFacePicturesTheGeneratorsFaceIsUsed) {
   ASSERT_TRUE(host::write_whole_file(d.file("eyes-half.png"), std::string("x"), &error));
   Problems q;
   EXPECT_FALSE(board::read_board(d.path.string(), &q));
-  EXPECT_TRUE(has(q, d.file("face.png"), 0, 0, "missing; eyes-half.png, eyes-closed.png, mouth-half.png and mouth-open.png "
-                                               "are face.png changed, so an own face starts with face.png"))
+  EXPECT_TRUE(has(q, d.file("face.png"), 0, 0,
+                  "missing; eyes-half.png, eyes-closed.png, mouth-half.png and mouth-open.png "
+                  "are face.png changed, so an own face starts with face.png"))
       << all(q);
 }
 
@@ -742,7 +760,8 @@ TEST(Board, WithOnlyFacePngTheChangedPicturesAreMadeFromIt) {
   for (int k = 1; k < 5; ++k) fs::remove(d.path / visual::kFacePictureNames[k]);
   auto frame_colour = [](const board::Board& b, int sheet_x, int sheet_y) {
     const int i = b.frame[sheet_y * 320 + sheet_x];
-    return board_test::Colour{pc::dac_to_8bit(b.pal[3 * i]), pc::dac_to_8bit(b.pal[3 * i + 1]), pc::dac_to_8bit(b.pal[3 * i + 2])};
+    return board_test::Colour{pc::dac_to_8bit(b.pal[3 * i]), pc::dac_to_8bit(b.pal[3 * i + 1]),
+                              pc::dac_to_8bit(b.pal[3 * i + 2])};
   };
   auto near = [](board_test::Colour a, board_test::Colour b) {
     return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
@@ -756,13 +775,15 @@ TEST(Board, WithOnlyFacePngTheChangedPicturesAreMadeFromIt) {
   Problems p, notes;
   auto b = board::read_board(d.path.string(), &p, &notes);
   ASSERT_TRUE(b) << all(p);
-  EXPECT_TRUE(has(notes, d.file("face.png"), 0, 0,
-                  "made eyes-half.png and eyes-closed.png from it, with the eyes found at columns 136 to 161 and 178 to "
-                  "203, rows 87 to 98; to move them, give eyes = [[136, 87, 161, 98], [178, 87, 203, 98]] in board.toml, "
-                  "or draw your own"))
+  EXPECT_TRUE(
+      has(notes, d.file("face.png"), 0, 0,
+          "made eyes-half.png and eyes-closed.png from it, with the eyes found at columns 136 to 161 and 178 to "
+          "203, rows 87 to 98; to move them, give eyes = [[136, 87, 161, 98], [178, 87, 203, 98]] in board.toml, "
+          "or draw your own"))
       << all(notes);
-  EXPECT_TRUE(has(notes, d.file("face.png"), 0, 0, "made mouth-half.png and mouth-open.png from it, with the mouth found at "
-                                                  "columns 157 to 182, rows 137 to 143"))
+  EXPECT_TRUE(has(notes, d.file("face.png"), 0, 0,
+                  "made mouth-half.png and mouth-open.png from it, with the mouth found at "
+                  "columns 157 to 182, rows 137 to 143"))
       << all(notes);
   // Half closed: skin over the eye's top half, the eye under it; closed: skin over the middle.
   EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[2] + eye_x, high_eye_y), board_test::kSkin));
@@ -773,27 +794,30 @@ TEST(Board, WithOnlyFacePngTheChangedPicturesAreMadeFromIt) {
   EXPECT_TRUE(near(frame_colour(*b, visual::kMouthFrameCol[3] + mouth_x, low_mouth_y), board_test::kMouthClosed));
   // Nothing changes outside the rectangles: the rings are the face's.
   for (int x = 0; x < visual::kEyeCopyW; ++x)
-    ASSERT_EQ(b->frame[visual::kEyeFrameCol[3] + x], b->picture[visual::kEyeRect.y0 * 320 + visual::kEyeRect.x0 + x]) << x;
+    ASSERT_EQ(b->frame[visual::kEyeFrameCol[3] + x], b->picture[visual::kEyeRect.y0 * 320 + visual::kEyeRect.x0 + x])
+        << x;
 
   // A picture the sysop drew wins, boxes from board.toml place the others.
   fs::create_directory(d.path / "full");
   ASSERT_TRUE(board_test::make_test_board((d.path / "full").string(), &error)) << error;
   fs::copy_file(d.path / "full" / "eyes-closed.png", d.path / "eyes-closed.png");
-  ASSERT_TRUE(host::write_whole_file(d.file("board.toml"),
-                                   std::string("name = \"RUSTBELT BBS\"\neyes = [[136, 87, 161, 92], [178, 87, 203, 92]]\n"),
-                                   &error));
+  ASSERT_TRUE(host::write_whole_file(
+      d.file("board.toml"), std::string("name = \"RUSTBELT BBS\"\neyes = [[136, 87, 161, 92], [178, 87, 203, 92]]\n"),
+      &error));
   Problems q, told;
   b = board::read_board(d.path.string(), &q, &told);
   ASSERT_TRUE(b) << all(q);
-  EXPECT_TRUE(has(told, d.file("face.png"), 0, 0,
-                  "made eyes-half.png from it, with the eyes board.toml gives at columns 136 to 161 and 178 to 203, rows "
-                  "87 to 92, or draw your own"))
+  EXPECT_TRUE(
+      has(told, d.file("face.png"), 0, 0,
+          "made eyes-half.png from it, with the eyes board.toml gives at columns 136 to 161 and 178 to 203, rows "
+          "87 to 92, or draw your own"))
       << all(told);
   EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[3] + eye_x, eye_y), board_test::kEyeClosed));
   EXPECT_TRUE(near(frame_colour(*b, visual::kEyeFrameCol[2] + eye_x, eye_y + 4), board_test::kEyeOpen));
 
   // No eyes to find: the kit says what to give.
-  ASSERT_TRUE(host::write_png(d.file("face.png"), host::Image{320, 200, std::vector<uint8_t>(320 * 200 * 3, 90)}, &error));
+  ASSERT_TRUE(
+      host::write_png(d.file("face.png"), host::Image{320, 200, std::vector<uint8_t>(320 * 200 * 3, 90)}, &error));
   fs::remove(d.path / "eyes-closed.png");
   ASSERT_TRUE(host::write_whole_file(d.file("board.toml"), std::string("name = \"RUSTBELT BBS\"\n"), &error));
   Problems r;
@@ -833,7 +857,8 @@ TEST(Face, TheMadeOpenMouthShowsItsDarkInside) {
   struct Case {
     const char* name;
     Kind face;
-  } cases[] = {{"the sample's face", kSampleFace}, {"flat painted lips", kFlatLips}, {"a mouth drawn as a line", kLineMouth}};
+  } cases[] = {
+      {"the sample's face", kSampleFace}, {"flat painted lips", kFlatLips}, {"a mouth drawn as a line", kLineMouth}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir d;
@@ -841,7 +866,8 @@ TEST(Face, TheMadeOpenMouthShowsItsDarkInside) {
     ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
     for (int k = 1; k < 5; ++k) fs::remove(d.path / visual::kFacePictureNames[k]);
     if (c.face == kSampleFace) {
-      fs::copy_file(std::string(LOADER_SAMPLE_BOARD) + "/face.png", d.path / "face.png", fs::copy_options::overwrite_existing);
+      fs::copy_file(std::string(LOADER_SAMPLE_BOARD) + "/face.png", d.path / "face.png",
+                    fs::copy_options::overwrite_existing);
     } else if (c.face == kLineMouth) {  // skin over the lips, then a line two pixels high
       auto face = visual::read_png(d.file("face.png"), &error);
       ASSERT_TRUE(face) << error;
@@ -891,8 +917,8 @@ TEST(Command, MadePicturesAreWrittenToTouchUpAndTakenBackAsTheyAre) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("loader-board: the pictures the kit made, eyes-closed.png mouth-open.png, are in " + out +
                        "/made/ with the face's others, all five on the palette they share; to touch them up, copy "
-                       "them into the board (cp " + out + "/made/*.png " + dir +
-                       "/) and edit them there: the kit then takes them as they are\n"),
+                       "them into the board (cp " +
+                       out + "/made/*.png " + dir + "/) and edit them there: the kit then takes them as they are\n"),
             std::string::npos)
       << r.out;
   std::vector<std::string> made;
@@ -950,14 +976,17 @@ TEST(Board, MusicMustBeOneModuleThePlayerKnows) {
   ASSERT_TRUE(host::write_whole_file(d.file("roadblas.xm"), std::string("x"), &error));
   Problems q;
   EXPECT_FALSE(board::read_board(d.path.string(), &q));
-  EXPECT_TRUE(has(q, d.path.string(), 0, 0,
-                  "no music: the kit takes the module only under the name music.xm, and roadblas.xm is named otherwise; "
-                  "rename it: mv " + d.file("roadblas.xm") + " " + d.file("music.xm")))
+  EXPECT_TRUE(
+      has(q, d.path.string(), 0, 0,
+          "no music: the kit takes the module only under the name music.xm, and roadblas.xm is named otherwise; "
+          "rename it: mv " +
+              d.file("roadblas.xm") + " " + d.file("music.xm")))
       << all(q);
   ASSERT_TRUE(host::write_whole_file(d.file("theme.MOD"), std::string("x"), &error));
   Problems r;
   EXPECT_FALSE(board::read_board(d.path.string(), &r));
-  EXPECT_TRUE(has(r, d.path.string(), 0, 0, "the folder holds roadblas.xm theme.MOD: rename the one to play")) << all(r);
+  EXPECT_TRUE(has(r, d.path.string(), 0, 0, "the folder holds roadblas.xm theme.MOD: rename the one to play"))
+      << all(r);
 }
 
 // A face of another size says how to scale it.
@@ -965,12 +994,14 @@ TEST(Board, AFaceOfAnotherSizeSaysTheCommandThatScalesIt) {
   TempDir d;
   std::string error;
   ASSERT_TRUE(board_test::make_test_board(d.path.string(), &error)) << error;
-  ASSERT_TRUE(host::write_png(d.file("face.png"), host::Image{640, 400, std::vector<uint8_t>(640 * 400 * 3, 90)}, &error));
+  ASSERT_TRUE(
+      host::write_png(d.file("face.png"), host::Image{640, 400, std::vector<uint8_t>(640 * 400 * 3, 90)}, &error));
   Problems p;
   EXPECT_FALSE(board::read_board(d.path.string(), &p));
   EXPECT_TRUE(has(p, d.file("face.png"), 0, 0,
                   "the picture is 640 x 400 pixels; the face is 320 x 200 (shown at 4:3, as a 640 x 480 photo is): "
-                  "scale it with convert " + d.file("face.png") + " -resize '320x200!' " + d.file("face.png") +
+                  "scale it with convert " +
+                      d.file("face.png") + " -resize '320x200!' " + d.file("face.png") +
                       " (apt-get install imagemagick)"))
       << all(p);
 }
@@ -980,8 +1011,9 @@ TEST(Board, AFaceOfAnotherSizeSaysTheCommandThatScalesIt) {
 // one line that names it once.
 TEST(BoardFiles, AFifoOrAFolderByAnyBoardFilesNameIsRefusedAtOnce) {
   const std::string tool = LOADER_BOARD_TOOL;
-  for (const char* name : {"board.toml", "pages.txt", "start.ans", "end.ans", "face.png", "eyes-half.png", "eyes-closed.png",
-                           "mouth-half.png", "mouth-open.png", "speech.wav", "speech.txt", "music.xm"}) {
+  for (const char* name :
+       {"board.toml", "pages.txt", "start.ans", "end.ans", "face.png", "eyes-half.png", "eyes-closed.png",
+        "mouth-half.png", "mouth-open.png", "speech.wav", "speech.txt", "music.xm"}) {
     for (const bool fifo : {true, false}) {
       SCOPED_TRACE(std::string(name) + (fifo ? " as a FIFO" : " as a folder"));
       TempDir d;
@@ -1074,8 +1106,9 @@ TEST(Command, EachMissingSpeechToolIsNamed) {
   } cases[] = {
       {{"text2wave", "sox"}, {}},
       {{"espeak-ng", "sox"}, {}},
-      {{"sox"}, {"speaking the text needs festival (apt-get install festival festvox-us-slt-hts) or espeak-ng, or give "
-                 "speech.wav instead"}},
+      {{"sox"},
+       {"speaking the text needs festival (apt-get install festival festvox-us-slt-hts) or espeak-ng, or give "
+        "speech.wav instead"}},
       {{"text2wave"}, {"speaking the text needs sox (apt-get install sox), or give speech.wav instead"}},
       {{}, {"needs festival", "needs sox"}},
   };
@@ -1128,12 +1161,13 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumnAndAGoodBoardInOneLine) 
   testing_support::Finished r = testing_support::shell(tool + " check " + dir);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, d.file("pages.txt") + ":2:1: lower case; the font has capitals only: write 'BAD'\n" +
-                          "loader-board: 1 problem in " + dir + "\n");
+                       "loader-board: 1 problem in " + dir + "\n");
   EXPECT_EQ(testing_support::shell(tool + " data " + dir + " " + out).code, 1);
   EXPECT_FALSE(fs::exists(d.path / "out"));
 
   ASSERT_TRUE(host::write_whole_file(d.file("pages.txt"), pages_with("OK\nFINE\n"), &error));
-  const std::string fine = "loader-board: " + dir + " is a good board: \"RUSTBELT BBS loader\", 22 pages, its own face, " +
+  const std::string fine = "loader-board: " + dir +
+                           " is a good board: \"RUSTBELT BBS loader\", 22 pages, its own face, " +
                            "voice from speech.wav, music from music.xm\n";
   r = testing_support::shell(tool + " check " + dir);
   EXPECT_EQ(r.code, 0);
@@ -1141,8 +1175,8 @@ TEST(Command, CheckAndMakeReportProblemsAsFileLineColumnAndAGoodBoardInOneLine) 
   r = testing_support::shell(tool + " data " + dir + " " + out + " --quiet");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, fine);
-  for (const char* f : {"picture.raw", "pal.bin", "frame.bin", "font.bin", "texte.txt", "start.ans", "end.ans", "speech.mod",
-                        "apocalyp.669", "window_title.h"})
+  for (const char* f : {"picture.raw", "pal.bin", "frame.bin", "font.bin", "texte.txt", "start.ans", "end.ans",
+                        "speech.mod", "apocalyp.669", "window_title.h"})
     EXPECT_TRUE(fs::exists(d.path / "out" / f)) << f;
   EXPECT_EQ(fs::file_size(d.path / "out" / "speech.mod"), 67608u);
   r = testing_support::shell(tool + " data " + dir + " " + out + " --quiet");
@@ -1269,8 +1303,7 @@ TEST(Command, NewWritesABoardOfItsOwnNameThatKeepsEveryRule) {
     // own pages and screens are left for the sysop to credit.
     const auto settings = board::read_settings(file_text(dir + "/board.toml"), "board.toml", &q);
     ASSERT_TRUE(settings) << all(q);
-    for (const char* part : {"pictures", "voice", "music"})
-      EXPECT_EQ(settings->credits.count(part), 1u) << part;
+    for (const char* part : {"pictures", "voice", "music"}) EXPECT_EQ(settings->credits.count(part), 1u) << part;
     for (const char* part : {"pages", "screens"}) {
       EXPECT_EQ(settings->credits.count(part), 0u) << part;
       EXPECT_NE(file_text(dir + "/board.toml").find(std::string("# ") + part + " = \"YEAR NAME\""), std::string::npos)
@@ -1293,9 +1326,11 @@ TEST(Command, NewRefusesWhatItCannotStartAndLeavesNothingBehind) {
       {"a folder in use", "", "exists and is not empty; give a new folder"},
       {"a file", "", "exists and is not a folder; give a new folder"},
       {"an empty name", "--name ''", "loader-board: --name: the name is empty"},
-      {"a long name", "--name " + std::string(61, 'A'), "loader-board: --name: the name is 61 bytes long; at most 60 fit"},
+      {"a long name", "--name " + std::string(61, 'A'),
+       "loader-board: --name: the name is 61 bytes long; at most 60 fit"},
       {"a tab", "--name 'A\tB'", "loader-board: --name: the name holds a control character"},
-      {"no sample", "--sample /nonexistent/board", "/nonexistent/board: not a folder: the board to start from is not there"},
+      {"no sample", "--sample /nonexistent/board",
+       "/nonexistent/board: not a folder: the board to start from is not there"},
       {"a file in the way", "", "cannot make"},
       {"a read-only folder", "", "cannot write"},
   };
@@ -1337,7 +1372,6 @@ TEST(Command, NewRefusesWhatItCannotStartAndLeavesNothingBehind) {
   }
 }
 
-
 // new-board.sh makes the folder it is given whatever its name, through the
 // kit's `new` (its options after the folder), and prints the next command as
 // the shell reads it back.
@@ -1357,7 +1391,8 @@ TEST(Scripts, NewBoardTakesAnyFolderNameAndPrintsACommandThatWorks) {
     std::string command = r.out.substr(at + then.size());
     command.pop_back();  // the line's end
     // The command's words, as the shell reads them.
-    const testing_support::Finished words = testing_support::shell("cd " + sh_word(d.path.string()) + " && printf '%s\\n' " + command);
+    const testing_support::Finished words =
+        testing_support::shell("cd " + sh_word(d.path.string()) + " && printf '%s\\n' " + command);
     EXPECT_EQ(words.out, std::string(MAKE_BOARD) + "\n" + name + "\n");
   }
   TempDir d;
@@ -1376,7 +1411,8 @@ TEST(Scripts, MakeBoardTakesAWorkFolderOfAnyName) {
   const testing_support::Finished r =
       testing_support::shell("LOADER_BOARD_BUILD=" + sh_word(work) + " " + MAKE_BOARD + " " + LOADER_SAMPLE_BOARD);
   ASSERT_EQ(r.code, 0) << r.out;
-  for (const char* f : {"loader", "nightfall-loader", "apocalyp.669", "loader-record", "preview-form.png", "preview-end.png"})
+  for (const char* f :
+       {"loader", "nightfall-loader", "apocalyp.669", "loader-record", "preview-form.png", "preview-end.png"})
     EXPECT_TRUE(fs::exists(fs::path(work) / "dist" / f)) << f << "\n" << r.out;
 }
 

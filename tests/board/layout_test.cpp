@@ -57,7 +57,8 @@ TEST(BoardLayout, FaceFramesMeetThePictureWithoutSeam) {
     int sheet_row, rows, width, x, y;
     const uint16_t* origin;
   };
-  for (const Band& b : {Band{"eyes", 0, 20, 94, 122, 82, show::posieyes}, Band{"mouth", 21, 13, 38, 150, 133, show::posimouth}})
+  for (const Band& b :
+       {Band{"eyes", 0, 20, 94, 122, 82, show::posieyes}, Band{"mouth", 21, 13, 38, 150, 133, show::posimouth}})
     for (int f = 1; f <= 3; ++f) {
       const int col = b.sheet_row == 0 ? b.origin[f] : b.origin[f] - 6720;
       for (int y = 0; y < b.rows; ++y)
@@ -91,7 +92,8 @@ TEST(BoardLayout, TextIsFortyFourRowsOfTenFontCharacters) {
 
 TEST(BoardLayout, SpeechModuleAndMainModuleLoadInThePlayer) {
   EXPECT_EQ(data("speech.mod").size(), 67608u);
-  for (const std::string& path : {std::string(LOADER_DATA_DIR) + "/speech.mod", std::string(LOADER_DIST_DIR) + "/apocalyp.669"}) {
+  for (const std::string& path :
+       {std::string(LOADER_DATA_DIR) + "/speech.mod", std::string(LOADER_DIST_DIR) + "/apocalyp.669"}) {
     xmp_context ctx = xmp_create_context();
     EXPECT_EQ(xmp_load_module(ctx, const_cast<char*>(path.c_str())), 0) << path;
     xmp_free_context(ctx);

@@ -72,7 +72,8 @@ TEST(Settings, HomepageAndCreditsAreReadAndEveryMistakeHasItsPlace) {
       {"homepage = \"joe.example\"\n", 2, 12, "starts with https:// or http://"},
       {"homepage = \"https://joe.example/a b/\"\n", 2, 12, "holds a space (character 22); write it %20"},
       {"credits = \"Joe\"\n", 2, 11, "credits is a table: write [credits] on a line of its own"},
-      {"[credits]\nmusic-license = \"CC0-1.0\"\n", 3, 1, "unknown credit 'music-license'; write music-licence, with a c"},
+      {"[credits]\nmusic-license = \"CC0-1.0\"\n", 3, 1,
+       "unknown credit 'music-license'; write music-licence, with a c"},
       {"[credits]\nface = \"Joe\"\n", 3, 1, "[credits] holds pages, pictures, screens, voice and music"},
       {"[credits]\nhomepage = \"https://joe.example/\"\n", 3, 1, "homepage belongs above [credits]"},
       {"[credits]\nmusic = 1994\nmusic-licence = \"CC0-1.0\"\n", 3, 9, "music must be a string in double quotes"},
@@ -131,10 +132,8 @@ TEST(Homepage, OnlyAWebAddressTheMetainfoTakesIsTaken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     const std::string problem = board::homepage_problem(c.url);
-    if (*c.says == '\0')
-      EXPECT_EQ(problem, "");
-    else
-      EXPECT_TRUE(contains(problem, c.says)) << problem;
+    if (*c.says == '\0') EXPECT_EQ(problem, "");
+    else EXPECT_TRUE(contains(problem, c.says)) << problem;
   }
 }
 
@@ -156,7 +155,8 @@ TEST(Homepage, TheMetainfoLinksToItOnlyWhenGivenAndEscaped) {
   ScratchDir d;
   std::string error;
   ASSERT_TRUE(host::write_whole_file((d.path / "window_title.h").string(),
-                                   std::string("#define LOADER_WINDOW_TITLE \"JOE'S <PLACE> & CO loader\"\n"), &error));
+                                     std::string("#define LOADER_WINDOW_TITLE \"JOE'S <PLACE> & CO loader\"\n"),
+                                     &error));
   const bool validator = testing_support::shell("command -v appstreamcli").code == 0;
   for (const std::string homepage : {"", "https://joe.example/a&b;c", "http://joe.example:8080/~joe/%41/"}) {
     SCOPED_TRACE(homepage);
@@ -174,8 +174,8 @@ TEST(Homepage, TheMetainfoLinksToItOnlyWhenGivenAndEscaped) {
     EXPECT_EQ(contains(xml, "<screenshots>"), !homepage.empty()) << xml;
     EXPECT_FALSE(contains(xml, ".example/loader/")) << "no made-up homepage";
     if (!validator) continue;
-    const auto valid = testing_support::run({.argv = {"appstreamcli", "validate", "--no-net", out.string()},
-                                             .stderr_to_stdout = true});
+    const auto valid = testing_support::run(
+        {.argv = {"appstreamcli", "validate", "--no-net", out.string()}, .stderr_to_stdout = true});
     EXPECT_EQ(valid.code, 0) << valid.out << xml;
   }
   if (!validator) GTEST_SKIP() << "appstreamcli is not installed (LOADER_PACKAGE_PACKAGES=1 scripts/setup.sh)";
@@ -203,14 +203,16 @@ struct Board {
 TEST(Credits, WhatTheKitSaysToWriteIsWhatItTakes) {
   const struct {
     bool pictures;
-    std::string given;   // appended to board.toml
-    std::string lacks;   // in the message
+    std::string given;  // appended to board.toml
+    std::string lacks;  // in the message
     int line;
   } cases[] = {
       {true, "", "there are no [credits]", 0},
       {false, "", "there are no [credits]", 0},
-      {true, "\n[credits]\npages = \"Joe\"\npages-licence = \"CC0-1.0\"\n", "[credits] lacks pictures, screens, voice and music", 3},
-      {false, "[credits]\nmusic = \"Jane\"\nmusic-licence = \"CC0-1.0\"\nvoice = \"Joe\"\nvoice-licence = \"CC0-1.0\"\n",
+      {true, "\n[credits]\npages = \"Joe\"\npages-licence = \"CC0-1.0\"\n",
+       "[credits] lacks pictures, screens, voice and music", 3},
+      {false,
+       "[credits]\nmusic = \"Jane\"\nmusic-licence = \"CC0-1.0\"\nvoice = \"Joe\"\nvoice-licence = \"CC0-1.0\"\n",
        "[credits] lacks pages and screens", 2},
   };
   for (const auto& c : cases) {
@@ -279,7 +281,8 @@ TEST(Copyright, EachCreditCoversItsFilesAndEachLicenceIsDescribedOnce) {
   const std::string text = board::debian_copyright(*s, board::credited_files(b.folder), "boards/rustbelt");
   const auto paras = paragraphs(text);
   ASSERT_GE(paras.size(), 7u) << text;
-  EXPECT_TRUE(paras[0].starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")) << text;
+  EXPECT_TRUE(paras[0].starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+      << text;
   EXPECT_TRUE(contains(paras[0], "default8x16.psf.gz")) << "the fonts' note";
   EXPECT_TRUE(contains(paras[0], "distributed\n under GPL-2.") || contains(paras[0], "under GPL-2.")) << paras[0];
   const std::vector<std::string> files = {
@@ -302,8 +305,9 @@ TEST(Copyright, EachCreditCoversItsFilesAndEachLicenceIsDescribedOnce) {
   }
   EXPECT_EQ(licences, (std::vector<std::string>{"GPL-2+", "CC-BY-4.0", "CC0-1.0", "GPL-3+"})) << text;
   EXPECT_TRUE(contains(text, "License: CC0-1.0\n To the extent possible under law")) << text;
-  EXPECT_TRUE(contains(text, "GPL-3 or, at your option, any later version of it.\n .\n On Debian systems, the full text of "
-                             "GPL-3 can be found in\n /usr/share/common-licenses/GPL-3.\n"))
+  EXPECT_TRUE(contains(text,
+                       "GPL-3 or, at your option, any later version of it.\n .\n On Debian systems, the full text of "
+                       "GPL-3 can be found in\n /usr/share/common-licenses/GPL-3.\n"))
       << text;
   EXPECT_TRUE(contains(text, "https://spdx.org/licenses/CC-BY-4.0.html")) << text;
   EXPECT_FALSE(contains(text, "nightfall")) << "nothing of the sample";
@@ -326,12 +330,12 @@ TEST(Readme, IsMadeFromTheBoard) {
   const std::string text =
       board::readme(*s, board::credited_files(b.folder), {"rustbelt-loader", "rustbelt-loader-record"});
   EXPECT_TRUE(text.starts_with("RUSTBELT BBS loader\n===================\n\n")) << text;
-  for (const char* part : {"bulletin board RUSTBELT BBS", "\"RUSTBELT BBS loader\"", "rustbelt-loader.",
-                           "man rustbelt-loader)", "rustbelt-loader-record runs", "hold ESC",
-                           "Home page: https://rustbelt.example/intro/\n",
-                           "The pages and the board's settings: 2026 Joe Bloggs; CC-BY-4.0\n",
-                           "The pictures: 2025 Ann Painter; CC0-1.0\n", "The voice (speech.wav): 2026 Joe Bloggs; GPL-3+\n",
-                           "The music (music.xm): 1994 Jane Doe <jane@example.org>; used with the\n  author's permission\n"})
+  for (const char* part :
+       {"bulletin board RUSTBELT BBS", "\"RUSTBELT BBS loader\"", "rustbelt-loader.", "man rustbelt-loader)",
+        "rustbelt-loader-record runs", "hold ESC", "Home page: https://rustbelt.example/intro/\n",
+        "The pages and the board's settings: 2026 Joe Bloggs; CC-BY-4.0\n", "The pictures: 2025 Ann Painter; CC0-1.0\n",
+        "The voice (speech.wav): 2026 Joe Bloggs; GPL-3+\n",
+        "The music (music.xm): 1994 Jane Doe <jane@example.org>; used with the\n  author's permission\n"})
     EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
   EXPECT_FALSE(contains(text, "NIGHTFALL")) << text;
   std::istringstream in(text);
@@ -349,12 +353,13 @@ TEST(Readme, IsMadeFromTheBoard) {
 TEST(Command, PackageRefusesABoardWithoutCreditsAndSaysWhatToWrite) {
   Board b;
   const fs::path out = b.dir.path / "out";
-  const std::vector<std::string> argv = {LOADER_BOARD_TOOL, "package", b.dir.path.string(), out.string(), "--command",
-                                         "rustbelt-loader", "--recorder", "rustbelt-loader-record", "--under",
-                                         "boards/rustbelt"};
+  const std::vector<std::string> argv = {
+      LOADER_BOARD_TOOL, "package",    b.dir.path.string(),      out.string(), "--command",
+      "rustbelt-loader", "--recorder", "rustbelt-loader-record", "--under",    "boards/rustbelt"};
   auto r = testing_support::run({.argv = argv});
   EXPECT_EQ(r.code, 1) << r.out << r.err;
-  EXPECT_TRUE(r.err.starts_with(b.toml().string() + ": the package's copyright file names who made each part")) << r.err;
+  EXPECT_TRUE(r.err.starts_with(b.toml().string() + ": the package's copyright file names who made each part"))
+      << r.err;
   EXPECT_TRUE(contains(r.err, "\n\n[credits]\npages = \"YEAR NAME\"")) << r.err;
   EXPECT_TRUE(contains(r.err, "music-licence = \"LICENCE\"\n\nloader-board: no package for ")) << r.err;
   EXPECT_FALSE(fs::exists(out));

@@ -119,7 +119,8 @@ std::string unescape_html(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     bool entity = false;
-    for (const auto& [from, to] : {std::pair{"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}})
+    for (const auto& [from, to] :
+         {std::pair{"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}})
       if (s.compare(i, std::strlen(from), from) == 0) {
         out += to, i += std::strlen(from) - 1, entity = true;
         break;
@@ -165,7 +166,8 @@ TEST(BoardPage, TheSitesFilesAreCopiedAndTheBoardsOwnMadeBesideThem) {
       EXPECT_EQ(read_file((out / name).string() + copy), read_file((site / name).string() + copy)) << name << copy;
   EXPECT_EQ(read_file((out / "extra.txt").string()), bytes("a file of the site's"));
   EXPECT_EQ(read_file((out / "make" / "app.js").string()), bytes("the make page's script"));
-  EXPECT_EQ(read_file((out / "make" / "sample" / "index.html").string()), bytes("a file of the site's, by a board's name"));
+  EXPECT_EQ(read_file((out / "make" / "sample" / "index.html").string()),
+            bytes("a file of the site's, by a board's name"));
 
   // The program file: the built one's board data block and tail, no program proper.
   const auto loader = read_file((out / "loader").string()), built = read_file(LOADER_PROGRAM_FILE);
@@ -182,8 +184,8 @@ TEST(BoardPage, TheSitesFilesAreCopiedAndTheBoardsOwnMadeBesideThem) {
   std::string page = text(read_file((out / "index.html").string()));
   const std::string sizes = "<meta name=\"loader-file-sizes\" content=\"intro.wasm=" +
                             std::to_string(std::string("the site's intro.wasm").size()) +
-                            " loader=" + std::to_string(loader.size()) + " apocalyp.669=" +
-                            std::to_string(module.size()) + "\">";
+                            " loader=" + std::to_string(loader.size()) +
+                            " apocalyp.669=" + std::to_string(module.size()) + "\">";
   const std::string title = "<title>NIGHTFALL BBS loader</title>";
   ASSERT_NE(page.find(sizes), std::string::npos) << page;
   ASSERT_NE(page.find(title), std::string::npos) << page;
@@ -219,8 +221,7 @@ TEST(BoardPage, TheSitesFilesAreCopiedAndTheBoardsOwnMadeBesideThem) {
   write_site(site, false);
   const auto again = kit({"page", LOADER_SAMPLE_BOARD, out.string(), "--site", site.string()});
   ASSERT_EQ(again.code, 0) << again.out;
-  for (const std::string& name : names_in(out))
-    EXPECT_FALSE(name.ends_with(".gz") || name.ends_with(".br")) << name;
+  for (const std::string& name : names_in(out)) EXPECT_FALSE(name.ends_with(".gz") || name.ends_with(".br")) << name;
   EXPECT_EQ(read_file((out / "intro.wasm").string()), bytes("the site's intro.wasm"));
 }
 
@@ -284,18 +285,36 @@ TEST(BoardPage, WithoutASiteOrAGoodBoardItSaysSoAndWritesNothing) {
     std::string tool, says;
     bool one_line;
   } cases[] = {
-      {"no site found", {LOADER_SAMPLE_BOARD, out.string()}, alone.string(),
-       "loader-board: no site to make the page from", true},
-      {"a site that is not there", {LOADER_SAMPLE_BOARD, out.string(), "--site", work.file("none")}, LOADER_BOARD_TOOL,
-       "the site " + work.file("none") + " is not there", true},
-      {"a site without the program", {LOADER_SAMPLE_BOARD, out.string(), "--site", work.file("no-program")},
-       LOADER_BOARD_TOOL, "has no intro.wasm", true},
-      {"a board's page for a site", {LOADER_SAMPLE_BOARD, out.string(), "--site", work.file("made")}, LOADER_BOARD_TOOL,
-       "it is not the site's template", true},
-      {"the page into its site", {LOADER_SAMPLE_BOARD, site.string(), "--site", site.string()}, LOADER_BOARD_TOOL,
-       "the page cannot go into its site", true},
-      {"a board with a problem", {bad_board, out.string(), "--site", site.string()}, LOADER_BOARD_TOOL,
-       "problems in " + bad_board, false},
+      {"no site found",
+       {LOADER_SAMPLE_BOARD, out.string()},
+       alone.string(),
+       "loader-board: no site to make the page from",
+       true},
+      {"a site that is not there",
+       {LOADER_SAMPLE_BOARD, out.string(), "--site", work.file("none")},
+       LOADER_BOARD_TOOL,
+       "the site " + work.file("none") + " is not there",
+       true},
+      {"a site without the program",
+       {LOADER_SAMPLE_BOARD, out.string(), "--site", work.file("no-program")},
+       LOADER_BOARD_TOOL,
+       "has no intro.wasm",
+       true},
+      {"a board's page for a site",
+       {LOADER_SAMPLE_BOARD, out.string(), "--site", work.file("made")},
+       LOADER_BOARD_TOOL,
+       "it is not the site's template",
+       true},
+      {"the page into its site",
+       {LOADER_SAMPLE_BOARD, site.string(), "--site", site.string()},
+       LOADER_BOARD_TOOL,
+       "the page cannot go into its site",
+       true},
+      {"a board with a problem",
+       {bad_board, out.string(), "--site", site.string()},
+       LOADER_BOARD_TOOL,
+       "problems in " + bad_board,
+       false},
   };
   const auto site_before = names_in(site);
   const auto template_before = read_file((site / "index.html").string());

@@ -35,8 +35,8 @@ struct Recorded {
 };
 Recorded record(const std::string& program, const ScratchDir& out, const std::string& name) {
   const std::string hashes = out.file(name + ".hashes"), wav = out.file(name + ".wav");
-  const auto r = testing_support::run({.argv = {LOADER_RECORD, "--program", program, "--keys", "F10@1,ESC@16+3,ENTER@24",
-                                                "--frame-hashes", hashes, "--wav", wav}});
+  const auto r = testing_support::run({.argv = {LOADER_RECORD, "--program", program, "--keys",
+                                                "F10@1,ESC@16+3,ENTER@24", "--frame-hashes", hashes, "--wav", wav}});
   return {r.code, read_file(hashes), read_file(wav)};
 }
 
@@ -49,7 +49,8 @@ TEST(RunFolder, TheSampleMadeFromTheBuiltProgramRunsAsTheBuiltSample) {
   // The program proper, the board's data and tail, the module: those of the build.
   const auto built = read_file(LOADER_PROGRAM_FILE), made = read_file(folder + "/loader");
   EXPECT_EQ(made, built);
-  EXPECT_EQ(read_file(folder + "/apocalyp.669"), read_file(fs::path(LOADER_PROGRAM_FILE).parent_path() / "apocalyp.669"));
+  EXPECT_EQ(read_file(folder + "/apocalyp.669"),
+            read_file(fs::path(LOADER_PROGRAM_FILE).parent_path() / "apocalyp.669"));
   for (const char* program : {"loader", "nightfall-loader"}) {
     struct stat st {};
     ASSERT_EQ(stat((folder + "/" + program).c_str(), &st), 0) << program;
@@ -89,7 +90,8 @@ TEST(RunFolder, WhatTheKitCannotMakeFromIsRefusedAndNothingIsWritten) {
     std::vector<std::string> args;
     std::string says;
   } cases[] = {
-      {"a program file without the board's data", {"--program", work.file("bare")},
+      {"a program file without the board's data",
+       {"--program", work.file("bare")},
        "the program file " + work.file("bare") + " carries no board data block"},
       {"no program file", {"--program", work.file("none")}, "cannot be read: No such file or directory"},
   };
@@ -110,14 +112,18 @@ TEST(RunFolder, AStartCommandIsNamedAfterTheBoardsFolder) {
     const char* folder;
     const char* command;
   } cases[] = {
-      {"/boards/nightfall", "nightfall-loader"},      {"/boards/Rust Belt", "rust-belt-loader"},
-      {"/boards/--Joe's  Place--", "joe-s-place-loader"}, {"/boards/rust;belt [1] $(x)", "rust-belt-1-x-loader"},
-      {"/boards/caf\xC3\xA9", "caf-loader"},            {"/boards/...", "board-loader"},
+      {"/boards/nightfall", "nightfall-loader"},
+      {"/boards/Rust Belt", "rust-belt-loader"},
+      {"/boards/--Joe's  Place--", "joe-s-place-loader"},
+      {"/boards/rust;belt [1] $(x)", "rust-belt-1-x-loader"},
+      {"/boards/caf\xC3\xA9", "caf-loader"},
+      {"/boards/...", "board-loader"},
       {"/boards/mine/", "mine-loader"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(board::command_name(c.folder), c.command) << c.folder;
-    const auto cmake = testing_support::run({.argv = {CMAKE_COMMAND, std::string("-DBOARD=") + c.folder, "-P", BOARD_NAME_SCRIPT}});
+    const auto cmake =
+        testing_support::run({.argv = {CMAKE_COMMAND, std::string("-DBOARD=") + c.folder, "-P", BOARD_NAME_SCRIPT}});
     // CMake names a folder given with a slash at its end by nothing.
     if (std::string(c.folder).back() != '/') {
       EXPECT_EQ(cmake.out, std::string(c.command) + "\n") << c.folder;

@@ -68,7 +68,8 @@ class SecondBoard : public testing::Test {
     auto stray = visual::read_png((board / "eyes-half.png").string(), &error);
     ASSERT_TRUE(stray && !stray->indexed) << error;
     stray->pixels[0] ^= 0xFF;  // the top left corner, far from the eyes
-    ASSERT_TRUE(host::write_png((board / "eyes-half.png").string(), host::Image{320, 200, stray->pixels}, &error)) << error;
+    ASSERT_TRUE(host::write_png((board / "eyes-half.png").string(), host::Image{320, 200, stray->pixels}, &error))
+        << error;
     const std::string build = (root_ / "build").string();
     made_ = testing_support::run({.argv = {MAKE_BOARD, board.string()},
                                   .env = {"LOADER_BOARD_BUILD=" + build},
@@ -81,9 +82,9 @@ class SecondBoard : public testing::Test {
     dist_ = root_ / "build" / "dist";
     if (!made_) return;
     // The data the kit made of the board, as a build of the tree would read it.
-    made_ = testing_support::run({.argv = {LOADER_BOARD_TOOL, "data", board.string(), (root_ / "data").string()}},
-                                 kLongest)
-                .code == 0;
+    made_ =
+        testing_support::run({.argv = {LOADER_BOARD_TOOL, "data", board.string(), (root_ / "data").string()}}, kLongest)
+            .code == 0;
     if (!made_) return;
     // Shots: during the speech (mouth frames), around the first page change
     // (the blink) and on the end screen.
@@ -106,9 +107,7 @@ class SecondBoard : public testing::Test {
     return {times_[i], p.value_or(testing_support::RgbPicture{})};
   }
 
-  void SetUp() override {
-    ASSERT_TRUE(made_) << "make-board.sh failed; see " << (root_ / "make-board.log");
-  }
+  void SetUp() override { ASSERT_TRUE(made_) << "make-board.sh failed; see " << (root_ / "make-board.log"); }
 
   static constexpr const char* kFolder = "rust;belt [1] *?|\\ $(x) 'q'";
   static fs::path root_, dist_;
@@ -143,8 +142,8 @@ TEST_F(SecondBoard, MakeBoardSaysEachThingOnceAndPrintsACommandThatWorks) {
 }
 
 TEST_F(SecondBoard, RunFolderHoldsTheProgramItsXmModuleTheToolsAndThreePreviews) {
-  for (const char* f : {"loader", "loader-record", "loader-screen", "apocalyp.669", "preview-form.png", "preview-show.png",
-                        "preview-end.png"})
+  for (const char* f : {"loader", "loader-record", "loader-screen", "apocalyp.669", "preview-form.png",
+                        "preview-show.png", "preview-end.png"})
     EXPECT_TRUE(fs::exists(dist_ / f)) << f;
   const auto module = bytes(dist_ / "apocalyp.669");
   ASSERT_GE(module.size(), 17u);
@@ -159,7 +158,8 @@ TEST_F(SecondBoard, RunFolderHoldsTheProgramItsXmModuleTheToolsAndThreePreviews)
   std::vector<uint8_t> end = block;
   end.insert(end.end(), picture.begin(), picture.end());
   end.insert(end.end(), speech.begin(), speech.end());
-  EXPECT_TRUE(std::equal(end.rbegin(), end.rend(), program.rbegin())) << "the program file ends with the block and the tail";
+  EXPECT_TRUE(std::equal(end.rbegin(), end.rend(), program.rbegin()))
+      << "the program file ends with the block and the tail";
 }
 
 TEST_F(SecondBoard, FramesMeetThePictureOnTheirBorderRing) {
@@ -191,7 +191,8 @@ TEST_F(SecondBoard, ShotsShowTheOwnFaceItsBlinkAndMouthFramesTheTextAndTheEndScr
     face = true;
     const uint8_t* m = s.at(board_test::kMouthX, board_test::kMouthY);
     for (int f = 0; f < 3; ++f)
-      if (near(m, (Colour[]){board_test::kMouthClosed, board_test::kMouthHalf, board_test::kMouthOpen}[f])) mouths.insert(f);
+      if (near(m, (Colour[]){board_test::kMouthClosed, board_test::kMouthHalf, board_test::kMouthOpen}[f]))
+        mouths.insert(f);
     const uint8_t* e = s.at(board_test::kEyeX, board_test::kEyeY);
     for (int f = 0; f < 3; ++f)
       if (near(e, (Colour[]){board_test::kEyeOpen, board_test::kEyeHalf, board_test::kEyeClosed}[f])) eyes.insert(f);

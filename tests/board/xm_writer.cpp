@@ -27,15 +27,15 @@ std::vector<uint8_t> write_xm(const std::vector<uint8_t>& notes) {
   v.push_back(0x1A);
   text(v, "board kit test", 20);
   put16(v, 0x0104);
-  put32(v, 276);  // header size from this field on
-  put16(v, 1);    // song length
-  put16(v, 0);    // restart position
-  put16(v, 2);    // channels
-  put16(v, 1);    // patterns
-  put16(v, 1);    // instruments
-  put16(v, 1);    // linear frequencies
-  put16(v, 6);    // ticks a row
-  put16(v, 125);  // BPM
+  put32(v, 276);     // header size from this field on
+  put16(v, 1);       // song length
+  put16(v, 0);       // restart position
+  put16(v, 2);       // channels
+  put16(v, 1);       // patterns
+  put16(v, 1);       // instruments
+  put16(v, 1);       // linear frequencies
+  put16(v, 6);       // ticks a row
+  put16(v, 125);     // BPM
   text(v, "", 256);  // order table: pattern 0
 
   // The pattern, packed: 0x80 alone is an empty cell, 0x83 a note and instrument.
@@ -63,12 +63,12 @@ std::vector<uint8_t> write_xm(const std::vector<uint8_t>& notes) {
   text(v, "square", 22);
   v.push_back(0);
   put16(v, 1);
-  put32(v, 40);       // sample header size
-  text(v, "", 96);    // every note plays sample 0
+  put32(v, 40);     // sample header size
+  text(v, "", 96);  // every note plays sample 0
   text(v, "", 48 + 48);
   text(v, "", 2 + 6 + 2);
-  text(v, "", 4);     // vibrato
-  put16(v, 0);        // fadeout
+  text(v, "", 4);  // vibrato
+  put16(v, 0);     // fadeout
   put16(v, 0);
   v.resize(inst + 263, 0);
 
@@ -77,11 +77,11 @@ std::vector<uint8_t> write_xm(const std::vector<uint8_t>& notes) {
   put32(v, kLen);
   put32(v, 0);
   put32(v, kLen);
-  v.push_back(48);  // volume
-  v.push_back(0);   // finetune
-  v.push_back(1);   // forward loop, 8-bit
-  v.push_back(128); // panning
-  v.push_back(0);   // relative note
+  v.push_back(48);   // volume
+  v.push_back(0);    // finetune
+  v.push_back(1);    // forward loop, 8-bit
+  v.push_back(128);  // panning
+  v.push_back(0);    // relative note
   v.push_back(0);
   text(v, "square", 22);
   int8_t prev = 0;

@@ -43,8 +43,8 @@ TEST(Console, LongLinesWrapAndTheBottomLineScrolls) {
   Rig r(dir.path.string());
   pc::set_video_mode(pc::kModeVga);
   pc::goto_xy(1, 25);
-  r.m.vga[0] = 9;                  // row 0 scrolls away
-  r.m.vga[2 * 8 * 320] = 7;        // row 2 moves to row 0 in the two scrolls
+  r.m.vga[0] = 9;                        // row 0 scrolls away
+  r.m.vga[2 * 8 * 320] = 7;              // row 2 moves to row 0 in the two scrolls
   pc::write_line(std::string(41, 'A'));  // 40 on the last row, one more wraps and scrolls
   EXPECT_EQ(r.m.vga[0], 7);
   EXPECT_TRUE(cell_shows(r.m, 0, 22, 'A'));

@@ -155,14 +155,17 @@ TEST(Display, RedrawingTheChangedAreasGivesTheWholePicture) {
         case 1:  // a few pixels or cells
           for (int i = pick(6); i >= 0; --i) {
             if (mode == 0x13) next.vga[static_cast<size_t>(pick(pc::kVgaVisibleBytes))] = static_cast<uint8_t>(rng());
-            else next.text[static_cast<size_t>(pick(pc::kTextBufferBytes / 2)) & ~size_t{1}] = static_cast<uint8_t>(rng());
+            else
+              next.text[static_cast<size_t>(pick(pc::kTextBufferBytes / 2)) & ~size_t{1}] = static_cast<uint8_t>(rng());
           }
           break;
         case 2:  // a block, as a letter lands
           for (int y = pick(180), h = pick(20), x = pick(300), w = pick(20), i = 0; i < h * w; ++i) {
-            if (mode == 0x13) next.vga[static_cast<size_t>((y + i / w) * 320 + x + i % w)] = static_cast<uint8_t>(rng());
-            else next.text[static_cast<size_t>(((y / 8 + i / w) % 25 * 80 + (x / 4 + i % w) % 80) * 2 + 1)] =
-                     static_cast<uint8_t>(rng());
+            if (mode == 0x13)
+              next.vga[static_cast<size_t>((y + i / w) * 320 + x + i % w)] = static_cast<uint8_t>(rng());
+            else
+              next.text[static_cast<size_t>(((y / 8 + i / w) % 25 * 80 + (x / 4 + i % w) % 80) * 2 + 1)] =
+                  static_cast<uint8_t>(rng());
           }
           break;
         case 3:  // a colour, and now and then a few pixels with it
@@ -171,7 +174,8 @@ TEST(Display, RedrawingTheChangedAreasGivesTheWholePicture) {
           break;
         case 4:
           if (mode == 0x13) {  // a letter's pixels all over the picture, some on the same colour as before
-            for (int i = 0; i < 570; ++i) next.vga[static_cast<size_t>(pick(pc::kVgaVisibleBytes))] = static_cast<uint8_t>(pick(8));
+            for (int i = 0; i < 570; ++i)
+              next.vga[static_cast<size_t>(pick(pc::kVgaVisibleBytes))] = static_cast<uint8_t>(pick(8));
           } else {  // the cursor moves or changes its shape
             next.cursor_col = pick(81);
             next.cursor_row = pick(mode == 3 ? 26 : 51);
@@ -238,7 +242,8 @@ TEST(Display, ChangedAreasAreTheChangedPixelsNotTheirBox) {
     for (const pc::Area& r : areas) out.push_back({r.x, r.y, r.w, r.h});
     return out;
   };
-  EXPECT_EQ(as_tuples(), (std::vector<std::array<int, 4>>{{3, 20, 8, 1}, {40, 20, 2, 1}, {300, 20, 1, 1}, {319, 199, 1, 1}}));
+  EXPECT_EQ(as_tuples(),
+            (std::vector<std::array<int, 4>>{{3, 20, 8, 1}, {40, 20, 2, 1}, {300, 20, 1, 1}, {319, 199, 1, 1}}));
 
   pc::Screen c = b;
   c.dac[9 * 3] = 30;  // the colour of b's new pixels
@@ -339,10 +344,10 @@ TEST(Png, APalettePictureDecodesToTheColoursOfItsIndices) {
 
 TEST(Png, APalettePictureWithoutPixelsOrColoursIsRefused) {
   const host::IndexedImage cases[] = {
-      host::IndexedImage{2, 2, {0, 0, 0}, {1, 2, 3}},                        // a pixel short
-      host::IndexedImage{0, 0, {}, {1, 2, 3}},                               // no pixels
-      host::IndexedImage{1, 1, {0}, {}},                                     // no colours
-      host::IndexedImage{1, 1, {0}, std::vector<uint8_t>(257 * 3, 0)},       // too many
+      host::IndexedImage{2, 2, {0, 0, 0}, {1, 2, 3}},                   // a pixel short
+      host::IndexedImage{0, 0, {}, {1, 2, 3}},                          // no pixels
+      host::IndexedImage{1, 1, {0}, {}},                                // no colours
+      host::IndexedImage{1, 1, {0}, std::vector<uint8_t>(257 * 3, 0)},  // too many
   };
   for (const host::IndexedImage& img : cases) {
     std::vector<uint8_t> bytes;

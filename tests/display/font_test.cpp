@@ -65,12 +65,11 @@ TEST_P(FontGlyphs, BlocksFillTheirPartOfTheCell) {
 
 TEST_P(FontGlyphs, ShadesLightAQuarterHalfAndThreeQuartersOfEveryRow) {
   const Font& f = GetParam();
-  const struct {
-    int code, per_row;
-  } shades[] = {{0xB0, 2}, {0xB1, 4}, {0xB2, 6}};
+  const struct { int code, per_row; } shades[] = {{0xB0, 2}, {0xB1, 4}, {0xB2, 6}};
   for (const auto& s : shades)
     for (int r = 0; r < f.rows; ++r)
-      EXPECT_EQ(std::popcount(static_cast<unsigned>(f.glyph(s.code)[r])), s.per_row) << std::hex << s.code << " row " << r;
+      EXPECT_EQ(std::popcount(static_cast<unsigned>(f.glyph(s.code)[r])), s.per_row)
+          << std::hex << s.code << " row " << r;
 }
 
 TEST_P(FontGlyphs, LinesRunThroughTheWholeCell) {
@@ -109,7 +108,8 @@ TEST(Cp437Fonts, EightByEightIsTheNineRowFontWithoutItsRepeatedLastRow) {
   std::vector<uint8_t> bytes;
   fontgen::PsfFont psf;
   std::string error;
-  ASSERT_TRUE(fontgen::read_gzip_file(FONT_8X9_PSF, &bytes, &error) && fontgen::parse_psf(bytes, &psf, &error)) << error;
+  ASSERT_TRUE(fontgen::read_gzip_file(FONT_8X9_PSF, &bytes, &error) && fontgen::parse_psf(bytes, &psf, &error))
+      << error;
   ASSERT_EQ(psf.height, 9);
   for (int code = 1; code < 256; ++code) {
     const int g = psf.glyph_of.at(fontgen::kCp437ToUnicode[code]);
@@ -127,12 +127,22 @@ TEST(PsfFile, ItsUnicodeTableIsReadAsStrictUtf8) {
     std::string error;  // empty: read, with 'A' shown by glyph 1
     bool e_acute;       // U+00E9 shown by glyph 1 too
   } cases[] = {
-      {"\xFF" "A\xC3\xA9\xFF", "", true},
-      {"\xFF" "A\xFE\xC3\xA9\xFF", "", false},  // after FE, sequences of characters: skipped
-      {"\xFF" "A", "Unicode table ends early at glyph 1", false},
-      {"\xFF" "A\xC3", "bad UTF-8 in the Unicode table at glyph 1", false},  // cut short by the end
-      {"\xFF" "A\xC3\xFF", "bad UTF-8 in the Unicode table at glyph 1", false},
-      {"\xC1\x81\xFF\xFF", "bad UTF-8 in the Unicode table at glyph 0", false},  // an overlong 'A'
+      {"\xFF"
+       "A\xC3\xA9\xFF",
+       "", true},
+      {"\xFF"
+       "A\xFE\xC3\xA9\xFF",
+       "", false},  // after FE, sequences of characters: skipped
+      {"\xFF"
+       "A",
+       "Unicode table ends early at glyph 1", false},
+      {"\xFF"
+       "A\xC3",
+       "bad UTF-8 in the Unicode table at glyph 1", false},  // cut short by the end
+      {"\xFF"
+       "A\xC3\xFF",
+       "bad UTF-8 in the Unicode table at glyph 1", false},
+      {"\xC1\x81\xFF\xFF", "bad UTF-8 in the Unicode table at glyph 0", false},      // an overlong 'A'
       {"\xFF\xED\xA0\x80\xFF", "bad UTF-8 in the Unicode table at glyph 1", false},  // a surrogate
       {"\xFF\x80\xFF", "bad UTF-8 in the Unicode table at glyph 1", false},
   };

@@ -205,7 +205,8 @@ std::vector<std::string> script_texts(const fs::path& source, const fs::path& sc
     if (!seen.insert(p).second || !fs::is_regular_file(p)) continue;
     texts.push_back(read_text(p));
     const std::string& t = texts.back();
-    for (std::sregex_iterator it(t.begin(), t.end(), named), end; it != end; ++it) todo.push_back(source / (*it)[1].str());
+    for (std::sregex_iterator it(t.begin(), t.end(), named), end; it != end; ++it)
+      todo.push_back(source / (*it)[1].str());
   }
   return texts;
 }
@@ -217,15 +218,16 @@ bool changes_the_machine(const Command& c) {
   const std::string prog = fs::path(c.words[0]).filename().string();
   static const std::set<std::string> as_root = {"sudo", "su", "doas", "pkexec"};
   static const std::set<std::string> apt = {"apt", "apt-get", "aptitude"};
-  static const std::set<std::string> apt_changes = {"install",     "reinstall",    "remove",     "purge",     "upgrade",
-                                                    "full-upgrade", "dist-upgrade", "autoremove", "build-dep", "satisfy"};
+  static const std::set<std::string> apt_changes = {"install",   "reinstall",    "remove",       "purge",
+                                                    "upgrade",   "full-upgrade", "dist-upgrade", "autoremove",
+                                                    "build-dep", "satisfy"};
   static const std::set<std::string> dpkg_changes = {"--install", "--remove", "--purge", "--unpack", "--configure"};
   if (as_root.count(prog)) return true;
   for (size_t k = 1; k < c.words.size(); ++k) {
     const std::string& w = c.words[k];
     if (apt.count(prog) && apt_changes.count(w)) return true;
-    if (prog == "dpkg" && (dpkg_changes.count(w) || (w.size() > 1 && w[0] == '-' && w[1] != '-' &&
-                                                     w.find_first_of("irP") != std::string::npos)))
+    if (prog == "dpkg" && (dpkg_changes.count(w) ||
+                           (w.size() > 1 && w[0] == '-' && w[1] != '-' && w.find_first_of("irP") != std::string::npos)))
       return true;
   }
   return false;
@@ -291,19 +293,21 @@ Page read_page(const std::string& name, const std::string& text) {
     std::smatch m;
     if (std::regex_match(line, m, marker_line)) {
       if (m[1] != kMarker)
-        page.problems.push_back(where(name, no) + "unknown marker '" + m[1].str() + "': the one there is <!-- commands: " +
-                                kMarker + " -->");
+        page.problems.push_back(where(name, no) + "unknown marker '" + m[1].str() +
+                                "': the one there is <!-- commands: " + kMarker + " -->");
       else marker = kMarker, marker_line_no = no;
       continue;
     }
     const bool indented = line.rfind("    ", 0) == 0 || line.rfind('\t', 0) == 0;
     if (indented && blank_before && !in_list)
-      page.problems.push_back(where(name, no) + "an indented code block: fence it as ```sh (commands) or ```text (output)");
+      page.problems.push_back(where(name, no) +
+                              "an indented code block: fence it as ```sh (commands) or ```text (output)");
     if (!indented) in_list = is_list_item(line) || (in_list && !blank_before);
     blank_before = false;
   }
   if (block) page.problems.push_back(where(name, block->line - 1) + "the block is never closed");
-  if (!marker.empty()) page.problems.push_back(where(name, marker_line_no) + "the marker is not followed by a ``` block");
+  if (!marker.empty())
+    page.problems.push_back(where(name, marker_line_no) + "the marker is not followed by a ``` block");
   return page;
 }
 
@@ -376,7 +380,8 @@ std::vector<std::string> Checker::options_of(const fs::path& program, const std:
   if (accepted.empty()) return {name + ": its --help lists no options to check against"};
   const auto subcommands = subcommands_of(help);
   if (!subcommands.empty()) {
-    auto first = std::find_if(words.begin() + 1, words.end(), [](const std::string& w) { return w.rfind('-', 0) != 0; });
+    auto first =
+        std::find_if(words.begin() + 1, words.end(), [](const std::string& w) { return w.rfind('-', 0) != 0; });
     if (first != words.end()) {
       if (std::find(subcommands.begin(), subcommands.end(), *first) == subcommands.end()) {
         std::string all;
@@ -417,7 +422,8 @@ std::vector<std::string> Checker::check(const Page& page) {
       // Paths into the tree the command reads (a script, a file of the sample).
       for (size_t k = 1; k < c.words.size(); ++k) {
         const std::string& w = c.words[k];
-        if (w[0] == '-' || names_shell_value(w) || w.find('/') == std::string::npos || w.find("://") != std::string::npos)
+        if (w[0] == '-' || names_shell_value(w) || w.find('/') == std::string::npos ||
+            w.find("://") != std::string::npos)
           continue;
         const auto p = host_path(tree_, c.cwd, w);
         const fs::path rel = (c.cwd / w).lexically_normal();
@@ -430,8 +436,10 @@ std::vector<std::string> Checker::check(const Page& page) {
         else if (!on_path(prog) && std::none_of(hints.begin(), hints.end(), [&](const std::string& package) {
                    return package.rfind(prog, 0) == 0;  // node comes in nodejs
                  }))
-          problems.push_back(at + prog + ": not installed here, and the page does not say how to install it "
-                                         "(apt-get install " + prog + ")");
+          problems.push_back(at + prog +
+                             ": not installed here, and the page does not say how to install it "
+                             "(apt-get install " +
+                             prog + ")");
         continue;
       }
       const auto program = host_path(tree_, c.cwd, prog);
@@ -441,7 +449,8 @@ std::vector<std::string> Checker::check(const Page& page) {
       }
       const bool built = within(*program, tree_.build);
       if (!fs::is_regular_file(*program)) {
-        problems.push_back(at + prog + (built ? ": not built by this tree" : ": no such script or program in the tree"));
+        problems.push_back(at + prog +
+                           (built ? ": not built by this tree" : ": no such script or program in the tree"));
         continue;
       }
       if (access(program->c_str(), X_OK) != 0) {
@@ -456,7 +465,8 @@ std::vector<std::string> Checker::check(const Page& page) {
       const auto texts = script_texts(tree_.source, *program);
       for (const auto& e : c.env) {
         const std::string var = e.substr(0, e.find('='));
-        if (std::none_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(var) != std::string::npos; }))
+        if (std::none_of(texts.begin(), texts.end(),
+                         [&](const std::string& t) { return t.find(var) != std::string::npos; }))
           problems.push_back(at + prog + " reads no " + var);
       }
       for (size_t k = 1; k < c.words.size(); ++k)
@@ -516,10 +526,11 @@ std::vector<std::string> run_cheap_blocks(const Page& page, const Tree& tree, in
     }
     const fs::path script = tmp / "block.sh";
     std::ofstream(script) << block.text;
-    const auto [code, out, err] = testing_support::run(
-        {.argv = {"/bin/sh", "-e", script.string()}, .env = {"HOME=" + home.string()}, .dir = top.string(),
-         .stderr_to_stdout = true},
-        seconds_each);
+    const auto [code, out, err] = testing_support::run({.argv = {"/bin/sh", "-e", script.string()},
+                                                        .env = {"HOME=" + home.string()},
+                                                        .dir = top.string(),
+                                                        .stderr_to_stdout = true},
+                                                       seconds_each);
     if (code != 0) {
       const auto lines = lines_of(out);
       std::string tail;

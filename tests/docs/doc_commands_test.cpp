@@ -74,14 +74,17 @@ const Broken kBroken[] = {
      "no command 'squash'"},
     {"a command the kit does not have", "```sh\nbuild/tools/board/loader-board build ~/boards/x\n```\n",
      "no command 'build'"},
-    {"an argument to the intro", "```sh\ncd build/dist && ./loader --fullscreen\n```\n", "the intro reads no arguments"},
-    {"a variable the script does not read", "<!-- commands: options-only -->\n```sh\nLOADER_TURBO=1 scripts/run-tests.sh\n```\n",
+    {"an argument to the intro", "```sh\ncd build/dist && ./loader --fullscreen\n```\n",
+     "the intro reads no arguments"},
+    {"a variable the script does not read",
+     "<!-- commands: options-only -->\n```sh\nLOADER_TURBO=1 scripts/run-tests.sh\n```\n",
      "scripts/run-tests.sh reads no LOADER_TURBO"},
-    {"an option the script does not take", "<!-- commands: options-only -->\n```sh\nscripts/run-tests.sh --quick\n```\n",
-     "takes no option --quick"},
+    {"an option the script does not take",
+     "<!-- commands: options-only -->\n```sh\nscripts/run-tests.sh --quick\n```\n", "takes no option --quick"},
     {"one of ours named bare", "```sh\nloader-screen png a.crn -o a.png\n```\n", "loader-screen: not on PATH"},
     {"a tool with no install hint", "```sh\nfrobnicate-video intro.mp4\n```\n", "frobnicate-video: not installed here"},
-    {"a file of the tree that is not there", "```sh\nbuild/tools/screen/loader-screen png boards/nightfall/gone.ans -o ~/a.png\n```\n",
+    {"a file of the tree that is not there",
+     "```sh\nbuild/tools/screen/loader-screen png boards/nightfall/gone.ans -o ~/a.png\n```\n",
      "boards/nightfall/gone.ans: not in the tree"},
     {"a folder that is not there", "```sh\ncd build/nowhere\n```\n", "cd build/nowhere: no such folder"},
     {"a fence without a language", "```\nscripts/run-intro.sh\n```\n", "a fence without a language"},
@@ -111,12 +114,13 @@ TEST_P(BrokenReadme, IsReported) {
       << joined(problems);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenReadme, testing::ValuesIn(kBroken), [](const testing::TestParamInfo<Broken>& info) {
-  std::string name = info.param.what;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenReadme, testing::ValuesIn(kBroken),
+                         [](const testing::TestParamInfo<Broken>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 TEST(DocCommandsRun, AFailingBlockAndAFileLeftInTheTreeAreReported) {
   const auto page = read_page("README.md",
@@ -177,11 +181,10 @@ TEST(DocCommandsCheck, APageOfGoodCommandsHasNoProblems) {
 }
 
 TEST(DocCommandsCheck, CommandsAreSplitAsTheShellSplitsThem) {
-  const doc_commands::Block block{
-      10, "sh", false,
-      "A=1 B='two words' prog \"x y\" 'a#b' c\\ d # a comment\n"
-      "first --opt \\\n  value && second | third; fourth 2>&1 >/dev/null\n"
-      "cd build/dist && ./loader\n"};
+  const doc_commands::Block block{10, "sh", false,
+                                  "A=1 B='two words' prog \"x y\" 'a#b' c\\ d # a comment\n"
+                                  "first --opt \\\n  value && second | third; fourth 2>&1 >/dev/null\n"
+                                  "cd build/dist && ./loader\n"};
   const auto commands = doc_commands::commands_of(block);
   ASSERT_EQ(commands.size(), 7u);
   EXPECT_EQ(commands[0].line, 10);

@@ -52,7 +52,10 @@ Listing list(const fs::path& dir) {
     struct stat st {};
     lstat(e.path().c_str(), &st);
     std::ostringstream s;
-    s << (S_ISLNK(st.st_mode) ? "link" : S_ISDIR(st.st_mode) ? "dir" : S_ISFIFO(st.st_mode) ? "fifo" : "file")
+    s << (S_ISLNK(st.st_mode)    ? "link"
+          : S_ISDIR(st.st_mode)  ? "dir"
+          : S_ISFIFO(st.st_mode) ? "fifo"
+                                 : "file")
       << " mode " << (st.st_mode & 0777) << " links " << st.st_nlink;
     if (S_ISREG(st.st_mode)) {
       const auto b = read_file(e.path().string());
@@ -74,7 +77,7 @@ struct RunSetup {
   std::string recorder = LOADER_RECORD;
   bool as_other_user = false;  // root writes into read-only folders
   bool mounted = false;
-  std::string skip;            // set when the machine cannot make the row
+  std::string skip;  // set when the machine cannot make the row
   RunSetup() {
     fs::create_directories(dir);
     fs::create_directories(outside);
@@ -89,9 +92,9 @@ struct RunSetup {
 
 struct Outcome {
   int code = -1;
-  std::vector<std::string> lines;  // standard output
-  std::string errors;              // standard error
-  std::vector<std::string> events; // create, delete and play events of the trace
+  std::vector<std::string> lines;   // standard output
+  std::string errors;               // standard error
+  std::vector<std::string> events;  // create, delete and play events of the trace
   std::vector<int16_t> sound;
 };
 
@@ -139,8 +142,8 @@ Outcome record(const RunSetup& s, bool with_sound) {
 
 // Both runs played; the speech run failed (only the main run played); the
 // main run failed (only the speech run played).
-const std::vector<std::string> kBoth = {"create shit.mod", "play start", "play stop", "delete shit.mod",
-                                        "play start", "play stop"};
+const std::vector<std::string> kBoth = {"create shit.mod", "play start", "play stop",
+                                        "delete shit.mod", "play start", "play stop"};
 const std::vector<std::string> kNoSpeech = {"create shit.mod", "delete shit.mod", "play start", "play stop"};
 const std::vector<std::string> kNoSpeechNoFile = {"play start", "play stop"};
 const std::vector<std::string> kNoMain = {"create shit.mod", "play start", "play stop", "delete shit.mod"};
@@ -189,8 +192,7 @@ void small_disk(RunSetup& s, size_t room) {
   {
     std::ofstream f(s.in("filler"), std::ios::binary);
     const std::vector<char> block(4096, 0);
-    while (f.write(block.data(), block.size())) {
-    }
+    while (f.write(block.data(), block.size())) {}
   }
   const auto size = fs::file_size(s.in("filler"));
   fs::resize_file(s.in("filler"), size > room ? size - room : 0);
@@ -267,8 +269,12 @@ std::vector<Row> rows() {
                kBoth,
                {},
                true});
-  r.push_back({"module_signature_only", [](RunSetup& s) { write_file(s.in("apocalyp.669"), {'i', 'f'}); },
-               {kMainError}, kNoMain});
+  r.push_back({"module_signature_only",
+               [](RunSetup& s) {
+                 write_file(s.in("apocalyp.669"), {'i', 'f'});
+               },
+               {kMainError},
+               kNoMain});
   r.push_back({"module_255_samples",
                [](RunSetup& s) {
                  auto b = data("apocalyp.669");
@@ -277,8 +283,8 @@ std::vector<Row> rows() {
                },
                {kMainError},
                kNoMain});
-  r.push_back({"module_folder", [](RunSetup& s) { fs::create_directory(s.in("apocalyp.669")); }, {kMainError},
-               kNoMain});
+  r.push_back(
+      {"module_folder", [](RunSetup& s) { fs::create_directory(s.in("apocalyp.669")); }, {kMainError}, kNoMain});
   r.push_back({"module_fifo", [](RunSetup& s) { fifo(s.in("apocalyp.669")); }, {kMainError}, kNoMain});
   // The temporary module file's name taken by something that is no plain file:
   // it is not written, it stays as it is, and the speech run plays the module
@@ -404,8 +410,7 @@ TEST_P(FaultMatrix, ExitLinesRunsAndNothingLeftBehind) {
   } else {
     // One line, naming the program file, and nothing written.
     EXPECT_EQ(std::count(o.errors.begin(), o.errors.end(), '\n'), 1) << o.errors;
-    EXPECT_NE(o.errors.find("the program file " + s.program + " " + row.refused.says), std::string::npos)
-        << o.errors;
+    EXPECT_NE(o.errors.find("the program file " + s.program + " " + row.refused.says), std::string::npos) << o.errors;
     EXPECT_FALSE(fs::exists(s.out("trace")));
     EXPECT_FALSE(fs::exists(s.out("sound.wav")));
   }

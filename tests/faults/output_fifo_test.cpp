@@ -35,10 +35,26 @@ struct Output {
 using namespace std::string_view_literals;
 
 const Output kOutputs[] = {
-    {"trace", [](const std::string& p) { return std::vector<std::string>{"--trace", p}; }, "0.000000 "sv},
-    {"wav", [](const std::string& p) { return std::vector<std::string>{"--wav", p}; }, "RIFF"sv},
-    {"frame_hashes", [](const std::string& p) { return std::vector<std::string>{"--frame-hashes", p}; }, "0 "sv},
-    {"shot", [](const std::string& p) { return std::vector<std::string>{"--shot", "1:" + p}; }, "\x89PNG"sv},
+    {"trace",
+     [](const std::string& p) {
+       return std::vector<std::string>{"--trace", p};
+     },
+     "0.000000 "sv},
+    {"wav",
+     [](const std::string& p) {
+       return std::vector<std::string>{"--wav", p};
+     },
+     "RIFF"sv},
+    {"frame_hashes",
+     [](const std::string& p) {
+       return std::vector<std::string>{"--frame-hashes", p};
+     },
+     "0 "sv},
+    {"shot",
+     [](const std::string& p) {
+       return std::vector<std::string>{"--shot", "1:" + p};
+     },
+     "\x89PNG"sv},
     {"video_mkv",
      [](const std::string& p) {
        return std::vector<std::string>{"--video", p, "--video-format", "mkv", "--video-size", "320x240"};
@@ -54,8 +70,8 @@ const Output kOutputs[] = {
 void PrintTo(const Output& o, std::ostream* os) { *os << o.name; }
 
 Process start(const ScratchDir& dir, const Output& o, const std::string& fifo, const char* keys, double seconds) {
-  std::vector<std::string> argv = {LOADER_RECORD, "--dir", dir.path.string(), "--keys", keys, "--max-seconds",
-                                   std::to_string(seconds)};
+  std::vector<std::string> argv = {LOADER_RECORD, "--dir",         dir.path.string(),      "--keys",
+                                   keys,          "--max-seconds", std::to_string(seconds)};
   for (auto& a : o.args(fifo)) argv.push_back(a);
   return Process({.argv = argv});
 }

@@ -28,8 +28,8 @@ constexpr uid_t kOther = 65534;  // nobody
 struct Planted {
   ScratchDir root;
   fs::path run = root.path / "run";
-  std::vector<std::string> args;         // the outputs' options
-  bool stdout_to_pipe = false;           // else to a file
+  std::vector<std::string> args;              // the outputs' options
+  bool stdout_to_pipe = false;                // else to a file
   std::map<std::string, std::string> keep;    // path: bytes it must still hold
   std::map<std::string, std::string> starts;  // path: bytes it must begin with
   std::string stdout_starts;                  // what standard output begins with
@@ -67,15 +67,14 @@ const std::string kRiff = "RIFF", kPng = "\x89PNG";
 std::vector<Row> rows() {
   std::vector<Row> r;
   // A name the frames folder's frames take.
-  r.push_back({"video_as_the_first_frame",
-               [](Planted& s) {
-                 s.args = {"--frames", s.at("fr"), "--video", s.at("fr/000000.png"), "--video-format", "mp4"};
-               },
-               2, "is where --frames " });
+  r.push_back(
+      {"video_as_the_first_frame",
+       [](Planted& s) { s.args = {"--frames", s.at("fr"), "--video", s.at("fr/000000.png"), "--video-format", "mp4"}; },
+       2, "is where --frames "});
   r.push_back({"shot_and_hashes_among_the_frames",
                [](Planted& s) {
-                 s.args = {"--frames", s.at("fr"), "--shot", "0.1:" + s.at("fr/000010.png"), "--frame-hashes",
-                           s.at("fr/000020.png")};
+                 s.args = {"--frames",       s.at("fr"),           "--shot", "0.1:" + s.at("fr/000010.png"),
+                           "--frame-hashes", s.at("fr/000020.png")};
                },
                2, "is where --frames "});
   r.push_back({"wav_through_a_link_to_a_frame_of_a_folder_there",
@@ -98,8 +97,8 @@ std::vector<Row> rows() {
     r.push_back({pipe ? "video_and_dev_stdout_to_a_pipe" : "video_and_dev_stdout_to_a_file",
                  [pipe](Planted& s) {
                    s.stdout_to_pipe = pipe;
-                   s.args = {"--video", "-", "--video-format", "mp4", "--video-size", "160x120", "--wav",
-                             "/dev/stdout"};
+                   s.args = {"--video",      "-",       "--video-format", "mp4",
+                             "--video-size", "160x120", "--wav",          "/dev/stdout"};
                  },
                  2, "both write to standard output"});
     r.push_back({pipe ? "trace_and_proc_fd_1_to_a_pipe" : "trace_and_proc_fd_1_to_a_file",

@@ -141,8 +141,8 @@ std::optional<Recording> parse(const std::string& text, std::string* error) {
 }
 
 uint64_t frame_at(const Recording& r, int64_t retrace) {
-  auto it = std::upper_bound(r.frames.begin(), r.frames.end(), retrace,
-                             [](int64_t v, const auto& f) { return v < f.first; });
+  auto it =
+      std::upper_bound(r.frames.begin(), r.frames.end(), retrace, [](int64_t v, const auto& f) { return v < f.first; });
   return it == r.frames.begin() ? 0 : std::prev(it)->second;
 }
 

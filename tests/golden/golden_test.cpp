@@ -37,8 +37,7 @@ const Case kCases[] = {
      "the form's defaults (Sound Blaster, 286: 4000 Hz mono); speech, a page, the wipe, ESC held, end screen"},
     {"sbpro_486dx", "RIGHT@0.5,TAB@0.7,RIGHT@0.9,RIGHT@1.1,RIGHT@1.3,F10@1.5,ESC@30+3,ENTER@37", true,
      "Sound Blaster Pro at 486dx (44000 Hz stereo) through the show to the end screen"},
-    {"esc_in_flight", "F10@1,ESC@12.3,ENTER@20", true,
-     "a short ESC press while a letter of the first page flies"},
+    {"esc_in_flight", "F10@1,ESC@12.3,ENTER@20", true, "a short ESC press while a letter of the first page flies"},
     {"no_main_module", "F10@1", false,
      "no apocalyp.669 in the run folder: the speech, the error line, the end in 320x200"},
 };
@@ -58,8 +57,8 @@ golden::Recording record(const Case& c, const ScratchDir& scratch) {
   fs::create_directory(dir);
   if (c.main_module) fs::copy_file(fs::path(LOADER_DIST) / "apocalyp.669", dir / "apocalyp.669");
   const fs::path out = scratch.path;
-  run(run_args(c, dir) + " --trace " + quoted(out / "trace.txt") + " --frame-hashes " +
-      quoted(out / "hashes.txt") + " --wav " + quoted(out / "sound.wav"));
+  run(run_args(c, dir) + " --trace " + quoted(out / "trace.txt") + " --frame-hashes " + quoted(out / "hashes.txt") +
+      " --wav " + quoted(out / "sound.wav"));
   std::string error;
   auto r = golden::from_outputs(out / "trace.txt", out / "hashes.txt", out / "sound.wav", &error);
   if (!r) ADD_FAILURE() << c.name << ": " << error;
@@ -101,8 +100,8 @@ TEST_P(Golden, RunMatchesItsRecording) {
   ScratchDir scratch;
   const golden::Recording got = record(c, scratch);
   if (const char* remake = std::getenv("LOADER_GOLDEN_REMAKE"); remake && std::string(remake) == "1") {
-    std::ofstream(golden_path(c)) << golden::to_text(got, std::string(c.name) + ": " + c.what + "\nkeys: " +
-                                                              c.keys + "\nmade by scripts/remake-golden.sh");
+    std::ofstream(golden_path(c)) << golden::to_text(
+        got, std::string(c.name) + ": " + c.what + "\nkeys: " + c.keys + "\nmade by scripts/remake-golden.sh");
     GTEST_SKIP() << "re-made " << golden_path(c);
   }
   std::ifstream in(golden_path(c));
@@ -120,13 +119,11 @@ TEST_P(Golden, RunMatchesItsRecording) {
         report += "\n- trace line " + std::to_string(d.where) + " differs: " + d.detail;
         break;
       case golden::Difference::kFrame:
-        report += "\n- the display first differs at retrace " + std::to_string(d.where) + " (" +
-                  seconds_of(d.where) + " s): " + d.detail +
+        report += "\n- the display first differs at retrace " + std::to_string(d.where) + " (" + seconds_of(d.where) +
+                  " s): " + d.detail +
                   "\n  shots of this run at that retrace and the one before:" + shots_of(c, d.where);
         break;
-      case golden::Difference::kSoundFormat:
-        report += "\n- the sound's format differs: " + d.detail;
-        break;
+      case golden::Difference::kSoundFormat: report += "\n- the sound's format differs: " + d.detail; break;
       case golden::Difference::kSound:
         report += "\n- the sound first differs in second " + std::to_string(d.where) + ": " + d.detail;
         break;

@@ -29,8 +29,10 @@ TEST(Utf8, StrictTakesWellFormedCharactersAndRefusesTheRest) {
       {"\xF0\x90\x80\x80", 0, 0x10000, 4},  // the first of four
       {"\xF0\x9F\x98\x80", 0, 0x1F600, 4},
       {"\xF4\x8F\xBF\xBF", 0, 0x10FFFF, 4},  // the last of all
-      {"A\xC3\xA9", 1, 0xE9, 2},              // read where asked
-      {"\xC3\xA9" "B", 2, 'B', 1},
+      {"A\xC3\xA9", 1, 0xE9, 2},             // read where asked
+      {"\xC3\xA9"
+       "B",
+       2, 'B', 1},
       // Overlong forms.
       {"\xC0\x80", 0, 0, 0},
       {"\xC1\xBF", 0, 0, 0},
@@ -79,7 +81,8 @@ TEST(Utf8, StrictTakesWellFormedCharactersAndRefusesTheRest) {
 TEST(Utf8, StrictReadsNoByteBeyondTheTextItIsGiven) {
   // A view that ends inside a character whose rest lies in memory after it.
   const std::string whole = "\xF0\x9F\x98\x80";
-  for (size_t n = 1; n < whole.size(); ++n) EXPECT_FALSE(host::utf8_char_at(std::string_view(whole).substr(0, n), 0)) << n;
+  for (size_t n = 1; n < whole.size(); ++n)
+    EXPECT_FALSE(host::utf8_char_at(std::string_view(whole).substr(0, n), 0)) << n;
 }
 
 TEST(Utf8, LaxPutsOneReplacementForEachByteThatIsNotText) {
@@ -89,13 +92,19 @@ TEST(Utf8, LaxPutsOneReplacementForEachByteThatIsNotText) {
   } cases[] = {
       {"", U""},
       {"Caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80", U"Caf\u00E9 \u20AC\U0001F600"},
-      {"A\xC3", U"A?"},                  // cut short by the end
-      {"\xE2\x82" "A", U"??A"},          // a byte each, then what follows
-      {"\x80\xBF" "B", U"??B"},          // stray continuation bytes
-      {"\xC0\x80", U"??"},               // overlong
-      {"\xED\xA0\x80" "C", U"???C"},     // a surrogate
-      {"\xF4\x90\x80\x80", U"????"},     // past U+10FFFF
-      {"\xC3\xC3\xA9", U"?\u00E9"},      // the next character found after a bad byte
+      {"A\xC3", U"A?"},  // cut short by the end
+      {"\xE2\x82"
+       "A",
+       U"??A"},  // a byte each, then what follows
+      {"\x80\xBF"
+       "B",
+       U"??B"},             // stray continuation bytes
+      {"\xC0\x80", U"??"},  // overlong
+      {"\xED\xA0\x80"
+       "C",
+       U"???C"},                      // a surrogate
+      {"\xF4\x90\x80\x80", U"????"},  // past U+10FFFF
+      {"\xC3\xC3\xA9", U"?\u00E9"},   // the next character found after a bad byte
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));

@@ -96,21 +96,20 @@ TEST_P(AskquestFlow, F10ReturnsTheChoicesOnShow) {
   EXPECT_TRUE(screen_cleared(r.m));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, AskquestFlow,
-    ::testing::Values(Flow{"F10", "  Sound Blaster", " 286 "},
-                      Flow{"RIGHT RIGHT RIGHT TAB RIGHT F10", "      Adlib", "386sx"},
-                      Flow{"RIGHT F10", "Sound Blaster Pro", " 286 "},
-                      Flow{"LEFT F10", "  Covox (LPT1)", " 286 "},
-                      Flow{"SPACE SPACE F10", "     Speaker", " 286 "},
-                      Flow{"SPACE SPACE SPACE SPACE SPACE F10", "  Sound Blaster", " 286 "},
-                      Flow{"UP RIGHT F10", "  Sound Blaster", "386sx"},
-                      Flow{"TAB LEFT F10", "  Sound Blaster", "486dx"},
-                      Flow{"RIGHT UP DOWN F10", "Sound Blaster Pro", " 286 "},
-                      Flow{"RIGHT ENTER RIGHT RIGHT SHIFT+TAB RIGHT F10", "     Speaker", "386dx"},
-                      Flow{"TAB RIGHT RIGHT RIGHT RIGHT TAB F10", "  Sound Blaster", " 286 "},
-                      Flow{"a HOME DEL 1 F10", "  Sound Blaster", " 286 "}),
-    [](const auto& info) { return inout_test::case_name(info.param.keys); });
+INSTANTIATE_TEST_SUITE_P(Keys, AskquestFlow,
+                         ::testing::Values(Flow{"F10", "  Sound Blaster", " 286 "},
+                                           Flow{"RIGHT RIGHT RIGHT TAB RIGHT F10", "      Adlib", "386sx"},
+                                           Flow{"RIGHT F10", "Sound Blaster Pro", " 286 "},
+                                           Flow{"LEFT F10", "  Covox (LPT1)", " 286 "},
+                                           Flow{"SPACE SPACE F10", "     Speaker", " 286 "},
+                                           Flow{"SPACE SPACE SPACE SPACE SPACE F10", "  Sound Blaster", " 286 "},
+                                           Flow{"UP RIGHT F10", "  Sound Blaster", "386sx"},
+                                           Flow{"TAB LEFT F10", "  Sound Blaster", "486dx"},
+                                           Flow{"RIGHT UP DOWN F10", "Sound Blaster Pro", " 286 "},
+                                           Flow{"RIGHT ENTER RIGHT RIGHT SHIFT+TAB RIGHT F10", "     Speaker", "386dx"},
+                                           Flow{"TAB RIGHT RIGHT RIGHT RIGHT TAB F10", "  Sound Blaster", " 286 "},
+                                           Flow{"a HOME DEL 1 F10", "  Sound Blaster", " 286 "}),
+                         [](const auto& info) { return inout_test::case_name(info.param.keys); });
 
 class AskquestEsc : public ::testing::TestWithParam<const char*> {};
 

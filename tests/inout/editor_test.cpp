@@ -86,15 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Page Up types I", "", 5, 0, "PGUP ENTER", tBAS, "I", 2},
         TextCase{"F1 types its scan code's character", "", 5, 0, "F1 ENTER", tBAS, ";", 2},
         TextCase{"Page Down types Q", "", 5, 0, "PGDN ENTER", tBAS, "Q", 2},
-        TextCase{"Delete past the end leaves without storing", "abc", 3, 0, "DEL RIGHT RIGHT RIGHT DEL",
-                 inout::tDELETE, "abc", 4},
+        TextCase{"Delete past the end leaves without storing", "abc", 3, 0, "DEL RIGHT RIGHT RIGHT DEL", inout::tDELETE,
+                 "abc", 4},
         TextCase{"number: digits only", "", 3, 1, "1 a 2 - SPACE PGUP ENTER", tBAS, "12", 3},
         TextCase{"number: digits up to the width", "", 3, 1, "1 2 3 4 ENTER", tBAS, "123", 4},
         TextCase{"yes/no starts in overwrite", "N", 1, 2, "y ENTER", tBAS, "y", 2},
         TextCase{"yes/no takes only Y and N", "N", 3, 2, "x 1 Y n ENTER", tBAS, "Yn", 3},
         TextCase{"a choice kind takes no typing", "ab", 5, 3, "x ENTER", tBAS, "ab", 1},
-        TextCase{"a width past 80 is cut to 80", std::string(85, 'z'), 90, 0, "END ENTER", tBAS,
-                 std::string(80, 'z'), 81}),
+        TextCase{"a width past 80 is cut to 80", std::string(85, 'z'), 90, 0, "END ENTER", tBAS, std::string(80, 'z'),
+                 81}),
     [](const auto& info) { return inout_test::case_name(info.param.what); });
 
 TEST(GetstspecDraw, BufferInTheEditColoursAndCursorOnThePlace) {
@@ -214,8 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"F10 stores", "one", "RIGHT F10", tF10, "two"},
                       ChoiceCase{"ESC keeps the entry choice", "two", "RIGHT ESC", kEsc, "two"},
                       ChoiceCase{"ESC after entry: choice 1 was stored", "", "RIGHT ESC", kEsc, "one"},
-                      ChoiceCase{"other keys do nothing", "two", "a HOME END DEL BKSP INS PGUP ENTER", tBAS,
-                                 "two"}),
+                      ChoiceCase{"other keys do nothing", "two", "a HOME END DEL BKSP INS PGUP ENTER", tBAS, "two"}),
     [](const auto& info) { return inout_test::case_name(info.param.what); });
 
 TEST(GetmultiDraw, ShowsOneChoiceCursorOnTheFirstCellBlanksRow23) {

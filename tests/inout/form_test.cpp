@@ -195,18 +195,18 @@ TEST_P(FormNumber, OutOfRangeNeverKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormNumber,
-    ::testing::Values(NumberCase{"150 out of range: empty again, next field", "", 1, 99, "1 5 0 ENTER F10", "", 2, true},
-                      NumberCase{"42 kept", "", 1, 99, "4 2 ENTER F10", "42", 2, true},
-                      NumberCase{"edited in range, F10", "42", 1, 99, "END BKSP 7 F10", "47", 1, true},
-                      NumberCase{"out of range with F10: back, form ends", "42", 1, 99, "END 0 F10", "42", 1, true},
-                      NumberCase{"out of range with Up: back, moves", "42", 1, 99, "END 0 UP F10", "42", 2, true},
-                      NumberCase{"ESC in range puts back", "42", 1, 99, "END BKSP 7 ESC", "42", 1, false},
-                      NumberCase{"emptied, 0 not in range", "42", 1, 99, "DEL DEL TAB F10", "42", 2, true},
-                      NumberCase{"emptied, 0 in range: a blank", "42", 0, 99, "DEL DEL TAB F10", " ", 2, true},
-                      NumberCase{"the minus key is no digit", "3", -5, 5, "HOME - F10", "3", 1, true},
-                      NumberCase{"upper bound included", "", 1, 99, "9 9 F10", "99", 1, true},
-                      NumberCase{"Delete past the end edits the field again", "", 1, 50, "9 9 9 DEL 7 F10", "7", 1,
-                                 true}),
+    ::testing::Values(
+        NumberCase{"150 out of range: empty again, next field", "", 1, 99, "1 5 0 ENTER F10", "", 2, true},
+        NumberCase{"42 kept", "", 1, 99, "4 2 ENTER F10", "42", 2, true},
+        NumberCase{"edited in range, F10", "42", 1, 99, "END BKSP 7 F10", "47", 1, true},
+        NumberCase{"out of range with F10: back, form ends", "42", 1, 99, "END 0 F10", "42", 1, true},
+        NumberCase{"out of range with Up: back, moves", "42", 1, 99, "END 0 UP F10", "42", 2, true},
+        NumberCase{"ESC in range puts back", "42", 1, 99, "END BKSP 7 ESC", "42", 1, false},
+        NumberCase{"emptied, 0 not in range", "42", 1, 99, "DEL DEL TAB F10", "42", 2, true},
+        NumberCase{"emptied, 0 in range: a blank", "42", 0, 99, "DEL DEL TAB F10", " ", 2, true},
+        NumberCase{"the minus key is no digit", "3", -5, 5, "HOME - F10", "3", 1, true},
+        NumberCase{"upper bound included", "", 1, 99, "9 9 F10", "99", 1, true},
+        NumberCase{"Delete past the end edits the field again", "", 1, 50, "9 9 9 DEL 7 F10", "7", 1, true}),
     [](const auto& info) { return inout_test::case_name(info.param.what); });
 
 TEST(Form, RangeLineOnRow23WhileANumberIsEdited) {
@@ -304,8 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscCase{"stepped and stored, then ESC", 3, "one", "RIGHT TAB RIGHT ESC", "two"},
                       // A value that matched nothing took choice 1 on entry; ESC
                       // restores only the first character.
-                      EscCase{"no match", 3, "xyz", "ESC", "xne"},
-                      EscCase{"yes/no kept", 2, "N", "RIGHT ESC", "N"},
+                      EscCase{"no match", 3, "xyz", "ESC", "xne"}, EscCase{"yes/no kept", 2, "N", "RIGHT ESC", "N"},
                       EscCase{"yes/no lower case", 2, "n", "ESC", "n"}),
     [](const auto& info) { return inout_test::case_name(info.param.what); });
 

@@ -26,8 +26,7 @@ std::vector<pc::ScriptedKey> script(std::string_view keys) {
 }  // namespace
 
 Rig::Rig(std::string_view keys)
-    : backend_(m, script(keys), static_cast<int64_t>(script(keys).size() + 1) * pc::kNsPerSecond + 1),
-      bind_(m) {
+    : backend_(m, script(keys), static_cast<int64_t>(script(keys).size() + 1) * pc::kNsPerSecond + 1), bind_(m) {
   for (const auto& k : script(keys)) key_times_.push_back(k.t_ns);
   m.backend = &backend_;
   // Only the wait that ends with a key's arrival counts; other spans (delays)

@@ -50,8 +50,8 @@ class Rig {
   static int cell(int col, int row) { return (row - 1) * 160 + (col - 1) * 2; }
 
   pc::Machine m;
-  std::vector<Seen> seen;          // state while waiting for each key
-  std::function<void()> on_wait;   // also called while waiting for each key
+  std::vector<Seen> seen;         // state while waiting for each key
+  std::function<void()> on_wait;  // also called while waiting for each key
 
  private:
   std::vector<int64_t> key_times_;

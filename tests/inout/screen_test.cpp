@@ -57,18 +57,17 @@ TEST_P(Strout2, WritesTextThenBlanksWithOneAttribute) {
 const std::string k7 = "1234567";
 INSTANTIATE_TEST_SUITE_P(
     Cases, Strout2,
-    ::testing::Values(
-        StroutCase{"two letters, width 5", 1, 1, inout::xBLUE, inout::xhYELLOW, 5, "ab", 0, "ab   ", 30},
-        StroutCase{"empty text blanks a row", 1, 3, inout::xRED, inout::xBLACK, 80, "", 320, std::string(80, ' '),
-                   0x40},
-        StroutCase{"longer than the width: written whole", 10, 2, 0, 7, 5, k7, 160 + 18, k7, 0x07},
-        StroutCase{"width 0 adds no blanks", 5, 5, 0, 7, 0, "ab", 4 * 160 + 8, "ab", 0x07},
-        StroutCase{"negative width adds no blanks", 5, 5, 0, 7, -3, "ab", 4 * 160 + 8, "ab", 0x07},
-        StroutCase{"empty text, width 0: nothing", 5, 5, 0, 7, 0, "", 0, "", 0},
-        StroutCase{"column 80 runs on to the next row", 80, 1, 0, 7, 0, "xy", 158, "xy", 0x07},
-        StroutCase{"last cell of the screen", 80, 25, 7, 0, 1, "z", 3998, "z", 0x70},
-        StroutCase{"attribute keeps the low 8 bits", 1, 1, 17, 2, 1, "q", 0, "q", 0x12},
-        StroutCase{"blink bit from a background of 8 and more", 1, 1, 12, 15, 1, "q", 0, "q", 0xCF}),
+    ::testing::Values(StroutCase{"two letters, width 5", 1, 1, inout::xBLUE, inout::xhYELLOW, 5, "ab", 0, "ab   ", 30},
+                      StroutCase{"empty text blanks a row", 1, 3, inout::xRED, inout::xBLACK, 80, "", 320,
+                                 std::string(80, ' '), 0x40},
+                      StroutCase{"longer than the width: written whole", 10, 2, 0, 7, 5, k7, 160 + 18, k7, 0x07},
+                      StroutCase{"width 0 adds no blanks", 5, 5, 0, 7, 0, "ab", 4 * 160 + 8, "ab", 0x07},
+                      StroutCase{"negative width adds no blanks", 5, 5, 0, 7, -3, "ab", 4 * 160 + 8, "ab", 0x07},
+                      StroutCase{"empty text, width 0: nothing", 5, 5, 0, 7, 0, "", 0, "", 0},
+                      StroutCase{"column 80 runs on to the next row", 80, 1, 0, 7, 0, "xy", 158, "xy", 0x07},
+                      StroutCase{"last cell of the screen", 80, 25, 7, 0, 1, "z", 3998, "z", 0x70},
+                      StroutCase{"attribute keeps the low 8 bits", 1, 1, 17, 2, 1, "q", 0, "q", 0x12},
+                      StroutCase{"blink bit from a background of 8 and more", 1, 1, 12, 15, 1, "q", 0, "q", 0xCF}),
     [](const auto& info) { return inout_test::case_name(info.param.what); });
 
 TEST(Strout2Bounds, CellsPastTheBufferAreDropped) {
@@ -111,9 +110,8 @@ TEST_P(Stcenter, RoundsTheLeadInDownAndFillsTheRow) {
 
 // A text over 80 characters is cut to 80 and stays on its row.
 INSTANTIATE_TEST_SUITE_P(Lengths, Stcenter,
-                         ::testing::Values(CenterCase{0, 40}, CenterCase{1, 39}, CenterCase{49, 15},
-                                           CenterCase{50, 15}, CenterCase{79, 0}, CenterCase{80, 0},
-                                           CenterCase{81, 0}, CenterCase{200, 0}),
+                         ::testing::Values(CenterCase{0, 40}, CenterCase{1, 39}, CenterCase{49, 15}, CenterCase{50, 15},
+                                           CenterCase{79, 0}, CenterCase{80, 0}, CenterCase{81, 0}, CenterCase{200, 0}),
                          [](const auto& info) { return inout_test::case_name(words(info.param)); });
 
 TEST(Addspace, GivesThatManyBlanks) {
@@ -133,11 +131,26 @@ TEST(Scur, SetsTheCursorShape) {
 
 TEST(Readcc, CharactersAndExtendedKeys) {
   const std::pair<const char*, int16_t> cases[] = {
-      {"a", 97},           {"A", 65},           {"ENTER", 13},           {"ESC", 27},
-      {"BKSP", 8},         {"SPACE", 32},       {"TAB", inout::tTAB},    {"SHIFT+TAB", inout::tSHIFT_TAB},
-      {"F10", inout::tF10}, {"HOME", inout::tHOME}, {"UP", inout::tHAUT}, {"PGUP", inout::tPGUP},
-      {"LEFT", inout::tGAUCHE}, {"RIGHT", inout::tDROITE}, {"END", inout::tEND}, {"DOWN", inout::tBAS},
-      {"PGDN", inout::tPGDOWN}, {"INS", inout::tINSERT}, {"DEL", inout::tDELETE}, {"F1", 256 + 59},
+      {"a", 97},
+      {"A", 65},
+      {"ENTER", 13},
+      {"ESC", 27},
+      {"BKSP", 8},
+      {"SPACE", 32},
+      {"TAB", inout::tTAB},
+      {"SHIFT+TAB", inout::tSHIFT_TAB},
+      {"F10", inout::tF10},
+      {"HOME", inout::tHOME},
+      {"UP", inout::tHAUT},
+      {"PGUP", inout::tPGUP},
+      {"LEFT", inout::tGAUCHE},
+      {"RIGHT", inout::tDROITE},
+      {"END", inout::tEND},
+      {"DOWN", inout::tBAS},
+      {"PGDN", inout::tPGDOWN},
+      {"INS", inout::tINSERT},
+      {"DEL", inout::tDELETE},
+      {"F1", 256 + 59},
   };
   std::string keys;
   for (const auto& [name, code] : cases) keys += std::string(name) + " ";

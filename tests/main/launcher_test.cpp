@@ -252,8 +252,8 @@ TEST_F(Launcher, AProgramEndsWithAKilledStartCommandWhoseFolderStaysItsOwnUntilT
 TEST_F(Launcher, ARuntimeFolderThatTakesNoFolderGivesWayToTheTemporaryFolder) {
   const fs::path command = make_installed_tree(work_.path / "root");
   put(home_.path / "a-file", "not a folder");
-  for (const std::string& runtime : {std::string("/proc"), (home_.path / "a-file").string(),
-                                     (home_.path / "missing").string()}) {
+  for (const std::string& runtime :
+       {std::string("/proc"), (home_.path / "a-file").string(), (home_.path / "missing").string()}) {
     SCOPED_TRACE(runtime);
     fs::remove(report_);
     start(command, from_.path, {}, "0", {"TMPDIR=" + out_.path.string(), "XDG_RUNTIME_DIR=" + runtime});

@@ -64,13 +64,15 @@ TEST(TwoRuns, TheSecondRunInAProcessIsTheFirstOverAgain) {
   // stream still playing.
   music::VT1stPattern = 2;
   music::VTSongLen = 3;
-  pc::audio_start("left over", pc::AudioFormat{8000, 1}, [](int16_t* out, int frames) { std::fill_n(out, frames, 1000); });
+  pc::audio_start("left over", pc::AudioFormat{8000, 1},
+                  [](int16_t* out, int frames) { std::fill_n(out, frames, 1000); });
   const Outputs second = record_once(scratch, "second");
   ASSERT_FALSE(first.hashes.empty());
   ASSERT_GT(first.wav.size(), 44u);
   EXPECT_TRUE(first.trace == second.trace) << "trace, " << first_difference(first.trace, second.trace);
   EXPECT_TRUE(first.hashes == second.hashes) << "frame hashes, " << first_difference(first.hashes, second.hashes);
-  EXPECT_TRUE(first.wav == second.wav) << "the sound differs (" << first.wav.size() << " bytes, then " << second.wav.size() << ")";
+  EXPECT_TRUE(first.wav == second.wav) << "the sound differs (" << first.wav.size() << " bytes, then "
+                                       << second.wav.size() << ")";
 }
 
 }  // namespace

@@ -79,8 +79,20 @@ TEST_F(KitLoad, StatusTellsHowTheFileRead) {
       // The Composer 669 signature with a header that cannot be.
       {"sig.669", {'i', 'f'}, "sig.669", music::msFileDamaged},
       {"head.669", cut(main, 0x1F0), "head.669", music::msFileDamaged},
-      {"many.669", [&] { auto b = main; b[0x6E] = 255; return b; }(), "many.669", music::msFileDamaged},
-      {"patterns.669", [&] { auto b = main; b[0x6F] = 200; return b; }(), "patterns.669", music::msFileDamaged},
+      {"many.669",
+       [&] {
+         auto b = main;
+         b[0x6E] = 255;
+         return b;
+       }(),
+       "many.669", music::msFileDamaged},
+      {"patterns.669",
+       [&] {
+         auto b = main;
+         b[0x6F] = 200;
+         return b;
+       }(),
+       "patterns.669", music::msFileDamaged},
       {"records.669", cut(main, 0x1F1 + 30), "records.669", music::msFileTooShort},
   };
   for (const auto& c : cases) {

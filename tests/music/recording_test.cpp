@@ -58,8 +58,8 @@ TEST_F(Recording, TheMainRunIsRecordedAtTheOutputsFormatFromTheClock) {
   ASSERT_EQ(sound.channels(), 2);
   const int64_t end = rig.clock.now_ns();
   EXPECT_EQ(static_cast<int64_t>(s.size()), loader::frames_by(end, 16000) * 2);
-  EXPECT_EQ(peak_of(s, 0, 16000), 0);                     // before play start
-  EXPECT_EQ(peak_of(s, s.size() - 2 * 3000), 0);          // after play stop
+  EXPECT_EQ(peak_of(s, 0, 16000), 0);             // before play start
+  EXPECT_EQ(peak_of(s, s.size() - 2 * 3000), 0);  // after play stop
   const std::vector<int16_t> music(s.begin() + 16000, s.end() - 2 * 4000);
   for (int c = 0; c < 2; ++c) {
     EXPECT_LT(peak_of(channel(music, 2, c)), 32767);
@@ -75,9 +75,9 @@ TEST_F(Recording, TheMainRunIsRecordedAtTheOutputsFormatFromTheClock) {
   ASSERT_TRUE(file.finish(&error)) << error;
   const auto wav = testing_support::read_file(out.file("a.wav"));
   ASSERT_EQ(wav.size(), 44 + s.size() * 2);
-  EXPECT_EQ(wav[22], 2);                                     // channels
-  EXPECT_EQ(wav[24] | wav[25] << 8, 16000);                  // rate
-  EXPECT_EQ(wav[32], 4);                                     // bytes a frame
+  EXPECT_EQ(wav[22], 2);                     // channels
+  EXPECT_EQ(wav[24] | wav[25] << 8, 16000);  // rate
+  EXPECT_EQ(wav[32], 4);                     // bytes a frame
 }
 
 TEST(RecordingFile, ARunThatNeverPlaysGivesSilenceAtTheDefaultFormat) {

@@ -23,14 +23,16 @@ constexpr const char* kBashCompletion = "/usr/share/bash-completion/bash_complet
 std::string offered(const std::string& line, Helpers helpers = Helpers::kStandIns) {
   std::string script = "cd \"$(mktemp -d)\" && : > FILES || exit 1\n";
   if (helpers == Helpers::kStandIns)
-    script += "_init_completion() { words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; "
-              "cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; }\n"
-              "_filedir() { COMPREPLY=(FILES); }\n";
+    script +=
+        "_init_completion() { words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; "
+        "cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; }\n"
+        "_filedir() { COMPREPLY=(FILES); }\n";
   if (helpers == Helpers::kBashCompletion) script += std::string(". ") + kBashCompletion + "\n";
   script += ". '" LOADER_COMPLETION "'\nCOMP_WORDS=(" + line + ")\n";
   script += line.ends_with(' ') ? "COMP_WORDS+=('')\n" : "";
-  script += "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\nCOMP_LINE=\"${COMP_WORDS[*]}\"\nCOMP_POINT=${#COMP_LINE}\n"
-            "_loader_tool\necho \"${COMPREPLY[*]}\"\nrm -rf \"$PWD\"\n";
+  script +=
+      "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\nCOMP_LINE=\"${COMP_WORDS[*]}\"\nCOMP_POINT=${#COMP_LINE}\n"
+      "_loader_tool\necho \"${COMPREPLY[*]}\"\nrm -rf \"$PWD\"\n";
   const auto r = testing_support::run({.argv = {"bash", "-c", script}}, 30);
   std::string out = r.out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -69,14 +71,13 @@ TEST(Completion, OffersEachToolsSubcommandsOptionsAndValues) {
   const bool installed = std::filesystem::exists(kBashCompletion);
   for (const Helpers helpers : {Helpers::kStandIns, Helpers::kNone, Helpers::kBashCompletion}) {
     if (helpers == Helpers::kBashCompletion && !installed) continue;
-    SCOPED_TRACE(helpers == Helpers::kStandIns ? "stand-ins" : helpers == Helpers::kNone ? "no bash-completion"
-                                                                                          : "bash-completion");
+    SCOPED_TRACE(helpers == Helpers::kStandIns ? "stand-ins"
+                 : helpers == Helpers::kNone   ? "no bash-completion"
+                                               : "bash-completion");
     for (const auto& c : cases) {
       const std::string got = offered(c.line, helpers);
-      if (c.wanted.empty())
-        EXPECT_EQ(got, "") << c.line;
-      else
-        EXPECT_TRUE(has_all(got, c.wanted)) << c.line << "\n offered: " << got << "\n wanted: " << c.wanted;
+      if (c.wanted.empty()) EXPECT_EQ(got, "") << c.line;
+      else EXPECT_TRUE(has_all(got, c.wanted)) << c.line << "\n offered: " << got << "\n wanted: " << c.wanted;
     }
   }
   if (!installed) GTEST_SKIP() << "bash-completion is not installed (LOADER_TEST_PACKAGES=1 scripts/setup.sh)";

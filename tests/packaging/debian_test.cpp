@@ -164,10 +164,8 @@ TEST_F(BoardDeb, HoldsTheBoardsRunFolderAndItsFilesUnderItsName) {
   std::istringstream listing(testing_support::run({.argv = {"dpkg-deb", "-c", deb.string()}}).out);
   for (std::string mode, owner, bytes, day, time, path; listing >> mode >> owner >> bytes >> day >> time >> path;) {
     EXPECT_EQ(owner, "root/root") << path;
-    if (mode[0] == 'd')
-      EXPECT_EQ(mode, "drwxr-xr-x") << path;
-    else
-      listed.insert(mode + " " + path.substr(2));
+    if (mode[0] == 'd') EXPECT_EQ(mode, "drwxr-xr-x") << path;
+    else listed.insert(mode + " " + path.substr(2));
   }
   EXPECT_EQ(listed, expected);
 

@@ -23,10 +23,10 @@ TEST(Installed, TheBoardKitSpeaksABoardsTextWithItsOwnScript) {
     GTEST_SKIP() << "speaking a board's text needs " << tool << ", which is not installed";
   ScratchDir work;
   const fs::path staged = work.path / "stage", moved = work.path / "unpacked", board = work.path / "board";
-  const auto install = testing_support::run(
-      {.argv = {CMAKE_COMMAND, "--install", LOADER_BUILD_DIR, "--prefix", "/usr"}, .env = {"DESTDIR=" + staged.string()},
-       .stderr_to_stdout = true},
-      120);
+  const auto install = testing_support::run({.argv = {CMAKE_COMMAND, "--install", LOADER_BUILD_DIR, "--prefix", "/usr"},
+                                             .env = {"DESTDIR=" + staged.string()},
+                                             .stderr_to_stdout = true},
+                                            120);
   ASSERT_EQ(install.code, 0) << install.out;
   const fs::path kit = fs::path("usr/bin/loader-board");
   ASSERT_TRUE(fs::is_regular_file(staged / kit)) << install.out;
@@ -40,12 +40,13 @@ TEST(Installed, TheBoardKitSpeaksABoardsTextWithItsOwnScript) {
   auto speaks = [&](const fs::path& tool, const char* what) {
     const fs::path out = work.path / "out";
     fs::remove_all(out);
-    const auto r = testing_support::run(
-        {.argv = {tool.string(), "data", board.string(), out.string()}, .dir = work.path.string(),
-         .stderr_to_stdout = true},
-        120);
+    const auto r = testing_support::run({.argv = {tool.string(), "data", board.string(), out.string()},
+                                         .dir = work.path.string(),
+                                         .stderr_to_stdout = true},
+                                        120);
     EXPECT_EQ(r.code, 0) << what << ":\n" << r.out;
-    EXPECT_NE(r.out.find("make_speech: "), std::string::npos) << what << ": the script did not say who spoke:\n" << r.out;
+    EXPECT_NE(r.out.find("make_speech: "), std::string::npos) << what << ": the script did not say who spoke:\n"
+                                                              << r.out;
     const auto raw = testing_support::read_file((out / "speech.raw").string());
     int loud = 0;
     for (uint8_t v : raw) loud += std::abs(static_cast<int8_t>(v)) > 20;

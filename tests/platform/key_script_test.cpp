@@ -35,15 +35,31 @@ TEST(Seconds, ParsesPlainDecimalsOnly) {
   const struct {
     const char* text;
     std::optional<int64_t> ns;
-  } cases[] = {{"0", 0},        {"1.5", 1'500'000'000}, {"0.0000000004", 0}, {"0.0000000006", 1},
-               {"1e6", 1'000'000LL * 1'000'000'000}, {"1000000.1", std::nullopt}, {"-1", std::nullopt},
-               {"", std::nullopt}, {"1s", std::nullopt}, {"1 ", std::nullopt}, {"inf", std::nullopt},
+  } cases[] = {{"0", 0},
+               {"1.5", 1'500'000'000},
+               {"0.0000000004", 0},
+               {"0.0000000006", 1},
+               {"1e6", 1'000'000LL * 1'000'000'000},
+               {"1000000.1", std::nullopt},
+               {"-1", std::nullopt},
+               {"", std::nullopt},
+               {"1s", std::nullopt},
+               {"1 ", std::nullopt},
+               {"inf", std::nullopt},
                {"nan", std::nullopt},
                // What a number reader takes besides decimals is no time here.
-               {" 1", std::nullopt}, {"+1", std::nullopt}, {"0x1p3", std::nullopt}, {"0x10", std::nullopt},
-               {"1e", std::nullopt}, {".", std::nullopt}, {"1e+", std::nullopt},
+               {" 1", std::nullopt},
+               {"+1", std::nullopt},
+               {"0x1p3", std::nullopt},
+               {"0x10", std::nullopt},
+               {"1e", std::nullopt},
+               {".", std::nullopt},
+               {"1e+", std::nullopt},
                // Decimals in their other spellings still are.
-               {".5", 500'000'000}, {"2.", 2'000'000'000}, {"1.5E-1", 150'000'000}, {"1e+1", 10'000'000'000}};
+               {".5", 500'000'000},
+               {"2.", 2'000'000'000},
+               {"1.5E-1", 150'000'000},
+               {"1e+1", 10'000'000'000}};
   for (const auto& c : cases) EXPECT_EQ(pc::parse_seconds(c.text), c.ns) << c.text;
 }
 
@@ -67,7 +83,9 @@ TEST(KeyScript, ItsMessagesShowTheScriptsTextEscaped) {
       {"\x1b[2J@1", "'\\x1B[2J'"},
       {std::string("F10@1\n\x1b]0;owned\x07@2"), "'\\x1B]0;owned\\x07'"},
       {std::string("F10@\0", 5), "'F10@\\x00'"},
-      {"\xc2\x9b" "31m@1", "'\\xC2\\x9B31m'"},
+      {"\xc2\x9b"
+       "31m@1",
+       "'\\xC2\\x9B31m'"},
       {"\xff\xfe@1", "'\\xFF\\xFE'"},
       {"\xf8\x88\x80@1", "'\\xF8\\x88\\x80'"},  // a byte that begins no character, then two that continue one
       {"M\xc3\xbcller@1", "'M\xc3\xbcller'"},
@@ -147,7 +165,8 @@ TEST(RunScript, WrittenScriptsReadBackAsTheSameEvents) {
       {{make(5, 0x01, 0x011B), make(7, 0x1E, 0x1E01), brk(9, 0x01), make(11, 0x2D, 0x2D00), brk(12, 0x2D),
         brk(13, 0x1E), make(14, 0x33, 0x332C), brk(15, 0x33), make(16, 0x04, 0x0423), brk(17, 0x04),
         make(18, 0x39, 0x3920), brk(19, 0x39), make(20, 0x4C, 0)},
-       int64_t{86399} * pc::kNsPerSecond + 999'999'999, int64_t{25}},
+       int64_t{86399} * pc::kNsPerSecond + 999'999'999,
+       int64_t{25}},
       {{make(999'999'999'999'999, 0x1C, 0x1C0D)}, int64_t{0}, std::nullopt},
   };
   // And a long run of presses made up at random, some of them held over others.
@@ -182,8 +201,7 @@ TEST(RunScript, WrittenScriptsReadBackAsTheSameEvents) {
     // where the run no longer takes it.
     std::vector<pc::ScriptedKey> events = back->keys;
     const int64_t end = std::max(run.stop_ns.value_or(0), run.keys.back().t_ns);
-    while (!events.empty() && !events.back().event.make && events.back().t_ns == end &&
-           events.size() > run.keys.size())
+    while (!events.empty() && !events.back().event.make && events.back().t_ns == end && events.size() > run.keys.size())
       events.pop_back();
     ASSERT_EQ(events.size(), run.keys.size()) << text;
     for (size_t i = 0; i < events.size(); ++i) {

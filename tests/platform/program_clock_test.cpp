@@ -17,7 +17,7 @@ using pc::kNever;
 struct FakePace final : pc::ClockPace {
   std::map<int64_t, pc::KeyEvent> host_keys;  // by moment
   bool brings = true;
-  int64_t late_by = 0;                        // how far behind each wake the pace is
+  int64_t late_by = 0;  // how far behind each wake the pace is
   std::vector<std::pair<int64_t, int64_t>> waits, spans;
   std::vector<int64_t> taken;
   int polls = 0;

@@ -62,12 +62,21 @@ TEST(ProgramImage, DamagedAndMisplacedBlocksAreRefusedWithTheirReason) {
     std::function<std::vector<uint8_t>()> file;
     const char* says;
   } cases[] = {
-      {"no block", [] { return join({proper(), tail()}); }, "carries no board data block"},
+      {"no block",
+       [] {
+         return join({proper(), tail()});
+       },
+       "carries no board data block"},
       {"shorter than the tail", [] { return std::vector<uint8_t>(pc::kTailBytes - 1, 0); }, "is too short"},
-      {"block after the tail", [&] { return join({proper(), tail(), block}); },
+      {"block after the tail",
+       [&] {
+         return join({proper(), tail(), block});
+       },
        "has its board data block after the picture and the speech module"},
       {"block cut short at its start",
-       [&] { return join({std::vector<uint8_t>(block.begin() + 20, block.end()), tail()}); },
+       [&] {
+         return join({std::vector<uint8_t>(block.begin() + 20, block.end()), tail()});
+       },
        "has a damaged board data block (a length of"},
       {"another version",
        [&] {
@@ -111,7 +120,10 @@ TEST(ProgramImage, DamagedAndMisplacedBlocksAreRefusedWithTheirReason) {
          return f;
        },
        "no header where the block begins"},
-      {"a table twice", [] { return join({proper(), pc::data_block({kTables[0], kTables[0]}), tail()}); },
+      {"a table twice",
+       [] {
+         return join({proper(), pc::data_block({kTables[0], kTables[0]}), tail()});
+       },
        "table 'pal' comes twice"},
       {"bytes after a name's end",
        [&] {

@@ -68,31 +68,43 @@ const Case kCases[] = {
       {2, 2 * kFrameNs - 1, kFrameNs + kRetracePulseNs},
       {3, 2 * kFrameNs + kRetracePulseNs - 1, 2 * kFrameNs}},
      {{1, 1, 0, false, 1}, {2, 1, 0, false, 2}, {3, 1, 0, false, 3}}},
-    {"VirtualDelay", "a delay on the virtual clock: one frame for every retrace it covers", pc::kModeVga,
+    {"VirtualDelay",
+     "a delay on the virtual clock: one frame for every retrace it covers",
+     pc::kModeVga,
      {{5, 500 * kMs - 1, 0}},
      {{1, 36, 0, false, 5}}},
-    {"StillDisplayJoins", "a display that stays the same over several waits joins the frame before", pc::kModeVga,
-     {{5, kRetracePulseNs - 1, 0}, {5, kFrameNs - 1, kRetracePulseNs}, {5, kFrameNs + kRetracePulseNs - 1, kFrameNs},
-      {6, 2 * kFrameNs - 1, kFrameNs + kRetracePulseNs}, {6, 3 * kFrameNs - 1, 2 * kFrameNs}},
+    {"StillDisplayJoins",
+     "a display that stays the same over several waits joins the frame before",
+     pc::kModeVga,
+     {{5, kRetracePulseNs - 1, 0},
+      {5, kFrameNs - 1, kRetracePulseNs},
+      {5, kFrameNs + kRetracePulseNs - 1, kFrameNs},
+      {6, 2 * kFrameNs - 1, kFrameNs + kRetracePulseNs},
+      {6, 3 * kFrameNs - 1, 2 * kFrameNs}},
      {{1, 1, 0, false, 5}, {2, 1, 0, true, 5}, {3, 1, 0, false, 6}}},
-    {"TextPhases", "text: a long wait is one picture per blink and cursor phase, eight retraces each", pc::kModeText25,
+    {"TextPhases",
+     "text: a long wait is one picture per blink and cursor phase, eight retraces each",
+     pc::kModeText25,
      {{'A', 20 * kFrameNs - 1, 0}, {'A', 24 * kFrameNs - 1, 20 * kFrameNs}},
-     {{1, 7, 0, false, 'A'}, {8, 8, 0, false, 'A'}, {16, 5, 0, false, 'A'}, {21, 3, 0, true, 'A'},
+     {{1, 7, 0, false, 'A'},
+      {8, 8, 0, false, 'A'},
+      {16, 5, 0, false, 'A'},
+      {21, 3, 0, true, 'A'},
       {24, 1, 0, false, 'A'}}},
     {"WindowSpin",
      "the window's tight loop on the status bit: it waits at each read, as each wakes before and after an edge",
      pc::kModeVga,
-     {{1, 1 * kMs, 1 * kMs},                                            // waits for the retrace at 1 frame
-      {1, kFrameNs - 1, kFrameNs + 30'000},                             // woken at it
-      {2, kFrameNs + 50'000, kFrameNs + 50'000},                        // written, waits for the pulse to end
+     {{1, 1 * kMs, 1 * kMs},                      // waits for the retrace at 1 frame
+      {1, kFrameNs - 1, kFrameNs + 30'000},       // woken at it
+      {2, kFrameNs + 50'000, kFrameNs + 50'000},  // written, waits for the pulse to end
       {2, kFrameNs + kRetracePulseNs - 1, kFrameNs + kRetracePulseNs + 20'000},
       {2, kFrameNs + kRetracePulseNs + 30'000, kFrameNs + kRetracePulseNs + 30'000}},  // and for the next
      {{1, 1, 0, false, 1}, {2, 1, 0, false, 2}}},
     {"WindowLateWake",
      "the window woken three frames late: the retraces it slept through show the next wait, counted late",
      pc::kModeVga,
-     {{1, kMs / 2, kMs / 2},                              // a retrace wait for the one at 1 frame begins
-      {1, kFrameNs - 1, 4 * kFrameNs + 2 * kMs},          // woken late: nothing due before its target
+     {{1, kMs / 2, kMs / 2},                                 // a retrace wait for the one at 1 frame begins
+      {1, kFrameNs - 1, 4 * kFrameNs + 2 * kMs},             // woken late: nothing due before its target
       {2, 4 * kFrameNs + 2 * kMs, 4 * kFrameNs + 2 * kMs}},  // the next wait
      {{1, 1, 0, false, 1}, {2, 4, 3, false, 2}}},
     {"StillRunSleptThrough",
@@ -118,7 +130,9 @@ const Case kCases[] = {
       {1, 2 * kFrameNs - 1, 2 * kFrameNs},
       {2, 2 * kFrameNs + 10 * kMs - 1, 2 * kFrameNs + 10 * kMs}},
      {{1, 2, 1, false, 1}, {3, 1, 0, false, 2}}},
-    {"EarlierTimeIgnored", "a hand-over for a time already handed over changes nothing", pc::kModeVga,
+    {"EarlierTimeIgnored",
+     "a hand-over for a time already handed over changes nothing",
+     pc::kModeVga,
      {{1, kFrameNs, kFrameNs}, {2, kFrameNs - 5, kFrameNs}, {2, kFrameNs, kFrameNs}, {3, 2 * kFrameNs, 2 * kFrameNs}},
      {{1, 2, 1, false, 1}, {3, 1, 0, false, 3}}},
 };
@@ -230,10 +244,8 @@ TEST(Sampler, OnTheVirtualClockEveryRetraceShowsTheSpanItBeganIn) {
     pc::port_out(0x3C9, 0);
   };
   auto rasta = [] {
-    while ((pc::port_in(0x3DA) & 8) != 0) {
-    }
-    while ((pc::port_in(0x3DA) & 8) == 0) {
-    }
+    while ((pc::port_in(0x3DA) & 8) != 0) {}
+    while ((pc::port_in(0x3DA) & 8) == 0) {}
   };
   clock.advance_to(kFrameNs / 3);
   for (int k = 0; k < 10; ++k) {
@@ -286,7 +298,12 @@ TEST(FrameRing, JoinsStillPicturesDropsTheOldestWhenFullAndCountsEveryRetrace) {
 TEST(Retrace, NextStartIsTheFirstRetraceAfterATime) {
   const struct {
     int64_t t, want;
-  } cases[] = {{-5, 0}, {-1, 0}, {0, kFrameNs}, {1, kFrameNs}, {kFrameNs - 1, kFrameNs}, {kFrameNs, 2 * kFrameNs},
+  } cases[] = {{-5, 0},
+               {-1, 0},
+               {0, kFrameNs},
+               {1, kFrameNs},
+               {kFrameNs - 1, kFrameNs},
+               {kFrameNs, 2 * kFrameNs},
                {10 * kFrameNs + 7, 11 * kFrameNs}};
   for (const auto& c : cases) EXPECT_EQ(pc::next_retrace_start(c.t), c.want) << c.t;
 }

@@ -88,7 +88,8 @@ TEST(RecorderKeysFile, ASavedRunEndingInAKeyWaitSaysItStoppedWhereItWasSaved) {
       {{"--max-seconds", "4"},
        "loader-record: at 0.550000 s the program waits for a key and the key script has none left: the clock runs on "
        "to --max-seconds (4.000000 s); it is in the setup form, waiting for a key: F10 runs the show (ESC quits): "
-       "add F10@1 to " + file + "\n"},
+       "add F10@1 to " +
+           file + "\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"--keys-file", file};
@@ -117,11 +118,12 @@ TEST(RecorderKeysFile, BadFilesAndBothScriptsAreOneLineAndCode2) {
   for (const auto& c : cases) {
     const auto r = run_recorder(c.args);
     EXPECT_EQ(r.code, 2) << c.says;
-    EXPECT_NE(r.err.find("loader-record: " ), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("loader-record: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-    EXPECT_TRUE(std::none_of(r.err.begin(), r.err.end() - 1, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-        << "a control character reached the terminal";
+    EXPECT_TRUE(std::none_of(r.err.begin(), r.err.end() - 1, [](char c) {
+      return static_cast<unsigned char>(c) < 0x20;
+    })) << "a control character reached the terminal";
   }
 }
 

@@ -52,8 +52,8 @@ struct Reference {
   ScratchDir dir;
   std::string trace, wav;
   Reference() {
-    const auto r = run_recorder(with({"--dir", dir.path.string(), "--trace", dir.file("t.txt"), "--wav",
-                                      dir.file("s.wav")}, kShortRun));
+    const auto r = run_recorder(
+        with({"--dir", dir.path.string(), "--trace", dir.file("t.txt"), "--wav", dir.file("s.wav")}, kShortRun));
     EXPECT_EQ(r.code, 0) << r.err;
     trace = text_of(dir.file("t.txt"));
     wav = text_of(dir.file("s.wav"));
@@ -184,8 +184,8 @@ TEST(RecorderOutputs, TwoOutputsToOneFileAreRefusedBeforeTheRun) {
     EXPECT_FALSE(fs::exists(marker)) << c[0] << " " << c[2] << ": the run started";
   }
   EXPECT_EQ(text_of(dir.file("old.txt")), "\x01");
-  const auto devices = run_recorder(with({"--dir", dir.path.string(), "--wav", "/dev/null", "--trace", "/dev/null"},
-                                         kShortRun));
+  const auto devices =
+      run_recorder(with({"--dir", dir.path.string(), "--wav", "/dev/null", "--trace", "/dev/null"}, kShortRun));
   EXPECT_EQ(devices.code, 0) << devices.err;
 }
 
@@ -195,8 +195,8 @@ TEST(RecorderOutputs, AReaderThatGoesAwayEndsTheRunAtOnceWithCode2) {
   ScratchDir dir;
   int p[2];
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);  // the recorder holds no read end of its own
-  testing_support::Command c = recorder({"--dir", dir.path.string(), "--keys", "F10@0.5", "--wav", "-", "--trace",
-                                         dir.file("t.txt")});
+  testing_support::Command c =
+      recorder({"--dir", dir.path.string(), "--keys", "F10@0.5", "--wav", "-", "--trace", dir.file("t.txt")});
   c.stdout_fd = p[1];
   testing_support::Process rec(c);
   close(p[1]);
@@ -283,7 +283,8 @@ TEST(RecorderOutputs, BadOutputPathsAreRefusedBeforeTheRun) {
   };
   for (const auto& c : cases) {
     const std::string marker = dir.file("marker.png");
-    const auto r = run_recorder(with({"--dir", dir.path.string(), "--max-seconds", "50", "--shot", "0:" + marker}, c.args));
+    const auto r =
+        run_recorder(with({"--dir", dir.path.string(), "--max-seconds", "50", "--shot", "0:" + marker}, c.args));
     EXPECT_EQ(r.code, 2) << c.args[1];
     EXPECT_EQ(r.err.find("loader-record: "), 0u) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -345,8 +346,8 @@ TEST(RecorderOutputs, ParallelRecordingsOfTheRunFolderGiveIdenticalFiles) {
   // same trace, line for line.
   ScratchDir own;
   fs::copy_file(dist / "apocalyp.669", own.file("apocalyp.669"));
-  const auto r = run_recorder({"--dir", own.path.string(), "--keys", "F10@0.5,ESC@12+3,ENTER@16", "--trace",
-                               own.file("t.txt")});
+  const auto r =
+      run_recorder({"--dir", own.path.string(), "--keys", "F10@0.5,ESC@12+3,ENTER@16", "--trace", own.file("t.txt")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(read_file(own.file("t.txt")), read_file(dir.file("0.txt")));
 }
@@ -356,15 +357,24 @@ TEST(RecorderOutputs, UsageErrorsAreOneLineWithCode2AndVersionSaysTheVersion) {
   EXPECT_EQ(v.code, 0);
   EXPECT_EQ(v.out, "loader-record " LOADER_VERSION "\n");
   for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--bogus"}, {"--max-seconds"}, {"--max-seconds", "ten"}, {"stray"},
-        {"--video-size", "1439x1080"}, {"--video-size", "big"}, {"--video-fps", "75"}, {"--video-fps", "29.97"},
+       {std::vector<std::string>{"--bogus"},
+        {"--max-seconds"},
+        {"--max-seconds", "ten"},
+        {"stray"},
+        {"--video-size", "1439x1080"},
+        {"--video-size", "big"},
+        {"--video-fps", "75"},
+        {"--video-fps", "29.97"},
         {"--video", "x.mp4", "--video-format", "avi"},
         // What a number reader would let by, and options that do nothing as given.
         {"--video-size", " 160x120", "--video", "x.mp4", "--max-seconds", "0.1"},
         {"--video-size", "+160x+120", "--video", "x.mp4", "--max-seconds", "0.1"},
-        {"--keys", "F10@0x1p3", "--max-seconds", "0.1"}, {"--keys", "F10@ 1", "--max-seconds", "0.1"},
-        {"--video", "", "--max-seconds", "0.1"}, {"--wav", "", "--max-seconds", "0.1"},
-        {"--video-size", "320x240", "--max-seconds", "0.1"}, {"--video-fps", "30", "--max-seconds", "0.1"},
+        {"--keys", "F10@0x1p3", "--max-seconds", "0.1"},
+        {"--keys", "F10@ 1", "--max-seconds", "0.1"},
+        {"--video", "", "--max-seconds", "0.1"},
+        {"--wav", "", "--max-seconds", "0.1"},
+        {"--video-size", "320x240", "--max-seconds", "0.1"},
+        {"--video-fps", "30", "--max-seconds", "0.1"},
         {"--video-format", "mkv", "--max-seconds", "0.1"},
         // Past the memory a video may take with one encoder.
         {"--video", "x.webm", "--video-size", "7680x4320", "--max-seconds", "0.1"},
@@ -401,27 +411,36 @@ TEST(RecorderOutputs, WhenTheClockRunsOutOneLineSaysWhatTheProgramWasDoingAndWhi
     std::vector<std::string> args;
     std::string says;
   } cases[] = {
-      {"setup form", {"--max-seconds", "3"},
+      {"setup form",
+       {"--max-seconds", "3"},
        "it is in the setup form, waiting for a key: F10 runs the show (ESC quits): --keys F10@1\n"},
-      {"face", {"--keys", "F10@0.5", "--max-seconds", "4"},
+      {"face",
+       {"--keys", "F10@0.5", "--max-seconds", "4"},
        "with the program in the face's scene, which reads no key: the show follows it, within a later "
        "--max-seconds\n"},
-      {"show", {"--keys", "F10@0.5", "--max-seconds", "20"},
+      {"show",
+       {"--keys", "F10@0.5", "--max-seconds", "20"},
        "with the program in the show, which looks for ESC only between its steps: hold ESC for 3 s: "
        "--keys F10@0.5,ESC@8+3\n"},
-      {"show, after another key", {"--keys", "F10@0.5,x@9.5", "--max-seconds", "20"},
+      {"show, after another key",
+       {"--keys", "F10@0.5,x@9.5", "--max-seconds", "20"},
        "hold ESC for 3 s: --keys F10@0.5,x@9.5,ESC@10+3\n"},
-      {"show, too little time for ESC", {"--keys", "F10@0.5", "--max-seconds", "9"},
+      {"show, too little time for ESC",
+       {"--keys", "F10@0.5", "--max-seconds", "9"},
        "hold ESC for 3 s: --keys F10@0.5,ESC@8+3 --max-seconds 12\n"},
-      {"show, from a key file", {"--keys-file", dir.file("run.keys"), "--max-seconds", "20"},
+      {"show, from a key file",
+       {"--keys-file", dir.file("run.keys"), "--max-seconds", "20"},
        "hold ESC for 3 s: add ESC@8+3 to " + dir.file("run.keys") + "\n"},
-      {"show, keys left after the end", {"--keys", "F10@0.5,ESC@30+3", "--max-seconds", "20"},
+      {"show, keys left after the end",
+       {"--keys", "F10@0.5,ESC@30+3", "--max-seconds", "20"},
        "in the show, which looks for ESC only between its steps; the key script's next key, at 30 s, comes after "
        "the end: a --max-seconds past it lets it in\n"},
-      {"fade-out", {"--keys", "F10@0.5,ESC@12+3", "--max-seconds", "12.5"},
+      {"fade-out",
+       {"--keys", "F10@0.5,ESC@12+3", "--max-seconds", "12.5"},
        "with the program fading out after the show, which reads no key: the end screen follows, within a later "
        "--max-seconds\n"},
-      {"end screen", {"--keys", "F10@0.5,ESC@12+3", "--max-seconds", "20"},
+      {"end screen",
+       {"--keys", "F10@0.5,ESC@12+3", "--max-seconds", "20"},
        "it is on the end screen, waiting for a key: any key ends the run: --keys F10@0.5,ESC@12+3,ENTER@16\n"},
   };
   for (const auto& c : cases) {

@@ -123,9 +123,9 @@ TEST(Recorder, TwoRunsOfTheSameScriptGiveTheSameBytesInEveryOutput) {
       fs::create_directory(out);
       const auto r = record("--dir '" + dir.path.string() + "' --keys " + keys + " --max-seconds 20 --trace '" +
                             (out / "trace").string() + "' --wav '" + (out / "s.wav").string() + "' --frames '" +
-                            (out / "frames").string() + "' --frame-hashes '" + (out / "hashes").string() +
-                            "' --shot " + shot_at + ":'" + (out / "shot.png").string() + "' --video '" +
-                            (out / "video").string() + "' --video-format " + container + " --video-size 320x240");
+                            (out / "frames").string() + "' --frame-hashes '" + (out / "hashes").string() + "' --shot " +
+                            shot_at + ":'" + (out / "shot.png").string() + "' --video '" + (out / "video").string() +
+                            "' --video-format " + container + " --video-size 320x240");
       ASSERT_EQ(r.code, 0) << r.out;
       std::map<std::string, std::vector<uint8_t>> files;
       for (const auto& e : fs::recursive_directory_iterator(out))
@@ -215,8 +215,9 @@ TEST(Recorder, TheModuleOfTheProgramFileGivenIsPlayed) {
 
 TEST(Recorder, TheFormIsSteppedByKeysAndF10StartsThePictureScene) {
   ScratchDir dir;
-  const auto r = record("--dir '" + dir.path.string() + "' --keys RIGHT@1,RIGHT@1.5,TAB@2,RIGHT@2.5,F10@3 --shot 0.5:'" +
-                        dir.file("start.png") + "' --trace '" + dir.file("t.txt") + "'");
+  const auto r =
+      record("--dir '" + dir.path.string() + "' --keys RIGHT@1,RIGHT@1.5,TAB@2,RIGHT@2.5,F10@3 --shot 0.5:'" +
+             dir.file("start.png") + "' --trace '" + dir.file("t.txt") + "'");
   // No main module in the folder: the main run says so and the program ends.
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("File format error in apocalyp.669"), std::string::npos) << r.out;
@@ -258,11 +259,21 @@ TEST(Recorder, AWholeRunSpeaksPlaysTheShowAndEndsOnTheEndScreen) {
   std::vector<std::string> events;
   for (const auto& l : lines_of(dir.file("t.txt")))
     if (l.find(" key ") == std::string::npos) events.push_back(event_of(l));
-  const std::vector<std::string> expected = {
-      "mode 3",          "output dma-sb-mono 4000 Hz", "mode 0x13",      "create shit.mod",
-      "play start DMA-SB-Mono 4000", "play stop",   "delete shit.mod", "play start DMA-SB-Mono 4000",
-      "irqmask 0x7A",    "irqmask 0x00",             "mode 3",         "mode 259",
-      "mode 3",          "play stop",                "exit 0"};
+  const std::vector<std::string> expected = {"mode 3",
+                                             "output dma-sb-mono 4000 Hz",
+                                             "mode 0x13",
+                                             "create shit.mod",
+                                             "play start DMA-SB-Mono 4000",
+                                             "play stop",
+                                             "delete shit.mod",
+                                             "play start DMA-SB-Mono 4000",
+                                             "irqmask 0x7A",
+                                             "irqmask 0x00",
+                                             "mode 3",
+                                             "mode 259",
+                                             "mode 3",
+                                             "play stop",
+                                             "exit 0"};
   EXPECT_EQ(events, expected);
   EXPECT_FALSE(fs::exists(dir.file("shit.mod")));
 
@@ -294,7 +305,8 @@ TEST(Recorder, AWholeRunSpeaksPlaysTheShowAndEndsOnTheEndScreen) {
   EXPECT_EQ(wav[22] | wav[23] << 8, 1);
   EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, 4000);
   int peak = 0;
-  for (size_t i = 44; i + 1 < wav.size(); i += 2) peak = std::max(peak, std::abs(static_cast<int16_t>(wav[i] | wav[i + 1] << 8)));
+  for (size_t i = 44; i + 1 < wav.size(); i += 2)
+    peak = std::max(peak, std::abs(static_cast<int16_t>(wav[i] | wav[i + 1] << 8)));
   EXPECT_GT(peak, 3000);
   EXPECT_LT(peak, 32767);
 }

@@ -62,7 +62,7 @@ TEST(RecorderSignals, EachStopSignalEndsTheRunAtOnceWithTheModuleFileRemoved) {
     ASSERT_GE(reader, 0);
     fcntl(reader, F_SETPIPE_SZ, 4096);
     Process p(recorder({"--dir", dir.path.string(), "--keys", "F10@0.5", "--max-seconds", "100", "--wav", fifo,
-                       "--trace", dir.file("t.txt")}));
+                        "--trace", dir.file("t.txt")}));
     const bool blocked = wait_for([&] {
       int queued = 0;
       return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096 && fs::exists(dir.file("shit.mod"));
@@ -88,8 +88,8 @@ TEST(RecorderSignals, FrameHashesAreWrittenAsTheRunGoes) {
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   fcntl(reader, F_SETPIPE_SZ, 4096);
-  Process p(recorder({"--keys", "F10@0.5", "--max-seconds", "36000", "--frame-hashes", fifo, "--trace",
-                     dir.file("t.txt")}));
+  Process p(
+      recorder({"--keys", "F10@0.5", "--max-seconds", "36000", "--frame-hashes", fifo, "--trace", dir.file("t.txt")}));
   ASSERT_TRUE(wait_for([&] {
     int queued = 0;
     return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 4096;
@@ -115,8 +115,8 @@ TEST(RecorderSignals, FfmpegsLibrariesAreLoadedOnlyForAVideo) {
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     fcntl(reader, F_SETPIPE_SZ, 4096);
-    std::vector<std::string> args = {"--dir", dir.path.string(), "--keys", "F10@0.5", "--max-seconds", "100",
-                                     "--wav", fifo};
+    std::vector<std::string> args = {"--dir", dir.path.string(), "--keys", "F10@0.5", "--max-seconds",
+                                     "100",   "--wav",           fifo};
     if (video) args.insert(args.end(), {"--video", dir.file("v.mkv"), "--video-size", "320x240"});
     Process p(recorder(args));
     ASSERT_TRUE(wait_for([&] {
@@ -139,7 +139,7 @@ TEST(RecorderSignals, FfmpegsLibrariesAreLoadedOnlyForAVideo) {
 TEST(RecorderSignals, ASignalIsSeenInsideOneLongSpan) {
   ScratchDir dir;
   Process p(recorder({"--dir", dir.path.string(), "--max-seconds", "100000", "--frames", dir.file("frames"), "--wav",
-                     dir.file("s.wav")}));
+                      dir.file("s.wav")}));
   ASSERT_TRUE(wait_for([&] { return fs::exists(dir.file("frames/000010.png")); })) << p.err();
   p.signal(SIGINT);
   EXPECT_EQ(p.wait(30), 130) << p.err();
@@ -155,8 +155,8 @@ TEST(RecorderSignals, MoreSignalsDuringTheFinalWritesLeaveNoTemporaryFile) {
     SCOPED_TRACE(strsignal(sig));
     ScratchDir dir;
     Process p(recorder({"--dir", dir.path.string(), "--keys", "F10@0.5", "--max-seconds", "3000", "--frames",
-                       dir.file("frames"), "--wav", dir.file("s.wav"), "--trace", dir.file("t.txt"), "--shot",
-                       "2000:" + dir.file("late.png")}));
+                        dir.file("frames"), "--wav", dir.file("s.wav"), "--trace", dir.file("t.txt"), "--shot",
+                        "2000:" + dir.file("late.png")}));
     ASSERT_TRUE(wait_for([&] { return fs::exists(dir.file("frames/000100.png")); })) << p.err();
     while (p.running()) {
       p.signal(sig);

@@ -48,7 +48,9 @@ const Ending kEndings[] = {
     {"at_once_to_a_pipe", How::to_a_pipe, {"--keys", "ESC@0"}, 0},
     {"short_to_a_pipe", How::to_a_pipe, {"--keys", "ESC@0.3"}, 0},
     {"signal_in_the_form", How::signal_in_the_form, {"--max-seconds", "100000"}, 130},
-    {"signal_in_the_show", How::signal_in_the_show, {"--keys", "F10@0.5", "--max-seconds", "100000", "--trace", "-"},
+    {"signal_in_the_show",
+     How::signal_in_the_show,
+     {"--keys", "F10@0.5", "--max-seconds", "100000", "--trace", "-"},
      130},
 };
 
@@ -75,8 +77,9 @@ TEST_P(VideoEnds, WithBothStreamsAsLongAsEachOtherAndNothingLeftBeside) {
   fs::copy_file(fs::path(LOADER_RECORD).parent_path() / "apocalyp.669", dir.file("apocalyp.669"));
   std::ofstream(dir.file("stop.keys")) << "stop=0\n";
   const std::string video = dir.file(std::string("run.") + c.container);
-  std::vector<std::string> args = {"--dir", dir.path.string(), "--video-size", "320x240", "--video-format",
-                                   c.container, "--video", e.how == How::to_a_pipe ? "-" : video};
+  std::vector<std::string> args = {
+      "--dir",          dir.path.string(), "--video-size", "320x240",
+      "--video-format", c.container,       "--video",      e.how == How::to_a_pipe ? "-" : video};
   for (const std::string& a : e.args) args.push_back(a == "KEYS" ? dir.file("stop.keys") : a);
   Process p(recorder(args));
   if (e.how == How::signal_in_the_form) {

@@ -22,9 +22,9 @@ namespace testing_support {
 // ffprobe's facts as "streams.stream.N.KEY" and "format.KEY", quotes taken
 // off; nb_read_packets counts each stream's packets (a video frame each).
 inline std::map<std::string, std::string> probe(const std::string& file) {
-  const auto r = run({.argv = {"ffprobe", "-v", "error", "-count_packets", "-show_streams", "-show_format", "-of",
-                               "flat", file}},
-                     120);
+  const auto r =
+      run({.argv = {"ffprobe", "-v", "error", "-count_packets", "-show_streams", "-show_format", "-of", "flat", file}},
+          120);
   EXPECT_EQ(r.code, 0) << "ffprobe " << file << ": " << r.err;
   std::map<std::string, std::string> facts;
   std::istringstream in(r.out);

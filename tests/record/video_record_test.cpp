@@ -82,9 +82,8 @@ TEST_P(RecordedVideo, StreamsFramesAndSoundAreTheRunsAtTheMachinesRate) {
   const Case& c = GetParam();
   ScratchDir dir;
   const std::string video = dir.file(c.file);
-  const auto r = run_recorder(with(with({"--dir", dir.path.string(), "--video", video, "--wav", dir.file("s.wav")},
-                                        shots(dir)),
-                                   kRun));
+  const auto r = run_recorder(
+      with(with({"--dir", dir.path.string(), "--video", video, "--wav", dir.file("s.wav")}, shots(dir)), kRun));
   ASSERT_EQ(r.code, 124) << r.err;
   // One line says where the clock ran out, and nothing else is said.
   EXPECT_EQ(r.err.rfind("loader-record: the clock reached --max-seconds (4.000000 s) with the program in the face's "
@@ -143,8 +142,8 @@ TEST(RecordedVideo, NativeVideoHasTheDisplaysPixelsShownAtFourByThree) {
   for (const char* name : {"n.mp4", "n.webm", "n.mkv"}) {
     SCOPED_TRACE(name);
     const std::string video = dir.file(name);
-    const auto r = run_recorder(with({"--dir", dir.path.string(), "--video", video, "--video-size", "native"},
-                                     with(kRun, shots(dir))));
+    const auto r = run_recorder(
+        with({"--dir", dir.path.string(), "--video", video, "--video-size", "native"}, with(kRun, shots(dir))));
     ASSERT_EQ(r.code, 124) << r.err;
     const auto facts = testing_support::probe(video);
     EXPECT_EQ(testing_support::number(facts, key(facts, "video", "width")), 720);
@@ -165,22 +164,20 @@ TEST(RecordedVideo, NativeVideoHasTheDisplaysPixelsShownAtFourByThree) {
 // second frame k holds the frame of the retrace a 60 Hz monitor caught.
 TEST(RecordedVideo, LosslessFramesAreTheFramesOfTheRetracesEachRateCatches) {
   ScratchDir dir;
-  const auto r = run_recorder(with({"--dir", dir.path.string(), "--frames", dir.file("frames"), "--video",
-                                    dir.file("70.mkv")},
-                                   kRun));
+  const auto r = run_recorder(
+      with({"--dir", dir.path.string(), "--frames", dir.file("frames"), "--video", dir.file("70.mkv")}, kRun));
   ASSERT_EQ(r.code, 124) << r.err;
   for (const char* fps : {"", "60", "30"}) {
     SCOPED_TRACE(*fps ? fps : "machine rate");
     std::string video = dir.file("70.mkv");
     if (*fps) {
       video = dir.file(std::string(fps) + ".mkv");
-      const auto again = run_recorder(with({"--dir", dir.path.string(), "--video", video, "--video-size", "640x480",
-                                            "--video-fps", fps},
-                                           kRun));
+      const auto again = run_recorder(
+          with({"--dir", dir.path.string(), "--video", video, "--video-size", "640x480", "--video-fps", fps}, kRun));
       ASSERT_EQ(again.code, 124) << again.err;
     } else {
-      const auto again = run_recorder(with({"--dir", dir.path.string(), "--video", video, "--video-size", "640x480"},
-                                           kRun));
+      const auto again =
+          run_recorder(with({"--dir", dir.path.string(), "--video", video, "--video-size", "640x480"}, kRun));
       ASSERT_EQ(again.code, 124) << again.err;
     }
     std::string error;
@@ -230,15 +227,15 @@ double psnr_against_frames(const std::string& video, const std::string& frames) 
 TEST(RecordedVideo, AnMp4IsAtLeastAsGoodAsFfmpegsFastestFromTheFramesAndNoLarger) {
   ScratchDir dir;
   const std::string ours = dir.file("ours.mp4"), theirs = dir.file("theirs.mp4");
-  const auto r = run_recorder({"--keys", "RIGHT@0.5,TAB@0.8,RIGHT@1,RIGHT@1.2,RIGHT@1.4,F10@2", "--max-seconds", "12",
-                               "--frames", dir.file("frames"), "--wav", dir.file("s.wav"), "--video", ours,
-                               "--video-size", "640x480"});
+  const auto r =
+      run_recorder({"--keys", "RIGHT@0.5,TAB@0.8,RIGHT@1,RIGHT@1.2,RIGHT@1.4,F10@2", "--max-seconds", "12", "--frames",
+                    dir.file("frames"), "--wav", dir.file("s.wav"), "--video", ours, "--video-size", "640x480"});
   ASSERT_EQ(r.code, 124) << r.err;
-  const auto f = testing_support::run(
-      {.argv = {"ffmpeg", "-v", "error", "-framerate", "200000000/2853637", "-i", dir.file("frames") + "/%06d.png",
-                "-i", dir.file("s.wav"), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
-                "aac", theirs}},
-      120);
+  const auto f =
+      testing_support::run({.argv = {"ffmpeg", "-v", "error", "-framerate", "200000000/2853637", "-i",
+                                     dir.file("frames") + "/%06d.png", "-i", dir.file("s.wav"), "-c:v", "libx264",
+                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", theirs}},
+                           120);
   ASSERT_EQ(f.code, 0) << f.err;
   const double our_psnr = psnr_against_frames(ours, dir.file("frames"));
   const double their_psnr = psnr_against_frames(theirs, dir.file("frames"));

@@ -157,8 +157,8 @@ Written write_video(const ScratchDir& dir, Container c, const std::string& name,
   out.file = dir.file(name);
   loader::video::VideoFile v;
   std::string error;
-  const loader::video::VideoSettings settings{.container = c, .width = w, .height = h, .rate = rate,
-                                              .threads = threads};
+  const loader::video::VideoSettings settings{
+      .container = c, .width = w, .height = h, .rate = rate, .threads = threads};
   EXPECT_TRUE(v.open(out.file, settings, nullptr, &error)) << error;
   const int64_t ticks = loader::video::ticks_before(2 * pc::kNsPerSecond, rate);
   std::vector<int16_t> sound;
@@ -269,8 +269,8 @@ TEST_P(VideoFiles, SoundThatComesAfterFiveMinutesIsHeardAtItsTime) {
   loader::video::VideoFile v;
   std::string error;
   const Rate rate{1, 1};  // a frame a second, so five minutes are quick to make
-  ASSERT_TRUE(v.open(file, {.container = c.container, .width = 160, .height = 120, .rate = rate, .threads = 2},
-                     nullptr, &error))
+  ASSERT_TRUE(v.open(file, {.container = c.container, .width = 160, .height = 120, .rate = rate, .threads = 2}, nullptr,
+                     &error))
       << error;
   constexpr int kPlays = 306, kEnd = 310;  // seconds
   for (int k = 0; k < kEnd; ++k) {

@@ -121,10 +121,16 @@ TEST(SpeechScript, TheVoiceNamedIsTheOnlyOneThatSpeaks) {
     std::string voice;                // LOADER_VOICE
     std::string says, ran;
   } cases[] = {
-      {{"espeak-ng"}, "festival", "LOADER_VOICE=festival asks for festival's voice cmu_us_slt_arctic_hts, which is not installed "
-                                  "(apt-get install festival festvox-us-slt-hts)", ""},
-      {{"text2wave", "festival"}, "espeak-ng", "LOADER_VOICE=espeak-ng asks for espeak-ng, which is not installed "
-                                               "(apt-get install espeak-ng)", ""},
+      {{"espeak-ng"},
+       "festival",
+       "LOADER_VOICE=festival asks for festival's voice cmu_us_slt_arctic_hts, which is not installed "
+       "(apt-get install festival festvox-us-slt-hts)",
+       ""},
+      {{"text2wave", "festival"},
+       "espeak-ng",
+       "LOADER_VOICE=espeak-ng asks for espeak-ng, which is not installed "
+       "(apt-get install espeak-ng)",
+       ""},
       {{"espeak-ng"}, "espeak", "LOADER_VOICE is festival or espeak-ng, not 'espeak'", ""},
       {{"espeak-ng"}, "", "", "espeak-ng\n"},
   };
@@ -133,9 +139,10 @@ TEST(SpeechScript, TheVoiceNamedIsTheOnlyOneThatSpeaks) {
     for (const char* v : {"espeak-ng", "text2wave", "festival"}) fs::remove(bin / v);
     for (const char* v : c.voices) stand_in(v);
     fs::remove(work / "ran");
-    const auto r = testing_support::run({.argv = {(bin / "sh").string(), (kRoot / "assets/sound/make_speech.sh").string(),
-                                                  (work / "speech.txt").string(), (work / "out.raw").string()},
-                                         .env = {"PATH=" + bin.string(), "LOADER_VOICE=" + c.voice}});
+    const auto r =
+        testing_support::run({.argv = {(bin / "sh").string(), (kRoot / "assets/sound/make_speech.sh").string(),
+                                       (work / "speech.txt").string(), (work / "out.raw").string()},
+                              .env = {"PATH=" + bin.string(), "LOADER_VOICE=" + c.voice}});
     EXPECT_NE(r.code, 0);
     if (!c.says.empty()) {
       EXPECT_EQ(r.err, "make_speech: " + c.says + "\n");
@@ -176,7 +183,8 @@ TEST(ShellCheck, EveryShellScriptOfTheTreeIsClean) {
     GTEST_SKIP() << "shellcheck is not installed (LOADER_TEST_PACKAGES=1 scripts/setup.sh)";
   const std::vector<std::string> scripts = shell_scripts();
   for (const char* known : {"scripts/lib.sh", "scripts/setup.sh", ".ci/run"})
-    EXPECT_NE(std::find(scripts.begin(), scripts.end(), known), scripts.end()) << known << " is not among the scripts found";
+    EXPECT_NE(std::find(scripts.begin(), scripts.end(), known), scripts.end())
+        << known << " is not among the scripts found";
   std::vector<std::string> argv = {"shellcheck", "--format=gcc", "--external-sources"};
   argv.insert(argv.end(), scripts.begin(), scripts.end());
   const auto r = testing_support::run({.argv = argv, .dir = kRoot.string()});

@@ -81,9 +81,7 @@ TEST(Palette, HiredShiftsTowardsRedWithoutWaiting) {
   ScratchDir dir;
   Rig r(dir.path.string());
   show::VideoMode(0x13);
-  const struct {
-    int p;
-  } cases[] = {{0}, {1}, {10}, {30}, {63}, {64}, {200}};
+  const struct { int p; } cases[] = {{0}, {1}, {10}, {30}, {63}, {64}, {200}};
   for (const auto& c : cases) {
     const int64_t before = r.retraces();
     show::hired(static_cast<uint16_t>(c.p));
@@ -98,7 +96,8 @@ TEST(Palette, HiredShiftsTowardsRedWithoutWaiting) {
     }
   }
   show::hired(63);
-  for (int e = 0; e < 256; ++e) ASSERT_EQ(r.m.dac[e * 3] << 16 | r.m.dac[e * 3 + 1] << 8 | r.m.dac[e * 3 + 2], 63 << 16);
+  for (int e = 0; e < 256; ++e)
+    ASSERT_EQ(r.m.dac[e * 3] << 16 | r.m.dac[e * 3 + 1] << 8 | r.m.dac[e * 3 + 2], 63 << 16);
 }
 
 TEST(Palette, SetpalWritesIndexThenRedGreenBlueThroughThePorts) {

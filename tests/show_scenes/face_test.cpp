@@ -17,8 +17,8 @@ using scene_test::Scene;
 struct FrameCase {
   const char* name;
   void (*draw)(int16_t);
-  int sheet_row;          // first sheet row copied
-  int first_col[4];       // first sheet column of frames 1..3
+  int sheet_row;     // first sheet row copied
+  int first_col[4];  // first sheet column of frames 1..3
   int left, top, width, height;
   int64_t pause_ms;
 };
@@ -66,7 +66,8 @@ int mouth_frame_shown(const pc::Machine& m) {
     const int first = kFrames[1].first_col[bb];
     bool same = true;
     for (int y = 0; y < 13 && same; ++y)
-      for (int x = 0; x < 38 && same; ++x) same = m.vga[(133 + y) * 320 + 150 + x] == fnt2::frame[(21 + y) * 320 + first + x];
+      for (int x = 0; x < 38 && same; ++x)
+        same = m.vga[(133 + y) * 320 + 150 + x] == fnt2::frame[(21 + y) * 320 + first + x];
     if (same) return bb;
   }
   return 0;
@@ -92,7 +93,8 @@ TEST(Face, ParleShowsTheSameFiftyThreeFramesOnEveryRunAndEndsClosed) {
       bool differ = false;
       for (int y = 21; y < 34; ++y)
         for (int x = 0; x < 38; ++x)
-          differ |= fnt2::frame[y * 320 + kFrames[1].first_col[a] + x] != fnt2::frame[y * 320 + kFrames[1].first_col[b] + x];
+          differ |=
+              fnt2::frame[y * 320 + kFrames[1].first_col[a] + x] != fnt2::frame[y * 320 + kFrames[1].first_col[b] + x];
       ASSERT_TRUE(differ) << "mouth frames " << a << " and " << b;
     }
 

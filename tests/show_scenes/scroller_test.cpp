@@ -30,7 +30,8 @@ void draw_expected(std::vector<uint8_t>& screen, uint8_t c, int line, int k) {
   if (c == ' ') return;
   for (int y = 1; y <= 19; ++y)
     for (int x = 1; x <= 30; ++x)
-      if (const uint8_t g = glyph_pixel(c, x, y); g != 0) screen[(157 + y + (line == 2 ? 22 : 0)) * 320 + kCellLeft[k] + x] = g;
+      if (const uint8_t g = glyph_pixel(c, x, y); g != 0)
+        screen[(157 + y + (line == 2 ? 22 : 0)) * 320 + kCellLeft[k] + x] = g;
 }
 
 std::vector<uint8_t> picture() {
@@ -49,11 +50,10 @@ TEST(Scroller, CursorMovesOnAndSpacesEndAtOnce) {
     uint16_t next_lintxt, next_curlin, next_curlet, status, status_after;
   };
   const Case cases[] = {
-      {1, 1, 1, 1, 1, 2, 2, 1},    // first letter of a page
-      {1, 1, 10, 2, 2, 1, 2, 1},   // end of the upper row: the lower row, next entry
-      {2, 2, 10, 3, 1, 1, 3, 4},   // end of the lower row: the page's last letter
-      {43, 1, 10, 44, 2, 1, 2, 1},
-      {44, 2, 10, 1, 1, 1, 3, 4},  // after the last entry the text starts over
+      {1, 1, 1, 1, 1, 2, 2, 1},                                 // first letter of a page
+      {1, 1, 10, 2, 2, 1, 2, 1},                                // end of the upper row: the lower row, next entry
+      {2, 2, 10, 3, 1, 1, 3, 4},                                // end of the lower row: the page's last letter
+      {43, 1, 10, 44, 2, 1, 2, 1}, {44, 2, 10, 1, 1, 1, 3, 4},  // after the last entry the text starts over
   };
   bool saw_space = false;
   for (const Case& c : cases) {
@@ -95,7 +95,8 @@ TEST(Scroller, LetterTakesOneFramePerEightStepsPlusAStillOne) {
     uint16_t lintxt, curlin, curlet;
     uint32_t seed;
   };
-  const Case cases[] = {{1, 1, 1, 0}, {1, 1, 5, 7}, {2, 2, 4, 99}, {3, 1, 3, 12345}, {8, 2, 1, 4242}, {30, 2, 6, 31337}};
+  const Case cases[] = {{1, 1, 1, 0},     {1, 1, 5, 7},    {2, 2, 4, 99},
+                        {3, 1, 3, 12345}, {8, 2, 1, 4242}, {30, 2, 6, 31337}};
   for (Case c : cases) {
     // The letter at the case's place, or the next one along the row: every
     // board has its own text.
@@ -137,10 +138,22 @@ bool step_by_step(uint16_t& posi, uint16_t destx, uint8_t desty) {
   for (int step = 0; step < 8; ++step) {
     const uint16_t row = posi / 320;
     const uint16_t column = static_cast<uint16_t>(posi - 320 * row);
-    if (row > desty) { posi -= 320; moved = true; }
-    if (row < desty) { posi += 320; moved = true; }
-    if (column > destx) { posi -= 1; moved = true; }
-    if (column < destx) { posi += 1; moved = true; }
+    if (row > desty) {
+      posi -= 320;
+      moved = true;
+    }
+    if (row < desty) {
+      posi += 320;
+      moved = true;
+    }
+    if (column > destx) {
+      posi -= 1;
+      moved = true;
+    }
+    if (column < destx) {
+      posi += 1;
+      moved = true;
+    }
   }
   return moved;
 }
@@ -161,15 +174,15 @@ TEST(Scroller, FlightMovesEachPixelAsEightSingleStepsWould) {
     for (int r : rows)
       for (int c : columns)
         if (r * 320 + c <= 65535)
-          pixels.push_back({static_cast<uint16_t>(r * 320 + c), static_cast<uint16_t>(d[1]), static_cast<uint8_t>(d[0])});
+          pixels.push_back(
+              {static_cast<uint16_t>(r * 320 + c), static_cast<uint16_t>(d[1]), static_cast<uint8_t>(d[0])});
   for (int dr = -9; dr <= 9; ++dr)
-    for (int dc = -9; dc <= 9; ++dc)
-      pixels.push_back({static_cast<uint16_t>((170 + dr) * 320 + 150 + dc), 150, 170});
+    for (int dc = -9; dc <= 9; ++dc) pixels.push_back({static_cast<uint16_t>((170 + dr) * 320 + 150 + dc), 150, 170});
   uint32_t seed = 12345;
   for (int n = 0; n < 570; ++n) {
     seed = seed * 1103515245 + 12345;
-    pixels.push_back({static_cast<uint16_t>(seed >> 8), static_cast<uint16_t>(seed % 320),
-                      static_cast<uint8_t>(seed / 7 % 200)});
+    pixels.push_back(
+        {static_cast<uint16_t>(seed >> 8), static_cast<uint16_t>(seed % 320), static_cast<uint8_t>(seed / 7 % 200)});
   }
   for (size_t first = 0; first < pixels.size(); first += 570) {
     SCOPED_TRACE("pixels from " + std::to_string(first));

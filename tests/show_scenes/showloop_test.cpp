@@ -26,8 +26,8 @@ struct Event {
 // What a whole show run let us see.
 struct ShowRun {
   std::vector<Event> events;
-  int64_t blink_start = -1;   // first moment in state 5
-  int64_t show_end = -1;      // the mask lifted: the loop has been left
+  int64_t blink_start = -1;  // first moment in state 5
+  int64_t show_end = -1;     // the mask lifted: the loop has been left
   uint16_t status_at_end = 0;
   bool eyes_open_at_end = false, band_clean_at_end = false, palette_at_end = false;
   size_t bios_keys_at_end = 0;

@@ -14,8 +14,8 @@ namespace testing_support {
 
 struct Command {
   std::vector<std::string> argv = {};  // argv[0]: a path, or a name looked up in PATH
-  std::vector<std::string> env = {};  // NAME=VALUE, on top of the test's own environment
-  std::string dir = {};               // the child's working folder; empty: the test's
+  std::vector<std::string> env = {};   // NAME=VALUE, on top of the test's own environment
+  std::string dir = {};                // the child's working folder; empty: the test's
   // Where the child's standard output and error go: a file written anew,
   // else a descriptor of the test's, else (neither given) collected.
   std::string stdout_file = {}, stderr_file = {};

@@ -42,9 +42,8 @@ TEST(TestCommands, EnvironmentFolderStreamsAndExitCodes) {
   EXPECT_EQ(merged.code, 0);
   EXPECT_EQ(merged.out, "one\ntwo\nthree\n");
 
-  const auto to_files = run({.argv = {"sh", "-c", "echo out; echo err >&2"},
-                             .stdout_file = dir.file("out"),
-                             .stderr_file = dir.file("err")});
+  const auto to_files = run(
+      {.argv = {"sh", "-c", "echo out; echo err >&2"}, .stdout_file = dir.file("out"), .stderr_file = dir.file("err")});
   EXPECT_EQ(to_files.out + to_files.err, "");
   EXPECT_EQ(testing_support::read_file(dir.file("out")), (std::vector<uint8_t>{'o', 'u', 't', '\n'}));
   EXPECT_EQ(testing_support::read_file(dir.file("err")), (std::vector<uint8_t>{'e', 'r', 'r', '\n'}));

@@ -32,7 +32,8 @@ std::string quoted(const std::string& text) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: ans-probe read|write DEPTH [--full-rows-end-at-break] FILE... | ans-probe cp437 FILE...\n");
+  std::fprintf(stderr,
+               "usage: ans-probe read|write DEPTH [--full-rows-end-at-break] FILE... | ans-probe cp437 FILE...\n");
   return 2;
 }
 

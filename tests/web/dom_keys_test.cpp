@@ -11,7 +11,7 @@ struct Case {
   const char* code;
   const char* key;
   pc::DomModifiers mods;
-  int scan;   // -1: no PC key
+  int scan;  // -1: no PC key
   int bios;
 };
 
@@ -58,17 +58,14 @@ TEST(PageKeys, CodesMapToTheirUsbUsages) {
     const char* code;
     int usage;  // 0: none
   } cases[] = {
-      {"KeyA", 4},      {"KeyZ", 29},        {"Digit1", 30},   {"Digit0", 39},     {"F1", 58},
-      {"F12", 69},      {"Numpad1", 89},     {"Numpad0", 98},  {"ArrowUp", 82},    {"ShiftRight", 229},
-      {"F13", 0},       {"F0", 0},           {"F01", 0},       {"Key", 0},         {"Keya", 0},
-      {"Digit", 0},     {"Numpad", 0},       {"", 0},
+      {"KeyA", 4},     {"KeyZ", 29},    {"Digit1", 30},  {"Digit0", 39},      {"F1", 58},    {"F12", 69},
+      {"Numpad1", 89}, {"Numpad0", 98}, {"ArrowUp", 82}, {"ShiftRight", 229}, {"F13", 0},    {"F0", 0},
+      {"F01", 0},      {"Key", 0},      {"Keya", 0},     {"Digit", 0},        {"Numpad", 0}, {"", 0},
   };
   for (const auto& c : cases) {
     const auto usage = pc::hid_usage_for_dom_code(c.code);
-    if (c.usage == 0)
-      EXPECT_FALSE(usage.has_value()) << c.code;
-    else
-      EXPECT_EQ(usage.value_or(-1), c.usage) << c.code;
+    if (c.usage == 0) EXPECT_FALSE(usage.has_value()) << c.code;
+    else EXPECT_EQ(usage.value_or(-1), c.usage) << c.code;
   }
 }
 
@@ -79,8 +76,12 @@ TEST(PageKeys, TheUnshiftedCharacterComesFromTheKeyOrThePosition) {
     bool shift;
     char32_t ch;
   } cases[] = {
-      {"KeyA", "A", true, U'a'},     {"Digit2", "@", true, U'2'},  {"Digit2", "\xC3\xA9", false, U'\u00E9'},
-      {"Slash", "?", true, U'/'},    {"F10", "F10", false, 0},     {"Enter", "Enter", true, 0},
+      {"KeyA", "A", true, U'a'},
+      {"Digit2", "@", true, U'2'},
+      {"Digit2", "\xC3\xA9", false, U'\u00E9'},
+      {"Slash", "?", true, U'/'},
+      {"F10", "F10", false, 0},
+      {"Enter", "Enter", true, 0},
       {"KeyE", "\xE2\x82\xAC", false, U'\u20AC'},
   };
   for (const auto& c : cases) {

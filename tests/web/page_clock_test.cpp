@@ -43,7 +43,8 @@ TEST(PageClock, LagUpToTheLimitIsCaughtUpAndBeyondItHeld) {
     EXPECT_EQ(clock.held_ns(), c.held_ns) << c.late_ns;
     EXPECT_EQ(clock.now_ns(), 100 * kMs);
     // After a hold the next frame waits its whole length again.
-    EXPECT_EQ(clock.wait_ns(114 * kMs, 100 * kMs + c.late_ns), c.held_ns ? 14 * kMs : std::max<int64_t>(0, 14 * kMs - c.late_ns))
+    EXPECT_EQ(clock.wait_ns(114 * kMs, 100 * kMs + c.late_ns),
+              c.held_ns ? 14 * kMs : std::max<int64_t>(0, 14 * kMs - c.late_ns))
         << c.late_ns;
   }
 }

@@ -17,10 +17,8 @@ namespace {
 // retrace to end and begin, then write the colour.
 void ramp(int steps) {
   for (int k = 1; k <= steps; ++k) {
-    while ((pc::port_in(0x3DA) & 8) != 0) {
-    }
-    while ((pc::port_in(0x3DA) & 8) == 0) {
-    }
+    while ((pc::port_in(0x3DA) & 8) != 0) {}
+    while ((pc::port_in(0x3DA) & 8) == 0) {}
     pc::port_out(0x3C8, 0);
     pc::port_out(0x3C9, static_cast<uint8_t>(k));
     pc::port_out(0x3C9, 0);
@@ -62,12 +60,13 @@ struct LiveRun {
   // The program on a thread of its own; the window's side drains the ring
   // every 2 ms, or, with take false, lets it fill.
   void run(const std::function<void()>& body) {
-    pc::WindowRun run(m, shared, pc::WindowRun::Threads::kProgramsOwn,
-                      [&](int64_t) {
-                        if (take) drain();
-                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                      },
-                      [] {});
+    pc::WindowRun run(
+        m, shared, pc::WindowRun::Threads::kProgramsOwn,
+        [&](int64_t) {
+          if (take) drain();
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        [] {});
     run.run([&] {
       pc::set_video_mode(pc::kModeVga);
       body();

@@ -47,15 +47,14 @@ struct Changes {
   void step() {
     retrace += pick(3);
     switch (pick(14)) {
-      case 0:
-        s.dac[static_cast<size_t>(pick(48))] = static_cast<uint8_t>(pick(64));
-        break;
+      case 0: s.dac[static_cast<size_t>(pick(48))] = static_cast<uint8_t>(pick(64)); break;
       case 12:  // a fade's step
         for (uint8_t& v : s.dac) v = v > 0 ? static_cast<uint8_t>(v - 1) : 0;
         break;
       case 13:  // a letter's pixels all over the picture
         if (s.mode == pc::kModeVga)
-          for (int i = 0; i < 570; ++i) s.vga[static_cast<size_t>(pick(pc::kVgaVisibleBytes))] = static_cast<uint8_t>(rng());
+          for (int i = 0; i < 570; ++i)
+            s.vga[static_cast<size_t>(pick(pc::kVgaVisibleBytes))] = static_cast<uint8_t>(rng());
         break;
       case 1:
         s.cursor_col = pick(80);
@@ -66,8 +65,11 @@ struct Changes {
         break;
       default:
         for (int y = pick(190), x = pick(310), h = 1 + pick(10), w = 1 + pick(10), i = 0; i < h * w; ++i) {
-          if (s.mode == pc::kModeVga) s.vga[static_cast<size_t>((y + i / w) * 320 + x + i % w)] = static_cast<uint8_t>(rng());
-          else s.text[static_cast<size_t>(((y / 8 + i / w) % 25 * 80 + (x / 4 + i % w)) * 2)] = static_cast<uint8_t>(rng());
+          if (s.mode == pc::kModeVga)
+            s.vga[static_cast<size_t>((y + i / w) * 320 + x + i % w)] = static_cast<uint8_t>(rng());
+          else
+            s.text[static_cast<size_t>(((y / 8 + i / w) % 25 * 80 + (x / 4 + i % w)) * 2)] =
+                static_cast<uint8_t>(rng());
         }
     }
   }
@@ -127,8 +129,8 @@ class PresenterTest : public ::testing::TestWithParam<Drawing> {
     display_[server] = std::string(":").append(std::to_string(number));
     std::vector<std::string> argv = {"Xvfb", display_[server], "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
     if (server == 1) argv.insert(argv.end(), {"-extension", "MIT-SHM"});
-    xvfb_[server] = std::make_unique<testing_support::Process>(
-        testing_support::Command{.argv = argv, .stderr_file = "/dev/null"});
+    xvfb_[server] =
+        std::make_unique<testing_support::Process>(testing_support::Command{.argv = argv, .stderr_file = "/dev/null"});
     for (int i = 0; i < 200; ++i) {
       // The server listens once its socket is there.
       if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) return;
@@ -143,8 +145,8 @@ class PresenterTest : public ::testing::TestWithParam<Drawing> {
 TEST_P(PresenterTest, TheChangedAreasAloneGiveTheWholeDrawingAtEverySize) {
   const struct {
     int w, h;
-  } sizes[] = {{960, 720}, {640, 480}, {1280, 960}, {1440, 1080}, {720, 400}, {1000, 700},
-               {1024, 600}, {333, 251}, {1920, 1080}, {0, 0} /* full screen */};
+  } sizes[] = {{960, 720},  {640, 480},  {1280, 960}, {1440, 1080}, {720, 400},
+               {1000, 700}, {1024, 600}, {333, 251},  {1920, 1080}, {0, 0} /* full screen */};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size.w ? std::to_string(size.w) + "x" + std::to_string(size.h) : "full screen");
     // On X the windows would cover each other (what XGetImage reads is the
@@ -234,7 +236,7 @@ std::string drawing_name(const ::testing::TestParamInfo<Drawing>& info) {
   return "";
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawing, PresenterTest, ::testing::Values(kCpu, kSoftwareRenderer, kCpuOnX, kCpuOnXWithoutSharedMemory),
-                         drawing_name);
+INSTANTIATE_TEST_SUITE_P(Drawing, PresenterTest,
+                         ::testing::Values(kCpu, kSoftwareRenderer, kCpuOnX, kCpuOnXWithoutSharedMemory), drawing_name);
 
 }  // namespace

@@ -202,8 +202,9 @@ TEST_P(RealTime, ThePresenterIsHandedTheRecordersFramesForTheSameKeys) {
       if (out_of_time()) quit();
     };
   }
-  pc::WindowRun window(m_, shared_, GetParam() ? pc::WindowRun::Threads::kWindows : pc::WindowRun::Threads::kProgramsOwn,
-                       turn, [this] { wake(); });
+  pc::WindowRun window(m_, shared_,
+                       GetParam() ? pc::WindowRun::Threads::kWindows : pc::WindowRun::Threads::kProgramsOwn, turn,
+                       [this] { wake(); });
   loader::reset_program();  // the test's other run may have come first in this process
   code = window.run(loader::program);
   take_frames();
@@ -245,8 +246,9 @@ TEST_P(RealTime, ThePresenterIsHandedTheRecordersFramesForTheSameKeys) {
       for (int64_t d = -3; d <= 3; ++d)
         if (d != 0 && testing_support::hash_at(recorded, r - 1 + d) == s.hash) where += " " + std::to_string(r - 1 + d);
       FAIL() << "retrace " << r - 1 << " (counted from 0) was handed " << std::hex << s.hash << ", the recorder showed "
-             << want << std::dec << (where.empty() ? "" : "; the recorder showed it at retrace" + where)
-             << "\nkeys:\n" << keys << "\n" << why;
+             << want << std::dec << (where.empty() ? "" : "; the recorder showed it at retrace" + where) << "\nkeys:\n"
+             << keys << "\n"
+             << why;
     }
   }
 

@@ -33,7 +33,10 @@ TEST(RendererChoice, AGpuIsTriedOnlyWhereItCanDraw) {
       {"Wayland: SDL draws through GL there", {}, "wayland", {}, Drawing::kGpu},
       {"a renderer named by the user", {{"SDL_RENDER_DRIVER", "opengl"}}, "x11", {}, Drawing::kLeftToSdl},
       {"the user's renderer beats Mesa's variable",
-       {{"SDL_RENDER_DRIVER", "software"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, "x11", {}, Drawing::kLeftToSdl},
+       {{"SDL_RENDER_DRIVER", "software"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}},
+       "x11",
+       {},
+       Drawing::kLeftToSdl},
       {"an empty renderer name is none", {{"SDL_RENDER_DRIVER", ""}}, "x11", {"GLX"}, Drawing::kCpu},
   };
   for (const auto& c : cases) {

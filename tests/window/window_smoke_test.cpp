@@ -136,10 +136,10 @@ class WindowBuild : public ::testing::Test {
 
   // The virtual X server, started anew, and the test's connection to it.
   void start_x() {
-    xvfb_ = std::make_unique<Process>(
-        Command{.argv = {"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                .stderr_file = "/dev/null",
-                .stdout_fd = 1});
+    xvfb_ =
+        std::make_unique<Process>(Command{.argv = {"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                          .stderr_file = "/dev/null",
+                                          .stdout_fd = 1});
     for (int i = 0; i < 200 && !d_; ++i) {
       std::this_thread::sleep_for(25ms);
       d_ = XOpenDisplay(display_.c_str());
@@ -527,8 +527,8 @@ TEST_F(WindowBuild, FullScreenFillsTheScreenAndComesBackWithAndWithoutAWindowMan
         sized = size() == want;
         if (!sized) std::this_thread::sleep_for(25ms);
       }
-      EXPECT_TRUE(sized) << what << ": the window is " << size().first << "x" << size().second << ", not "
-                         << want.first << "x" << want.second;
+      EXPECT_TRUE(sized) << what << ": the window is " << size().first << "x" << size().second << ", not " << want.first
+                         << "x" << want.second;
       double diff = 255;
       for (int i = 0; i < 200 && diff > 12; ++i) {
         diff = block_difference(before, grab());
@@ -688,9 +688,9 @@ TEST_F(WindowBuild, ASavedRunIsMadeAgainByTheRecorderHashForHash) {
     SCOPED_TRACE(run.keys);
     testing_support::ScratchDir rec;
     fs::copy_file(dir_.file("apocalyp.669"), rec.file("apocalyp.669"));
-    const auto r = testing_support::run({.argv = {LOADER_RECORD, "--program", LOADER_PROGRAM_FILE, "--dir",
-                                                  rec.path.string(), "--keys-file", run.keys, "--frame-hashes",
-                                                  rec.file("hashes"), "--wav", rec.file("sound.wav")}});
+    const auto r = testing_support::run(
+        {.argv = {LOADER_RECORD, "--program", LOADER_PROGRAM_FILE, "--dir", rec.path.string(), "--keys-file", run.keys,
+                  "--frame-hashes", rec.file("hashes"), "--wav", rec.file("sound.wav")}});
     ASSERT_EQ(r.code, run.code) << r.err;
     const auto recorded = testing_support::read_frame_hashes(rec.file("hashes"));
     const int64_t end = recorded.rbegin()->first;  // the display the run left
@@ -799,7 +799,8 @@ TEST_F(WindowBuild, NoSoundCardIsOneLineAndCtrlF5SavesScreenshots) {
   press(XK_F10);  // the speech opens the sound device
   std::this_thread::sleep_for(2500ms);
   EXPECT_EQ(close_window(), 0);
-  for (const char* f : {"loader-shot-001.png", "loader-shot-002.png", "loader-shot-4x3-001.png", "loader-shot-4x3-002.png"})
+  for (const char* f :
+       {"loader-shot-001.png", "loader-shot-002.png", "loader-shot-4x3-001.png", "loader-shot-4x3-002.png"})
     EXPECT_TRUE(fs::exists(dir_.file(f))) << f;
   EXPECT_FALSE(fs::exists(dir_.file("loader-shot-003.png")));
   std::ifstream in(dir_.file("stderr.txt"));

@@ -150,10 +150,8 @@ struct Scratch {
   fs::path path;
   explicit Scratch(std::string* error) {
     std::string pattern = (fs::temp_directory_path() / "loader-board-deb-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-      path = pattern;
-    else
-      *error = "cannot make a scratch folder in " + fs::temp_directory_path().string() + ": " + std::strerror(errno);
+    if (mkdtemp(pattern.data())) path = pattern;
+    else *error = "cannot make a scratch folder in " + fs::temp_directory_path().string() + ": " + std::strerror(errno);
   }
   ~Scratch() {
     std::error_code ec;
@@ -212,18 +210,12 @@ std::string desktop_escaped(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\r')
-      out += "\\r";
-    else if (c == ' ' && (i == 0 || i + 1 == s.size()))
-      out += "\\s";
-    else
-      out += c;
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c == ' ' && (i == 0 || i + 1 == s.size())) out += "\\s";
+    else out += c;
   }
   return out;
 }
@@ -231,12 +223,9 @@ std::string desktop_escaped(const std::string& s) {
 std::string roff_escaped(const std::string& s) {
   std::string out;
   for (const char c : s) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '.' || c == '\'')
-      out += std::string(1, c) + "\\&";
-    else
-      out += c;
+    if (c == '\\') out += "\\\\";
+    else if (c == '.' || c == '\'') out += std::string(1, c) + "\\&";
+    else out += c;
   }
   return out;
 }
@@ -338,7 +327,8 @@ std::optional<PackageFiles> package_files(const PackageInput& in, std::string* e
   for (const int size : kIconSizes) {
     std::vector<uint8_t> png;
     const std::string px = std::to_string(size);
-    if (!host::encode_png(icon(in.picture, in.pal, size), &png, error, "the " + px + " pixel icon")) return std::nullopt;
+    if (!host::encode_png(icon(in.picture, in.pal, size), &png, error, "the " + px + " pixel icon"))
+      return std::nullopt;
     files["usr/share/icons/hicolor/" + px + "x" + px + "/apps/" + name + ".png"] = {std::move(png)};
   }
   files["usr/share/man/man6/" + name + ".6.gz"] = {gzipped(made["intro.6.in"])};
@@ -407,9 +397,9 @@ std::optional<std::string> build_deb(const PackageFiles& files, Control control,
   // What the programs need of the system's libraries. The architecture is
   // given: else dpkg asks a C compiler which one it builds for.
   if (!host::write_whole_file((scratch.path / "debian/control").string(),
-                            "Source: " + control.package + "\nMaintainer: " + control.maintainer +
-                                "\n\nPackage: " + control.package + "\nArchitecture: any\n",
-                            error))
+                              "Source: " + control.package + "\nMaintainer: " + control.maintainer +
+                                  "\n\nPackage: " + control.package + "\nArchitecture: any\n",
+                              error))
     return std::nullopt;
   std::vector<std::string> shlibdeps = {"dpkg-shlibdeps", "-O"};
   shlibdeps.insert(shlibdeps.end(), programs.begin(), programs.end());

@@ -85,10 +85,11 @@ std::string stray_change(const FacePngs& p, int which) {
       }
     }
   if (n == 0) return {};
-  return std::to_string(n) + (n == 1 ? " pixel differs" : " pixels differ") + " from face.png outside the " + (eyes ? "eye" : "mouth") +
-         " rectangle (columns " + std::to_string(r.x0 + 1) + " to " + std::to_string(r.x1 + 1) + ", rows " +
-         std::to_string(r.y0 + 1) + " to " + std::to_string(r.y1 + 1) + "), the first at column " +
-         std::to_string(fx + 1) + ", row " + std::to_string(fy + 1) + "; only the rectangle shows";
+  return std::to_string(n) + (n == 1 ? " pixel differs" : " pixels differ") + " from face.png outside the " +
+         (eyes ? "eye" : "mouth") + " rectangle (columns " + std::to_string(r.x0 + 1) + " to " +
+         std::to_string(r.x1 + 1) + ", rows " + std::to_string(r.y0 + 1) + " to " + std::to_string(r.y1 + 1) +
+         "), the first at column " + std::to_string(fx + 1) + ", row " + std::to_string(fy + 1) +
+         "; only the rectangle shows";
 }
 
 }  // namespace board

@@ -123,8 +123,8 @@ int clamp_row(double y, int lo, int hi) { return std::clamp(static_cast<int>(std
 // line where they meet), else the picture's darkest pixel; a true-colour
 // picture with nothing dark in it gets a dark shade of its lips.
 PngPicture mouth_inside(const PngPicture& face, const Box& m) {
-  const double skin = luminance(skin_around(face, {kMouthInside.x0 - 1, kMouthInside.y0 - 1, kMouthInside.x1 + 1,
-                                                   kMouthInside.y1 + 1}));
+  const double skin = luminance(
+      skin_around(face, {kMouthInside.x0 - 1, kMouthInside.y0 - 1, kMouthInside.x1 + 1, kMouthInside.y1 + 1}));
   std::vector<std::pair<double, Rgb8>> lips;
   const Rgb8 around = skin_around(face, {m.x0 - 1, m.y0 - 1, m.x1 + 1, m.y1 + 1});
   for (int y = m.y0; y <= m.y1; ++y)
@@ -147,8 +147,12 @@ PngPicture mouth_inside(const PngPicture& face, const Box& m) {
   if (box_dark < 0.5 * lip && box_dark < dark_enough) return pixel_at(in_box);
   const auto anywhere = darkest(face, {0, 0, face.width - 1, face.height - 1});
   if (face.indexed || luminance(colour(face, anywhere.first, anywhere.second)) < dark_enough) return pixel_at(anywhere);
-  return {1, 1, false, {static_cast<uint8_t>(lip_colour.r / 5), static_cast<uint8_t>(lip_colour.g / 5),
-                        static_cast<uint8_t>(lip_colour.b / 5)}, {}};
+  return {1,
+          1,
+          false,
+          {static_cast<uint8_t>(lip_colour.r / 5), static_cast<uint8_t>(lip_colour.g / 5),
+           static_cast<uint8_t>(lip_colour.b / 5)},
+          {}};
 }
 
 }  // namespace

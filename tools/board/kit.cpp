@@ -41,7 +41,8 @@ std::string lower(std::string s) {
 
 std::optional<std::vector<uint8_t>> read_needed(const Folder& f, const std::string& name, Problems* problems) {
   if (!present(f, name)) {
-    problems->push_back({path_of(f, name), 0, 0, "missing; every board has one (loader-board new DIR starts a board of its own)"});
+    problems->push_back(
+        {path_of(f, name), 0, 0, "missing; every board has one (loader-board new DIR starts a board of its own)"});
     return std::nullopt;
   }
   return read_file(f, name, kMaxFileBytes, problems);
@@ -76,7 +77,8 @@ std::optional<visual::PngPicture> read_picture(const Folder& f, const std::strin
     problems->push_back({path_of(f, name), 0, 0,
                          "the picture is " + std::to_string(pic->width) + " x " + std::to_string(pic->height) +
                              " pixels; the face is 320 x 200 (shown at 4:3, as a 640 x 480 photo is): scale it with "
-                             "convert " + path + " -resize '320x200!' " + path + " (apt-get install imagemagick)"});
+                             "convert " +
+                             path + " -resize '320x200!' " + path + " (apt-get install imagemagick)"});
     return std::nullopt;
   }
   return pic;
@@ -156,8 +158,9 @@ void read_face(const Folder& f, const Settings& settings, Board* b, Problems* pr
              "mouth = " + toml_box(*mouth));
   }
   if ((settings.eyes && !make_eyes) || (settings.mouth && !make_mouth))
-    notes->push_back({path_of(f, "board.toml"), 0, 0,
-                      "warning: the eyes or mouth given here are not used: the pictures they would make are all drawn"});
+    notes->push_back(
+        {path_of(f, "board.toml"), 0, 0,
+         "warning: the eyes or mouth given here are not used: the pictures they would make are all drawn"});
   for (int k = 1; k < 5; ++k) {
     if (made[k]) continue;
     const std::string stray = stray_change(pics, k);
@@ -201,14 +204,16 @@ void read_voice(const Folder& f, Board* b, Problems* problems) {
     auto bytes = read_file(f, "speech.txt", kMaxFileBytes, problems);
     if (!bytes) return;
     const std::string txt = path_of(f, "speech.txt");
-    if (std::all_of(bytes->begin(), bytes->end(), [](uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }))
+    if (std::all_of(bytes->begin(), bytes->end(),
+                    [](uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }))
       problems->push_back({txt, 0, 0, "no words to speak"});
     for (const std::string& tool : missing_speech_tools())
       problems->push_back({txt, 0, 0, "speaking the text needs " + tool + ", or give speech.wav instead"});
     b->speech_text = txt;
     b->voice_from = "voice spoken from speech.txt";
   } else {
-    problems->push_back({f.dir.string(), 0, 0, "no voice: give speech.wav (a recording) or speech.txt (words to speak)"});
+    problems->push_back(
+        {f.dir.string(), 0, 0, "no voice: give speech.wav (a recording) or speech.txt (words to speak)"});
   }
 }
 
@@ -246,7 +251,8 @@ void read_music(const Folder& f, Board* b, Problems* problems) {
   const std::string& name = found[0];
   const std::string ext = lower(fs::path(name).extension().string().substr(1));  // music.MOD too
   if (std::find(std::begin(kModuleKinds), std::end(kModuleKinds), ext) == std::end(kModuleKinds)) {
-    problems->push_back({path_of(f, name), 0, 0, "." + ext + " is not a module kind the kit takes (.669 .mod .s3m .xm .it)"});
+    problems->push_back(
+        {path_of(f, name), 0, 0, "." + ext + " is not a module kind the kit takes (.669 .mod .s3m .xm .it)"});
     return;
   }
   auto bytes = read_file(f, name, music::kMaxModuleBytes, problems);
@@ -337,7 +343,7 @@ std::string summary(const Board& b) {
 }
 
 std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board& b, const std::string& speech_script,
-                                                                      std::string* error, bool quiet) {
+                                                                     std::string* error, bool quiet) {
   std::map<std::string, std::vector<uint8_t>> out;
   out["picture.raw"] = b.picture;
   out["pal.bin"] = b.pal;
@@ -379,8 +385,9 @@ std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board
     out[std::string(kMadeFolder) + "/" + visual::kFacePictureNames[k]] = std::move(*png);
   }
   out["block.bin"] = data_block(b);
-  out["window_title.h"] = bytes_of("// Made by the board kit from board.toml; do not edit.\n#define LOADER_WINDOW_TITLE " +
-                                   title_literal(b.name) + "\n");
+  out["window_title.h"] =
+      bytes_of("// Made by the board kit from board.toml; do not edit.\n#define LOADER_WINDOW_TITLE " +
+               title_literal(b.name) + "\n");
   return out;
 }
 

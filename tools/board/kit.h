@@ -76,6 +76,6 @@ std::string summary(const Board& b);
 // whose line on stderr names the voice that spoke; quiet keeps what it says
 // to itself, its errors still show.
 std::optional<std::map<std::string, std::vector<uint8_t>>> make_data(const Board& b, const std::string& speech_script,
-                                                                      std::string* error, bool quiet = false);
+                                                                     std::string* error, bool quiet = false);
 
 }  // namespace board

@@ -131,7 +131,8 @@ std::optional<Files> made_data(const std::string& dir, const Checked& c, std::st
   if (speech_script.empty()) speech_script = host::find_data_file(host::own_folder(), "make_speech.sh");
   if (!c.board->speech_text.empty() && access(speech_script.c_str(), X_OK) != 0) {
     print(c.notes);
-    say("speaking speech.txt needs the script " + speech_script + ", which is not there; give one with --speech-script");
+    say("speaking speech.txt needs the script " + speech_script +
+        ", which is not there; give one with --speech-script");
     return std::nullopt;
   }
   auto files = board::make_data(*c.board, speech_script, &error, quiet);
@@ -202,7 +203,7 @@ std::string folder_of(const std::string& dir) {
 
 // The build's data for the board, into OUT.
 int make_build_data(const std::string& dir, const std::string& out, const std::string& speech_script, bool quiet,
-         const std::string& preview) {
+                    const std::string& preview) {
   const Checked c = checked(dir, preview);
   if (!c.board) return 1;
   const auto files = made_data(dir, c, speech_script, quiet);
@@ -218,8 +219,8 @@ int make_build_data(const std::string& dir, const std::string& out, const std::s
 
 // The board's run folder OUT (by default beside DIR, named as its start
 // command), from the built programs.
-int make_run_folder(const std::string& dir, std::string out, const std::string& speech_script, const std::string& program,
-         const std::string& preview) {
+int make_run_folder(const std::string& dir, std::string out, const std::string& speech_script,
+                    const std::string& program, const std::string& preview) {
   const Checked c = checked(dir, preview);
   if (!c.board) return 1;
   const std::string command = board::command_name(dir);
@@ -240,10 +241,10 @@ int make_run_folder(const std::string& dir, std::string out, const std::string& 
   std::error_code ec;
   for (const auto& [name, bytes] : *files)
     if (board::is_program(name, command))
-      std::filesystem::permissions(out + "/" + name,
-                                   std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                                       std::filesystem::perms::others_exec,
-                                   std::filesystem::perm_options::add, ec);
+      std::filesystem::permissions(
+          out + "/" + name,
+          std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+          std::filesystem::perm_options::add, ec);
   print(c.notes);
   say_made(dir, out, *c.board);
   print_fine(dir, *c.board);
@@ -253,7 +254,8 @@ int make_run_folder(const std::string& dir, std::string out, const std::string& 
 
 // The board's web page OUT, from a built site (site, else the kit's build's
 // or the installed one).
-int make_page(const std::string& dir, const std::string& out, const std::string& speech_script, const std::string& given) {
+int make_page(const std::string& dir, const std::string& out, const std::string& speech_script,
+              const std::string& given) {
   std::string error;
   const auto site = board::find_site(host::own_folder(), given, &error);
   if (!site) {
@@ -278,8 +280,11 @@ int make_page(const std::string& dir, const std::string& out, const std::string&
   }
   print(c.notes);
   print_fine(dir, *c.board);
-  std::printf("%s\n", board::printable("Its page is in " + out + ": copy the folder to any web host, or try it with: "
-                                       "python3 -m http.server -d " + board::shell_quoted(out) + " 8000").c_str());
+  std::printf("%s\n", board::printable("Its page is in " + out +
+                                       ": copy the folder to any web host, or try it with: "
+                                       "python3 -m http.server -d " +
+                                       board::shell_quoted(out) + " 8000")
+                          .c_str());
   return 0;
 }
 
@@ -332,7 +337,8 @@ std::optional<Credited> credited(const std::string& dir) {
     for (size_t at = 0, end; (end = missing.lines.find('\n', at)) != std::string::npos; at = end + 1)
       std::fprintf(stderr, "%s\n", board::printable(missing.lines.substr(at, end - at)).c_str());
     std::fprintf(stderr, "\n");
-    std::fprintf(stderr, "%s\n", board::printable("loader-board: no package for " + dir + " without its credits").c_str());
+    std::fprintf(stderr, "%s\n",
+                 board::printable("loader-board: no package for " + dir + " without its credits").c_str());
     return std::nullopt;
   }
   return Credited{*settings, files};
@@ -349,14 +355,17 @@ int package(const std::string& dir, const std::string& out, const board::Command
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   std::string error;
-  for (const auto& [name, text] : {std::pair<std::string, std::string>{"copyright", board::debian_copyright(settings, files, under)},
-                                   {"README", board::readme(settings, files, commands)}}) {
+  for (const auto& [name, text] :
+       {std::pair<std::string, std::string>{"copyright", board::debian_copyright(settings, files, under)},
+        {"README", board::readme(settings, files, commands)}}) {
     if (!host::write_whole_file(out + "/" + name, text, &error)) {
       std::fprintf(stderr, "%s\n", board::printable("loader-board: " + error).c_str());
       return 1;
     }
   }
-  std::printf("%s\n", board::printable("loader-board: the package's copyright and README for " + dir + " are in " + out).c_str());
+  std::printf(
+      "%s\n",
+      board::printable("loader-board: the package's copyright and README for " + dir + " are in " + out).c_str());
   return 0;
 }
 
@@ -456,8 +465,8 @@ int make_deb(const std::string& dir, std::string out, const std::string& speech_
   print(c.notes);
   print_fine(dir, *c.board);
   const std::string path = std::filesystem::absolute(*written).lexically_normal().string();
-  const std::string said = "loader-board: the package is " + path + "; install it with: sudo apt install " +
-                           board::shell_quoted(path);
+  const std::string said =
+      "loader-board: the package is " + path + "; install it with: sudo apt install " + board::shell_quoted(path);
   std::printf("%s\n", board::printable(said).c_str());
   return 0;
 }
@@ -476,12 +485,14 @@ int main(int argc, char** argv) {
       "the script that speaks speech.txt (default: the kit's make_speech.sh, beside it or in its data folder)";
   const char* preview_help = "on a failed check, the screens with the problems marked go here";
   std::string program;
-  auto* mk = app.add_subcommand("make", "check DIR, then write its run folder into OUT: the program file, the module "
-                                        "and the start command, from the built programs");
+  auto* mk = app.add_subcommand("make",
+                                "check DIR, then write its run folder into OUT: the program file, the module "
+                                "and the start command, from the built programs");
   mk->add_option("DIR", dir, "board folder")->required();
   mk->add_option("OUT", out, "the run folder (default: beside DIR, named as its start command)");
-  mk->add_option("--program", program,
-                 "a built program file to take the program from (default: the kit's own build's, or the installed one)");
+  mk->add_option(
+      "--program", program,
+      "a built program file to take the program from (default: the kit's own build's, or the installed one)");
   mk->add_option("--speech-script", speech_script, speech_help);
   mk->add_option("--preview", preview, preview_help);
   auto* nm = app.add_subcommand("name", "print the start command's name a board in DIR gets (DIR need not exist)");
@@ -493,24 +504,30 @@ int main(int argc, char** argv) {
   dt->add_flag("--quiet", quiet, "warnings and the closing line only when a file changes");
   dt->add_option("--preview", preview, preview_help);
   std::string name, sample = board::default_sample(host::own_folder());
-  auto* nw = app.add_subcommand("new", "write a new board folder DIR: the sample's face, voice and music, the board's "
-                                       "name on its pages and screens");
+  auto* nw = app.add_subcommand("new",
+                                "write a new board folder DIR: the sample's face, voice and music, the board's "
+                                "name on its pages and screens");
   nw->add_option("DIR", dir, "the new board's folder (new, or empty)")->required();
   auto* named = nw->add_option("--name", name, "the board's name (default: DIR's name in capitals, with BBS)");
   nw->add_option("--sample", sample, "the board to take the face, voice, music and other pages from")
       ->capture_default_str();
-  auto* pkg = app.add_subcommand("package", "check DIR and its credits, then write the package's copyright and README into OUT");
+  auto* pkg = app.add_subcommand("package",
+                                 "check DIR and its credits, then write the package's copyright and README into OUT");
   board::Commands commands;
   std::string under;
   pkg->add_option("DIR", dir, "board folder")->required();
   pkg->add_option("OUT", out, "folder for copyright and README")->required();
-  pkg->add_option("--command", commands.start, "the intro's installed start command, which the README names")->required();
-  pkg->add_option("--recorder", commands.recorder, "the installed recorder's command, which the README names")->required();
-  pkg->add_option("--under", under, "the board folder's path in the package's source, for the copyright's Files (boards/NAME)")
+  pkg->add_option("--command", commands.start, "the intro's installed start command, which the README names")
+      ->required();
+  pkg->add_option("--recorder", commands.recorder, "the installed recorder's command, which the README names")
+      ->required();
+  pkg->add_option("--under", under,
+                  "the board folder's path in the package's source, for the copyright's Files (boards/NAME)")
       ->required();
   std::string site;
-  auto* pg = app.add_subcommand("page", "check DIR, then write its web page into OUT: a built site's files (the page "
-                                        "and the program, the same for every board) and the board's own");
+  auto* pg = app.add_subcommand("page",
+                                "check DIR, then write its web page into OUT: a built site's files (the page "
+                                "and the program, the same for every board) and the board's own");
   pg->add_option("DIR", dir, "board folder")->required();
   pg->add_option("OUT", out, "folder for the page")->required();
   pg->add_option("--site", site,

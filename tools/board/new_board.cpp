@@ -66,7 +66,8 @@ std::string name_for_folder(const std::string& folder) {
   fs::path p(folder);
   if (p.filename().empty()) p = p.parent_path();  // a path that ends in '/'
   std::string words = in_font(p.filename().string());
-  std::replace_if(words.begin(), words.end(), [](char c) { return c == '!' || c == ',' || c == '.'; }, ' ');
+  std::replace_if(
+      words.begin(), words.end(), [](char c) { return c == '!' || c == ',' || c == '.'; }, ' ');
   words = in_font(words);  // the spaces made one again
   if (words.empty()) words = "MY";
   const size_t last = words.rfind(' ');
@@ -83,7 +84,8 @@ std::string default_sample(const std::string& own_folder) {
 std::string name_problem(const std::string& name) {
   if (name.empty()) return "the name is empty";
   if (name.size() > kMaxNameBytes)
-    return "the name is " + std::to_string(name.size()) + " bytes long; at most " + std::to_string(kMaxNameBytes) + " fit";
+    return "the name is " + std::to_string(name.size()) + " bytes long; at most " + std::to_string(kMaxNameBytes) +
+           " fit";
   for (size_t i = 0; i < name.size();) {
     const auto ch = host::utf8_char_at(name, i);
     if (!ch) return "the name holds a byte that is not UTF-8 text";
@@ -96,7 +98,8 @@ std::string name_problem(const std::string& name) {
 std::optional<NewBoard> new_board(const std::string& name, const std::string& sample, Problems* problems) {
   const std::optional<Folder> folder = open_folder(sample);
   if (!folder) {
-    problems->push_back({sample, 0, 0, "not a folder: the board to start from is not there; give one with --sample DIR"});
+    problems->push_back(
+        {sample, 0, 0, "not a folder: the board to start from is not there; give one with --sample DIR"});
     return std::nullopt;
   }
   const size_t before = problems->size();
@@ -125,9 +128,10 @@ std::optional<NewBoard> new_board(const std::string& name, const std::string& sa
   // pages and screens, which are the board's own now.
   Problems ignored;
   const auto sample_settings = board_settings(*folder, &ignored);
-  std::string credits = "\n# Who made each part of the board, and the terms it comes under; a board's\n"
-                        "# package carries them into its copyright file. Change a line when you\n"
-                        "# replace that part.\n[credits]\n";
+  std::string credits =
+      "\n# Who made each part of the board, and the terms it comes under; a board's\n"
+      "# package carries them into its copyright file. Change a line when you\n"
+      "# replace that part.\n[credits]\n";
   for (const std::string_view part : kCreditParts) {
     const bool own = part == "pages" || part == "screens";
     Credit c{kCreditPlaceholder, kLicencePlaceholder};
@@ -140,17 +144,19 @@ std::optional<NewBoard> new_board(const std::string& name, const std::string& sa
     credits += lead + std::string(part) + " = " + toml_string(c.by) + "\n" + lead + std::string(part) +
                "-licence = " + toml_string(c.licence) + "\n";
   }
-  b.files["board.toml"] = bytes_of("# The board this intro advertises. The window title reads \"NAME loader\".\nname = " +
-                                   toml_string(name) + "\n" + credits);
-  b.said.push_back("board.toml  name = " + toml_string(name) + "; [credits] of the sample's face, voice and music, "
+  b.files["board.toml"] = bytes_of(
+      "# The board this intro advertises. The window title reads \"NAME loader\".\nname = " + toml_string(name) + "\n" +
+      credits);
+  b.said.push_back("board.toml  name = " + toml_string(name) +
+                   "; [credits] of the sample's face, voice and music, "
                    "and lines to fill in and uncomment for your pages and screens (a package needs them)");
 
   // The name on the first page, and on the last where the sample says where
   // it will see you.
   const std::array<std::string, 2> first = name_page(name);
-  const std::array<std::string, 2> last =
-      first[0].size() < static_cast<size_t>(kRowChars) ? std::array<std::string, 2>{"SEE YOU ON", first[0] + "."}
-                                                        : std::array<std::string, 2>{"SEE YOU", "SOON."};
+  const std::array<std::string, 2> last = first[0].size() < static_cast<size_t>(kRowChars)
+                                              ? std::array<std::string, 2>{"SEE YOU ON", first[0] + "."}
+                                              : std::array<std::string, 2>{"SEE YOU", "SOON."};
   std::copy(first.begin(), first.end(), rows.begin());
   std::copy(last.begin(), last.end(), rows.end() - 2);
   std::string pages;
@@ -166,14 +172,16 @@ std::optional<NewBoard> new_board(const std::string& name, const std::string& sa
   const std::vector<uint8_t> end = screens::ans_of(screens::end_screen(end_design));
   Problems broken;
   if (!start || !check_end_screen(end, "end.ans", &broken)) {
-    problems->push_back({"start.ans", 0, 0, "the sample's designs do not take this name: " +
-                                                (broken.empty() ? std::string("no logo fits") : format(broken[0]))});
+    problems->push_back({"start.ans", 0, 0,
+                         "the sample's designs do not take this name: " +
+                             (broken.empty() ? std::string("no logo fits") : format(broken[0]))});
     return std::nullopt;
   }
   b.files["start.ans"] = start->first;
   b.said.push_back("start.ans   the name " + start->second + " as its logo, on the sample's design");
   b.files["end.ans"] = end;
-  b.said.push_back(std::string("end.ans     the name ") + (screens::fits_edge(cp) ? "in the panel's top edge and " : "in ") +
+  b.said.push_back(std::string("end.ans     the name ") +
+                   (screens::fits_edge(cp) ? "in the panel's top edge and " : "in ") +
                    "the closing line, on the sample's drawing; each <...> marks what to write in its place (the "
                    "sysops, the phone numbers, files, nodes and hours, the boards you greet); the credits and the "
                    "drawing's signature are the sample's");

@@ -30,7 +30,7 @@ std::string name_problem(const std::string& name);
 
 struct NewBoard {
   std::map<std::string, std::vector<uint8_t>> files;  // by name
-  std::vector<std::string> said;  // what each file holds, one line a file or group
+  std::vector<std::string> said;                      // what each file holds, one line a file or group
 };
 
 // The folder's files, made from the board `sample` (its face, voice, music

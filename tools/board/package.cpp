@@ -84,8 +84,8 @@ std::string licence_paragraph(const std::string& name) {
            " found in /usr/share/common-licenses/CC0-1.0.\n";
   if (later) text += " " + base + " or, at your option, any later version of it.\n .\n";
   if (common_licence(name))
-    return text + " On Debian systems, the full text of " + base + " can be found in\n /usr/share/common-licenses/" + base +
-           ".\n";
+    return text + " On Debian systems, the full text of " + base + " can be found in\n /usr/share/common-licenses/" +
+           base + ".\n";
   return text + " The licence of that name in the SPDX License List:\n https://spdx.org/licenses/" + base + ".html\n";
 }
 
@@ -164,8 +164,9 @@ MissingCredits missing_credits(const Settings& s, const CreditedFiles& files, co
     parts += (i == 0 ? "" : i + 1 == lacking.size() ? " and " : ", ") + lacking[i];
   std::string text = "the package's copyright file names who made each part of the board, and under what terms; ";
   text += s.has_credits ? "[credits] lacks " + parts + ": add under it" : "there are no [credits]: add them";
-  text += std::string(", with the year and who made it in place of ") + kCreditPlaceholder + " and its terms in place of " +
-          kLicencePlaceholder + " (a licence's short name, such as CC-BY-4.0, or the terms in words):";
+  text += std::string(", with the year and who made it in place of ") + kCreditPlaceholder +
+          " and its terms in place of " + kLicencePlaceholder +
+          " (a licence's short name, such as CC-BY-4.0, or the terms in words):";
   m.problem = Problem{toml_path, s.has_credits ? s.credits_line : 0, s.has_credits ? 1 : 0, text};
   m.lines = lines;
   return m;
@@ -175,16 +176,20 @@ std::string debian_copyright(const Settings& s, const CreditedFiles& files, cons
   // The comment's lines after its first start with a space, as a field's continuation lines do.
   std::string comment = wrapped(
       "The program is the loader's, under GPL-2+. The board's files, in " + under +
-      "/, are its own: who made each, and under what terms, is said below as the board's board.toml gives it. The "
-      "text modes' glyph tables are generated at build time from console-data's default8x16.psf.gz and "
-      "default8x9.psf.gz, which its copyright file says are \"covered by the GPL version 2.0\"; a built program file as "
-      "a whole is therefore distributed under GPL-2.", 72);
+          "/, are its own: who made each, and under what terms, is said below as the board's board.toml gives it. The "
+          "text modes' glyph tables are generated at build time from console-data's default8x16.psf.gz and "
+          "default8x9.psf.gz, which its copyright file says are \"covered by the GPL version 2.0\"; a built program "
+          "file as "
+          "a whole is therefore distributed under GPL-2.",
+      72);
   comment.pop_back();
   for (size_t at = 0; (at = comment.find('\n', at)) != std::string::npos; at += 2) comment.insert(at + 1, " ");
   std::string out =
       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
       "Upstream-Name: loader\n"
-      "Comment: " + comment + "\n"
+      "Comment: " +
+      comment +
+      "\n"
       "\n"
       "Files: *\n"
       "Copyright: 2026 The loader authors\n"
@@ -218,15 +223,20 @@ std::string readme(const Settings& s, const CreditedFiles& files, const Commands
   out += wrapped("An advertisement intro for the bulletin board " + s.name +
                  ", as it would have run on a DOS PC of the early 1990s: a text start screen with a setup form, a face "
                  "that fades in and speaks, the board's pages flying in letter by letter over the picture while its "
-                 "music plays, and an end screen.") + "\n";
+                 "music plays, and an end screen.") +
+         "\n";
   out += wrapped("Start it from the menu, as \"" + title + "\", or with the command " + commands.start +
                  ". On the start screen F10 runs the show and ESC quits. To end the show, hold ESC for two or three "
                  "seconds; any key then dismisses the end screen. Alt+Enter or F11 turns full screen on and off, "
-                 "Ctrl+F5 saves a screenshot and Ctrl+F6 the run so far as a key file (man " + commands.start + ").") +
+                 "Ctrl+F5 saves a screenshot and Ctrl+F6 the run so far as a key file (man " +
+                 commands.start + ").") +
          "\n";
   if (!commands.recorder.empty())
-    out += wrapped(commands.recorder + " runs the intro without a screen and writes its frames, sound and events to "
-                   "files (man " + commands.recorder + ").") + "\n";
+    out += wrapped(commands.recorder +
+                   " runs the intro without a screen and writes its frames, sound and events to "
+                   "files (man " +
+                   commands.recorder + ").") +
+           "\n";
   if (!s.homepage.empty()) out += "Home page: " + s.homepage + "\n\n";
   if (!s.credits.empty()) {
     out += "Credits\n-------\n\n";
@@ -237,14 +247,16 @@ std::string readme(const Settings& s, const CreditedFiles& files, const Commands
       std::string what(part_of(k).readme);
       if (k == "voice" || k == "music") what += " (" + files.at(k).front() + ")";
       const std::string& licence = credit->second.licence;
-      out += wrapped(what + ": " + credit->second.by + "; " + (is_licence_name(licence) ? licence_name(licence) : licence),
-                     76, "  ");
+      out +=
+          wrapped(what + ": " + credit->second.by + "; " + (is_licence_name(licence) ? licence_name(licence) : licence),
+                  76, "  ");
     }
     out += "\n";
   }
-  out += wrapped("The program is free software under the GNU General Public License, version 2 or any later version; "
-                 "a built program file as a whole comes under version 2. The copyright file beside this one says "
-                 "which file comes under which terms.");
+  out += wrapped(
+      "The program is free software under the GNU General Public License, version 2 or any later version; "
+      "a built program file as a whole comes under version 2. The copyright file beside this one says "
+      "which file comes under which terms.");
   return out;
 }
 

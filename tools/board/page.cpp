@@ -106,10 +106,12 @@ std::optional<std::string> find_site(const std::string& own_folder, const std::s
   const fs::path installed = (fs::path(own_folder) / LOADER_KIT_INSTALLED_SITE).lexically_normal();
   for (const fs::path& site : {built, installed})
     if (fs::is_regular_file(site / "intro.wasm", ec)) return site.string();
-  *error = "no site to make the page from (the page's files and the program intro.wasm, the same for every board): "
-           "there is none in " + built.string() + " nor in " + installed.string() +
-           "; build one in the intro's source tree with scripts/build-web.sh (it writes build/web-site/) and give "
-           "it with --site";
+  *error =
+      "no site to make the page from (the page's files and the program intro.wasm, the same for every board): "
+      "there is none in " +
+      built.string() + " nor in " + installed.string() +
+      "; build one in the intro's source tree with scripts/build-web.sh (it writes build/web-site/) and give "
+      "it with --site";
   return std::nullopt;
 }
 
@@ -174,8 +176,12 @@ std::string page_manifest(const std::string& title) {
   std::string short_name = title.substr(0, end);
   while (!short_name.empty() && short_name.back() == ' ') short_name.pop_back();
   return "{\n"
-         "  \"name\": " + json_string(title) + ",\n"
-         "  \"short_name\": " + json_string(short_name) + ",\n"
+         "  \"name\": " +
+         json_string(title) +
+         ",\n"
+         "  \"short_name\": " +
+         json_string(short_name) +
+         ",\n"
          "  \"start_url\": \"./index.html\",\n"
          "  \"scope\": \"./\",\n"
          "  \"display\": \"fullscreen\",\n"
@@ -198,8 +204,9 @@ std::string page_manifest(const std::string& title) {
 }
 
 std::string embedded_script(const std::vector<std::pair<std::string, const std::vector<uint8_t>*>>& files) {
-  std::string out = "// The program and its files for the page opened as a file (made by the board kit).\n"
-                    "window.loaderEmbedded = {\n";
+  std::string out =
+      "// The program and its files for the page opened as a file (made by the board kit).\n"
+      "window.loaderEmbedded = {\n";
   for (const auto& [name, bytes] : files) out += "  " + json_string(name) + ": \"" + base64(*bytes) + "\",\n";
   return out + "};\n";
 }
@@ -258,8 +265,9 @@ std::optional<PageFiles> page_files(const PageFiles& data, const std::string& ti
   for (const auto& [name, size] : kIcons)
     if (!host::encode_png(icon(data.at("picture.raw"), data.at("pal.bin"), size), &out[name], error, name))
       return std::nullopt;
-  out["embedded.js"] = bytes_of(embedded_script(
-      {{"intro.wasm", &out.at("intro.wasm")}, {"loader", &out.at("loader")}, {"apocalyp.669", &out.at("apocalyp.669")}}));
+  out["embedded.js"] = bytes_of(embedded_script({{"intro.wasm", &out.at("intro.wasm")},
+                                                 {"loader", &out.at("loader")},
+                                                 {"apocalyp.669", &out.at("apocalyp.669")}}));
 
   // Compressed copies of the board's files of each kind the site has for its own.
   for (const char* copy : kCopies) {

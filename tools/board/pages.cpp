@@ -45,16 +45,24 @@ std::string in_font(char32_t c) {
   switch (c) {
     case '&': return " AND ";
     case '@': return " AT ";
-    case ':': case ';': return ",";
+    case ':':
+    case ';': return ",";
     case '?': return ".";
-    case '-': case '/': case '\\': case '_': case '|': case '~': case '+': case '\t': return " ";
+    case '-':
+    case '/':
+    case '\\':
+    case '_':
+    case '|':
+    case '~':
+    case '+':
+    case '\t': return " ";
     default: break;
   }
   // U+00C0 to U+00FF, small and capital letters alike (U+00D7 and U+00F7, the
   // times and division signs, are none).
-  static const char* const kLatin1[32] = {"A", "A",  "A", "A", "A", "A", "AE", "C", "E", "E", "E",
-                                          "E", "I",  "I", "I", "I", "D", "N",  "O", "O", "O", "O",
-                                          "O", "",   "O", "U", "U", "U", "U",  "Y", "TH", "SS"};
+  static const char* const kLatin1[32] = {"A", "A", "A", "A", "A", "A", "AE", "C", "E",  "E", "E",
+                                          "E", "I", "I", "I", "I", "D", "N",  "O", "O",  "O", "O",
+                                          "O", "",  "O", "U", "U", "U", "U",  "Y", "TH", "SS"};
   if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7)
     return c == 0xDF ? "SS" : c == 0xFF ? "Y" : kLatin1[(c - 0xC0) % 32];
   return "";
@@ -79,19 +87,17 @@ bool check_row(const Row& r, const std::string& file, Problems* problems) {
     const unsigned char c = static_cast<unsigned char>(t[chars[k].at]);
     const std::string ch = t.substr(chars[k].at, chars[k].bytes);
     if (c >= 'a' && c <= 'z') continue;
-    if (c == '\t')
-      add(col, "a tab; use spaces (rows are centred by themselves)");
+    if (c == '\t') add(col, "a tab; use spaces (rows are centred by themselves)");
     else if (!chars[k].text)
       add(col, "'" + ch + "' is a byte that is not UTF-8 text (a stray byte, or a character cut short); delete it");
-    else if (c < 0x20 || c == 0x7F)
-      add(col, "'" + ch + "' is a control character; delete it");
+    else if (c < 0x20 || c == 0x7F) add(col, "'" + ch + "' is a control character; delete it");
     else if (chars[k].bytes > 1 || std::strchr(kFontSet, c) == nullptr)
       add(col, "'" + ch + "' is not in the font (A-Z 0-9 space ! , .): " + instead(t));
   }
   const int count = static_cast<int>(chars.size());
   if (count > kRowChars)
-    add(kRowChars + 1, "the row has " + std::to_string(count) + " characters; at most " + std::to_string(kRowChars) +
-                           " fit");
+    add(kRowChars + 1,
+        "the row has " + std::to_string(count) + " characters; at most " + std::to_string(kRowChars) + " fit");
   if (t.front() == ' ')
     add(1, "the row begins with a space; rows are centred in their ten places, so write only the words");
   else if (t.back() == ' ')

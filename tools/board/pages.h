@@ -16,7 +16,8 @@ constexpr int kRowChars = 10;
 constexpr const char* kFontSet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !,.";
 
 // The 44 rows, each centred in exactly ten characters (an odd space goes to
-// the left, as the cells sit left of the screen's middle); empty when `text` breaks a rule, each break added to `problems`.
+// the left, as the cells sit left of the screen's middle); empty when `text` breaks a rule, each break added to
+// `problems`.
 std::vector<std::string> read_pages(const std::string& text, const std::string& file, Problems* problems);
 
 // A row centred in ten places.

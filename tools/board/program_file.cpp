@@ -62,7 +62,8 @@ std::vector<uint8_t> program_file(const std::vector<uint8_t>& proper, const std:
                                   const std::vector<uint8_t>& picture, const std::vector<uint8_t>& speech_module) {
   std::vector<uint8_t> out;
   out.reserve(proper.size() + block.size() + picture.size() + speech_module.size());
-  for (const auto* part : {&proper, &block, &picture, &speech_module}) out.insert(out.end(), part->begin(), part->end());
+  for (const auto* part : {&proper, &block, &picture, &speech_module})
+    out.insert(out.end(), part->begin(), part->end());
   return out;
 }
 

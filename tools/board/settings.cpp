@@ -19,15 +19,18 @@ std::string range(const visual::Rect& r) {
 std::optional<visual::Rect> read_box(const toml::node& n, const visual::Rect& inside, const char* what,
                                      const std::string& file, Problems* problems) {
   auto fail = [&](const std::string& text) {
-    problems->push_back({file, static_cast<int>(n.source().begin.line), static_cast<int>(n.source().begin.column), text});
+    problems->push_back(
+        {file, static_cast<int>(n.source().begin.line), static_cast<int>(n.source().begin.column), text});
     return std::nullopt;
   };
   const toml::array* a = n.as_array();
   int v[4];
-  if (a == nullptr || a->size() != 4) return fail(std::string(what) + " is a box of four numbers: [left, top, right, bottom]");
+  if (a == nullptr || a->size() != 4)
+    return fail(std::string(what) + " is a box of four numbers: [left, top, right, bottom]");
   for (int k = 0; k < 4; ++k) {
     const auto x = (*a)[k].value<int64_t>();
-    if (!x || !(*a)[k].is_integer()) return fail(std::string(what) + " is a box of four whole numbers: [left, top, right, bottom]");
+    if (!x || !(*a)[k].is_integer())
+      return fail(std::string(what) + " is a box of four whole numbers: [left, top, right, bottom]");
     v[k] = static_cast<int>(std::clamp<int64_t>(*x, -1, 100000)) - 1;
   }
   const visual::Rect r{v[0], v[1], v[2], v[3]};
@@ -60,9 +63,9 @@ constexpr const char* kCreditExample = "music = \"1994 Jane Doe\", music-licence
 void read_credits(const toml::node& n, const std::string& file, Settings* s, Problems* problems) {
   const toml::table* t = n.as_table();
   if (t == nullptr) {
-    problems->push_back(at(file, n.source(),
-                           std::string("credits is a table: write [credits] on a line of its own, then lines such as ") +
-                               kCreditExample));
+    problems->push_back(at(
+        file, n.source(),
+        std::string("credits is a table: write [credits] on a line of its own, then lines such as ") + kCreditExample));
     return;
   }
   s->has_credits = true;
@@ -78,8 +81,7 @@ void read_credits(const toml::node& n, const std::string& file, Settings* s, Pro
     const std::string part = licence ? k.substr(0, k.size() - 8) : k;
     if (std::find(std::begin(kCreditParts), std::end(kCreditParts), part) == std::end(kCreditParts)) {
       std::string text = "unknown credit '" + k + "'";
-      if (k.ends_with("-license"))
-        text += "; write " + k.substr(0, k.size() - 8) + "-licence, with a c";
+      if (k.ends_with("-license")) text += "; write " + k.substr(0, k.size() - 8) + "-licence, with a c";
       else if (k == "name" || k == "eyes" || k == "mouth" || k == "homepage")
         text += "; " + k + " belongs above [credits], since every line under it is a credit";
       else
@@ -93,47 +95,47 @@ void read_credits(const toml::node& n, const std::string& file, Settings* s, Pro
       continue;
     }
     const std::string v = trimmed(value.as_string()->get());
-    if (v.empty())
-      problems->push_back(at(file, value.source(), k + " is empty"));
+    if (v.empty()) problems->push_back(at(file, value.source(), k + " is empty"));
     else if (has_control(v))
       problems->push_back(at(file, value.source(), k + " holds a control character (a tab or line break)"));
     else if (v == kCreditPlaceholder || v == kLicencePlaceholder)
-      problems->push_back(at(file, value.source(),
-                             k + " still holds the placeholder " + v + ": write " +
-                                 (licence ? "its terms (a licence's short name, such as CC-BY-4.0, or the terms in words)"
-                                          : "the year and who made it (\"1994 Jane Doe\")")));
+      problems->push_back(
+          at(file, value.source(),
+             k + " still holds the placeholder " + v + ": write " +
+                 (licence ? "its terms (a licence's short name, such as CC-BY-4.0, or the terms in words)"
+                          : "the year and who made it (\"1994 Jane Doe\")")));
     else if (v.size() > kMaxCreditBytes)
-      problems->push_back(at(file, value.source(),
-                             k + " is " + std::to_string(v.size()) + " bytes long; at most " +
-                                 std::to_string(kMaxCreditBytes) + " fit"));
+      problems->push_back(at(
+          file, value.source(),
+          k + " is " + std::to_string(v.size()) + " bytes long; at most " + std::to_string(kMaxCreditBytes) + " fit"));
     Given& g = given[part];
     (licence ? g.licence : g.by) = v;
     (licence ? g.licence_at : g.by_at) = value.source();
   }
   for (const auto& [part, g] : given) {
     if (g.by && !g.licence)
-      problems->push_back(at(file, g.by_at,
-                             part + " is given without its terms: add " + part +
-                                 "-licence = \"...\" (a licence's short name, such as CC-BY-4.0, or the terms in words)"));
+      problems->push_back(
+          at(file, g.by_at,
+             part + " is given without its terms: add " + part +
+                 "-licence = \"...\" (a licence's short name, such as CC-BY-4.0, or the terms in words)"));
     else if (g.licence && !g.by)
-      problems->push_back(at(file, g.licence_at,
-                             part + "-licence is given without who made it: add " + part + " = \"YEAR NAME\""));
-    else if (g.by && g.licence)
-      s->credits[part] = {*g.by, *g.licence};
+      problems->push_back(
+          at(file, g.licence_at, part + "-licence is given without who made it: add " + part + " = \"YEAR NAME\""));
+    else if (g.by && g.licence) s->credits[part] = {*g.by, *g.licence};
   }
 }
 
 void read_homepage(const toml::node& n, const std::string& file, Settings* s, Problems* problems) {
   if (!n.is_string()) {
-    problems->push_back(at(file, n.source(),
-                           "homepage must be a string in double quotes: homepage = \"https://rustbelt.example/loader/\""));
+    problems->push_back(
+        at(file, n.source(),
+           "homepage must be a string in double quotes: homepage = \"https://rustbelt.example/loader/\""));
     return;
   }
   const std::string url = n.as_string()->get();
   if (const std::string problem = homepage_problem(url); !problem.empty())
     problems->push_back(at(file, n.source(), problem));
-  else
-    s->homepage = url;
+  else s->homepage = url;
 }
 
 }  // namespace
@@ -141,15 +143,12 @@ void read_homepage(const toml::node& n, const std::string& file, Settings* s, Pr
 std::string homepage_problem(const std::string& url) {
   const std::string example = " (homepage = \"https://rustbelt.example/loader/\")";
   if (url.size() > kMaxHomepageBytes)
-    return "the homepage is " + std::to_string(url.size()) + " bytes long; at most " + std::to_string(kMaxHomepageBytes) +
-           " are taken";
+    return "the homepage is " + std::to_string(url.size()) + " bytes long; at most " +
+           std::to_string(kMaxHomepageBytes) + " are taken";
   size_t i;
-  if (url.starts_with("https://"))
-    i = 8;
-  else if (url.starts_with("http://"))
-    i = 7;
-  else
-    return "the homepage is a web address that starts with https:// or http://" + example;
+  if (url.starts_with("https://")) i = 8;
+  else if (url.starts_with("http://")) i = 7;
+  else return "the homepage is a web address that starts with https:// or http://" + example;
   const size_t host = i;
   while (i < url.size() && (std::isalnum(static_cast<unsigned char>(url[i])) || url[i] == '.' || url[i] == '-')) ++i;
   if (i == host) return "the homepage names no host after " + url.substr(0, host) + example;
@@ -158,7 +157,8 @@ std::string homepage_problem(const std::string& url) {
     while (i < url.size() && std::isdigit(static_cast<unsigned char>(url[i]))) ++i;
     if (i == port || i - port > 5) return "the homepage's port, after the host's ':', is a number" + example;
   }
-  if (i < url.size() && url[i] != '/') return "the homepage's host ends at a '/', a ':' and its port, or the end" + example;
+  if (i < url.size() && url[i] != '/')
+    return "the homepage's host ends at a '/', a ':' and its port, or the end" + example;
   static const std::string kept = "-._~!$&()*+,;=:@/";
   for (; i < url.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(url[i]);
@@ -218,8 +218,9 @@ std::optional<Settings> read_settings(const std::string& text, const std::string
   if (const toml::node* eyes = t.get("eyes")) {
     const toml::array* a = eyes->as_array();
     if (a == nullptr || a->size() != 2) {
-      problems->push_back({file, static_cast<int>(eyes->source().begin.line), static_cast<int>(eyes->source().begin.column),
-                           "eyes are two boxes, the left eye's and the right one's: [[left, top, right, bottom], [...]]"});
+      problems->push_back(
+          {file, static_cast<int>(eyes->source().begin.line), static_cast<int>(eyes->source().begin.column),
+           "eyes are two boxes, the left eye's and the right one's: [[left, top, right, bottom], [...]]"});
     } else {
       auto left = read_box((*a)[0], kEyeInside, "the left eye", file, problems);
       auto right = read_box((*a)[1], kEyeInside, "the right eye", file, problems);
@@ -238,14 +239,12 @@ std::optional<Settings> read_settings(const std::string& text, const std::string
     const int line = static_cast<int>(name->source().begin.line), col = static_cast<int>(name->source().begin.column);
     bool control = false;
     for (unsigned char c : s.name) control |= c < 0x20 || c == 0x7F;
-    if (s.name.empty())
-      problems->push_back({file, line, col, "name is empty"});
+    if (s.name.empty()) problems->push_back({file, line, col, "name is empty"});
     else if (s.name.size() > kMaxNameBytes)
       problems->push_back({file, line, col,
                            "name is " + std::to_string(s.name.size()) + " bytes long; at most " +
                                std::to_string(kMaxNameBytes) + " fit a window title"});
-    else if (control)
-      problems->push_back({file, line, col, "name holds a control character (a tab or line break)"});
+    else if (control) problems->push_back({file, line, col, "name holds a control character (a tab or line break)"});
   }
   if (problems->size() != before) return std::nullopt;
   return s;

@@ -40,9 +40,9 @@ struct Settings {
   // Columns and rows from 0, both ends inside.
   std::optional<std::array<visual::Rect, 2>> eyes;
   std::optional<visual::Rect> mouth;
-  std::string homepage;  // empty: none given
-  bool has_credits = false;             // board.toml has a [credits] table
-  int credits_line = 0;                 // where it starts, from 1
+  std::string homepage;                   // empty: none given
+  bool has_credits = false;               // board.toml has a [credits] table
+  int credits_line = 0;                   // where it starts, from 1
   std::map<std::string, Credit> credits;  // by part; only parts given whole
 };
 

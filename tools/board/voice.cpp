@@ -64,8 +64,9 @@ bool parse_wav(std::span<const uint8_t> b, Wav* w, std::string* error) {
 std::string too_long(double seconds) {
   const double fit = static_cast<double>(kSpeechSamples) / kSpeechRate;
   char buf[200];
-  std::snprintf(buf, sizeof buf, "the words last %.2f s (from the lead-in to the last sound); %.2f s fit, so %.2f s too long",
-                seconds, fit, seconds - fit);
+  std::snprintf(buf, sizeof buf,
+                "the words last %.2f s (from the lead-in to the last sound); %.2f s fit, so %.2f s too long", seconds,
+                fit, seconds - fit);
   return buf;
 }
 
@@ -128,7 +129,9 @@ std::vector<float> resample_range(const std::vector<float>& in, double step, siz
 }
 
 // How many output samples resampling n input samples gives.
-size_t resampled_size(size_t n, double step) { return n == 0 ? 0 : static_cast<size_t>(std::floor((n - 1) / step)) + 1; }
+size_t resampled_size(size_t n, double step) {
+  return n == 0 ? 0 : static_cast<size_t>(std::floor((n - 1) / step)) + 1;
+}
 
 }  // namespace
 
@@ -178,7 +181,8 @@ std::vector<int8_t> speech_from_wav(std::span<const uint8_t> bytes, const std::s
     problems->push_back({file, 0, 0, "the recording is silent"});
     return {};
   }
-  const size_t lead = static_cast<size_t>(kLeadInSeconds * kSpeechRate), tail = static_cast<size_t>(kTailSeconds * kSpeechRate);
+  const size_t lead = static_cast<size_t>(kLeadInSeconds * kSpeechRate),
+               tail = static_cast<size_t>(kTailSeconds * kSpeechRate);
   const size_t begin = first > lead ? first - lead : 0, end = std::min(s.size(), last + tail);
   const size_t words = last - begin;
   if (words > static_cast<size_t>(kSpeechSamples)) {

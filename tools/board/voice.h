@@ -12,8 +12,8 @@
 
 namespace board {
 
-constexpr int kSpeechRate = 10463;      // Hz, what period 339 plays at on a PAL clock
-constexpr int kSpeechSamples = 65500;   // the module's one sample
+constexpr int kSpeechRate = 10463;        // Hz, what period 339 plays at on a PAL clock
+constexpr int kSpeechSamples = 65500;     // the module's one sample
 constexpr double kLeadInSeconds = 0.25;   // silence kept before the first word
 constexpr double kTailSeconds = 0.25;     // and after the last
 constexpr double kSilence = 2.0 / 128.0;  // below this a sample counts as silence

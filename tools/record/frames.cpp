@@ -161,9 +161,9 @@ void VideoFrames::frame(const pc::Frame& f, bool joins) {
     const int64_t number = pc::retrace_number(r);
     each_(number * pc::kFrameNs);
     if (r == f.retrace && !(joins && added_))
-      writer_->add(number, pc::scale_nearest(pc::render_indexed(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
-    else
-      writer_->add_same(number);
+      writer_->add(number,
+                   pc::scale_nearest(pc::render_indexed(f.screen, r), FrameWriter::kWidth, FrameWriter::kHeight));
+    else writer_->add_same(number);
     added_ = true;
   }
 }

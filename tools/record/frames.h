@@ -57,7 +57,7 @@ class FrameWriter {
   void enqueue(std::unique_ptr<Job> job);
   void work();
   void put_done_in_place(std::unique_lock<std::mutex>& lock);  // lock holds mu_
-  bool put_in_place(Job& job, std::string* error);  // by the one thread putting, in order
+  bool put_in_place(Job& job, std::string* error);             // by the one thread putting, in order
 
   std::string folder_;
   std::shared_ptr<const host::IndexedImage> last_;  // the newest distinct frame
@@ -69,9 +69,9 @@ class FrameWriter {
   int64_t next_seq_ = 0;
   bool stopping_ = false;
   size_t max_in_flight_;
-  bool putting_ = false;                    // a thread is putting files in place
-  std::string last_file_;                   // the newest distinct frame's file (the putting thread's)
-  std::vector<uint8_t> last_png_;           // and its bytes, should a link fail
+  bool putting_ = false;           // a thread is putting files in place
+  std::string last_file_;          // the newest distinct frame's file (the putting thread's)
+  std::vector<uint8_t> last_png_;  // and its bytes, should a link fail
   int64_t written_ = 0;
   std::string error_;
 };

@@ -37,9 +37,12 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "loader-record " LOADER_VERSION);
   loader::RecordOptions o;
   std::vector<std::string> shots;
-  app.add_option("--program", o.program, "program file to run, its board's data and tail read from it, its run folder's module played when it lies beside it (default: loader beside this tool, or the installed one)");
-  app.add_option("--dir", o.dir, "current folder of the run (default: a private folder with the main module "
-                                 "from beside this tool, or the installed one)");
+  app.add_option("--program", o.program,
+                 "program file to run, its board's data and tail read from it, its run folder's module played when it "
+                 "lies beside it (default: loader beside this tool, or the installed one)");
+  app.add_option("--dir", o.dir,
+                 "current folder of the run (default: a private folder with the main module "
+                 "from beside this tool, or the installed one)");
   app.add_option("--keys", o.keys, "key script: KEY@SECONDS[+HOLD],... e.g. F10@1,ESC@40+3,ENTER@45");
   app.add_option("--keys-file", o.keys_file,
                  "key script from a file, one item a line: a run the window saved (loader-run-NNN.keys) "

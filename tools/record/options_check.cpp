@@ -81,7 +81,8 @@ std::string folder_identity(const std::string& dir) {
 bool frame_name(const std::string& name) {
   const size_t digits = name.size() >= 4 ? name.size() - 4 : 0;
   return digits >= 6 && name.compare(digits, 4, ".png") == 0 &&
-         std::all_of(name.begin(), name.begin() + static_cast<long>(digits), [](char c) { return c >= '0' && c <= '9'; });
+         std::all_of(name.begin(), name.begin() + static_cast<long>(digits),
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
 struct NamedOutput {
@@ -95,9 +96,11 @@ std::string named(const NamedOutput& out) { return out.option + " " + out.path; 
 // outputs to standard output however it is named.
 bool outputs_apart(const RecordOptions& o, std::string* error) {
   std::vector<NamedOutput> outputs;
-  for (const auto& [option, path] :
-       {std::pair{"--trace", o.trace}, {"--wav", o.wav}, {"--frame-hashes", o.frame_hashes}, {"--video", o.video},
-        {"--frames", o.frames}})
+  for (const auto& [option, path] : {std::pair{"--trace", o.trace},
+                                     {"--wav", o.wav},
+                                     {"--frame-hashes", o.frame_hashes},
+                                     {"--video", o.video},
+                                     {"--frames", o.frames}})
     if (!path.empty()) outputs.push_back({option, path});
   for (const Shot& s : o.shots) outputs.push_back({"--shot", s.file});
   const std::string standard_output = output_identity("-");
@@ -109,8 +112,9 @@ bool outputs_apart(const RecordOptions& o, std::string* error) {
     if (fresh) continue;
     const NamedOutput& first = outputs[it->second];
     *error = id == standard_output
-                 ? named(first) + " and " + named(outputs[i]) + " both write to standard output: give each output "
-                                                                "its own"
+                 ? named(first) + " and " + named(outputs[i]) +
+                       " both write to standard output: give each output "
+                       "its own"
                  : named(first) + " and " + named(outputs[i]) + " are the same file: give each output its own";
     return false;
   }

@@ -19,8 +19,8 @@ struct Plan {
   std::vector<pc::ScriptedKey> keys;
   std::optional<int64_t> day_start_ns;  // the time of day the run began, when the script says
   int64_t end_ns = 0;
-  bool end_saved = false;  // end_ns is the key file's stop=, where the run was saved
-  ScriptSource source;     // the key script as given, for advice in its own syntax
+  bool end_saved = false;     // end_ns is the key file's stop=, where the run was saved
+  ScriptSource source;        // the key script as given, for advice in its own syntax
   bool stdout_taken = false;  // an output goes to standard output: the program's lines go to stderr
   std::string program;
   video::VideoSettings video;

@@ -64,11 +64,11 @@ class Recording {
       });
     }
     if (!o_.frames.empty())
-      frames_ = std::make_unique<VideoFrames>(std::make_unique<FrameWriter>(o_.frames, frame_encoders()),
-                                              [this](int64_t t) {
-                                                stop_if_signalled();
-                                                progress_.show(t, plan_.end_ns, frames_->writer().written());
-                                              });
+      frames_ =
+          std::make_unique<VideoFrames>(std::make_unique<FrameWriter>(o_.frames, frame_encoders()), [this](int64_t t) {
+            stop_if_signalled();
+            progress_.show(t, plan_.end_ns, frames_->writer().written());
+          });
     return true;
   }
 

@@ -44,16 +44,15 @@ std::string with_item(const ScriptSource& source, const std::string& item) {
 }
 
 struct Ending {
-  const char* doing;   // what the program does in the scene
-  const char* key;     // what ends it, or what follows when no key does
-  const char* item;    // the key script's name of that key; null: no key ends it
-  int64_t hold_ns;     // how long it is held
+  const char* doing;  // what the program does in the scene
+  const char* key;    // what ends it, or what follows when no key does
+  const char* item;   // the key script's name of that key; null: no key ends it
+  int64_t hold_ns;    // how long it is held
 };
 
 Ending ending_of(Scene s) {
   switch (s) {
-    case Scene::setup_form:
-      return {"in the setup form, waiting for a key", "F10 runs the show (ESC quits)", "F10", 0};
+    case Scene::setup_form: return {"in the setup form, waiting for a key", "F10 runs the show (ESC quits)", "F10", 0};
     case Scene::face: return {"in the face's scene, which reads no key", "the show follows it", nullptr, 0};
     case Scene::show:
       return {"in the show, which looks for ESC only between its steps", "hold ESC for 3 s", "ESC",

@@ -31,5 +31,4 @@ class Shots final : public pc::DisplayOutput {
   bool ok_ = true;
 };
 
-
 }  // namespace loader

@@ -57,8 +57,8 @@ class SoundRecording {
   Sink sink_;
   int rate_ = 0;
   int channels_ = 1;
-  int64_t until_ns_ = 0;  // program time covered so far
-  int64_t frames_ = 0;    // frames given to the sink (or owed, before the format)
+  int64_t until_ns_ = 0;        // program time covered so far
+  int64_t frames_ = 0;          // frames given to the sink (or owed, before the format)
   std::vector<int16_t> block_;  // the samples handed to the sink last
 };
 

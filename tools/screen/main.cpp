@@ -83,7 +83,8 @@ std::vector<uint8_t> load_block(const std::string& path, int depth_option, int r
   }
   const screen::Cells cells = load_cells(path, depth_option, depth);
   if (rows == 0) rows = *depth;
-  if (rows > *depth) throw Failure{"--rows " + std::to_string(rows) + " is more than the depth " + std::to_string(*depth)};
+  if (rows > *depth)
+    throw Failure{"--rows " + std::to_string(rows) + " is more than the depth " + std::to_string(*depth)};
   // Rows past --rows are not in the block: refuse to drop what they show.
   for (int row = rows; row < *depth; ++row)
     for (int col = 0; col < screen::kWidth; ++col)

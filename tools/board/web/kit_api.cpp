@@ -90,7 +90,8 @@ std::string json_strings(const std::vector<std::string>& list) {
 }
 
 std::string json_box(const board::Box& b) {
-  return "[" + json_int(b.x0 + 1) + "," + json_int(b.y0 + 1) + "," + json_int(b.x1 + 1) + "," + json_int(b.y1 + 1) + "]";
+  return "[" + json_int(b.x0 + 1) + "," + json_int(b.y0 + 1) + "," + json_int(b.x1 + 1) + "," + json_int(b.y1 + 1) +
+         "]";
 }
 
 std::optional<std::vector<uint8_t>> read(const std::string& path, std::string* error) {
@@ -172,8 +173,8 @@ std::string where_on_screen(const std::string& text, int* row, int* col) {
     at = end;
     return true;
   };
-  const bool named = number("row ", row) &&
-                     (text.compare(at, 2, ", ") != 0 || (at += 2, number("column ", col))) && text.compare(at, 2, ": ") == 0;
+  const bool named = number("row ", row) && (text.compare(at, 2, ", ") != 0 || (at += 2, number("column ", col))) &&
+                     text.compare(at, 2, ": ") == 0;
   if (named) return text.substr(at + 2);
   *row = *col = 0;
   return text;
@@ -188,16 +189,19 @@ std::map<std::string, std::vector<uint8_t>> stand_ins() {
   for (int p = 0; p < board::kPages; ++p) pages += "A\nA\n\n";
   files["pages.txt"].assign(pages.begin(), pages.end());
   screen::Cells start{board::kStartRows, std::vector<uint8_t>(board::kStartRows * screen::kRowBytes, 0)};
-  for (size_t i = 0; i < start.bytes.size(); i += 2) start.bytes[i] = screen::kBlankChar, start.bytes[i + 1] = screen::kBlankAttr;
+  for (size_t i = 0; i < start.bytes.size(); i += 2)
+    start.bytes[i] = screen::kBlankChar, start.bytes[i + 1] = screen::kBlankAttr;
   screen::Cells end{board::kEndRows, std::vector<uint8_t>(board::kEndRows * screen::kRowBytes, 0)};
-  for (size_t i = 0; i < end.bytes.size(); i += 2) end.bytes[i] = screen::kBlankChar, end.bytes[i + 1] = screen::kBlankAttr;
+  for (size_t i = 0; i < end.bytes.size(); i += 2)
+    end.bytes[i] = screen::kBlankChar, end.bytes[i + 1] = screen::kBlankAttr;
   for (const auto& [row, col, label] : {std::tuple{15, 35, "Sound Device"}, std::tuple{18, 34, "Computer Speed"}})
     for (int k = 0; label[k]; ++k) start.ch(col - 1 + k, row - 1) = static_cast<uint8_t>(label[k]);
   files["start.ans"] = screen::write_ans(start);
   files["end.ans"] = screen::write_ans(end);
   // Half a second of a tone, 8-bit at the speech's rate.
   const int n = board::kSpeechRate / 2;
-  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0};
+  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
+                              'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   1,   0};
   auto le = [&](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
@@ -317,11 +321,11 @@ EMSCRIPTEN_KEEPALIVE const char* kit_face(const char* dir) {
   const bool eyes_given = eyes.has_value(), mouth_given = mouth.has_value();
   if (!eyes && face) eyes = board::find_eyes(*face);
   if (!mouth && face) mouth = board::find_mouth(*face);
-  return answered("{\"eyes\":" + (eyes ? "[" + json_box((*eyes)[0]) + "," + json_box((*eyes)[1]) + "]" : "null") +
-                  ",\"mouth\":" + (mouth ? json_box(*mouth) : "null") + ",\"eyesGiven\":" + (eyes_given ? "true" : "false") +
-                  ",\"mouthGiven\":" + (mouth_given ? "true" : "false") + ",\"settingsRead\":" +
-                  (read_toml ? "true" : "false") + ",\"eyesInside\":" + json_box(board::kEyeInside) +
-                  ",\"mouthInside\":" + json_box(board::kMouthInside) + "}");
+  return answered(
+      "{\"eyes\":" + (eyes ? "[" + json_box((*eyes)[0]) + "," + json_box((*eyes)[1]) + "]" : "null") +
+      ",\"mouth\":" + (mouth ? json_box(*mouth) : "null") + ",\"eyesGiven\":" + (eyes_given ? "true" : "false") +
+      ",\"mouthGiven\":" + (mouth_given ? "true" : "false") + ",\"settingsRead\":" + (read_toml ? "true" : "false") +
+      ",\"eyesInside\":" + json_box(board::kEyeInside) + ",\"mouthInside\":" + json_box(board::kMouthInside) + "}");
 }
 
 EMSCRIPTEN_KEEPALIVE const char* kit_face_preview(const char* dir, const char* out) {
@@ -384,7 +388,8 @@ EMSCRIPTEN_KEEPALIVE const char* kit_settings(const char* dir) {
   if (!text) return answered("{\"missing\":true}");
   toml::table t;
   try {
-    t = toml::parse(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), std::string_view("board.toml"));
+    t = toml::parse(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
+                    std::string_view("board.toml"));
   } catch (const toml::parse_error& e) {
     return answered("{\"parsed\":false,\"line\":" + json_int(static_cast<int64_t>(e.source().begin.line)) + "}");
   }
@@ -408,9 +413,10 @@ EMSCRIPTEN_KEEPALIVE const char* kit_settings(const char* dir) {
     }
   out += "},\"values\":{\"_\":0" + values + "}";
   const toml::array* eyes = t["eyes"].as_array();
-  out += ",\"eyes\":" + (eyes && eyes->size() == 2 && json_toml_box(eyes->get(0)) != "null" && json_toml_box(eyes->get(1)) != "null"
-                              ? "[" + json_toml_box(eyes->get(0)) + "," + json_toml_box(eyes->get(1)) + "]"
-                              : std::string("null"));
+  out += ",\"eyes\":" +
+         (eyes && eyes->size() == 2 && json_toml_box(eyes->get(0)) != "null" && json_toml_box(eyes->get(1)) != "null"
+              ? "[" + json_toml_box(eyes->get(0)) + "," + json_toml_box(eyes->get(1)) + "]"
+              : std::string("null"));
   out += ",\"mouth\":" + json_toml_box(t.get("mouth"));
   out += ",\"hasCredits\":" + std::string(t.contains("credits") ? "true" : "false") + "}";
   return answered(out);
@@ -423,8 +429,8 @@ EMSCRIPTEN_KEEPALIVE const char* kit_module(const char* path) {
   xmp_test_info info{};
   if (xmp_test_module_from_memory(bytes->data(), static_cast<long>(bytes->size()), &info) != 0)
     return answered("{\"ok\":false}");
-  return answered("{\"ok\":true,\"title\":" + json_string(board::printable(info.name)) + ",\"format\":" +
-                  json_string(board::printable(info.type)) + "}");
+  return answered("{\"ok\":true,\"title\":" + json_string(board::printable(info.name)) +
+                  ",\"format\":" + json_string(board::printable(info.type)) + "}");
 }
 
 EMSCRIPTEN_KEEPALIVE const char* kit_screen(const char* path, int depth) {
@@ -473,8 +479,8 @@ EMSCRIPTEN_KEEPALIVE const char* kit_ans_cells(const char* path, int depth, cons
     if (!cells) return answered(json_error(error));
   }
   if (!write(out, cells->bytes, &error)) return answered(json_error(error));
-  return answered("{\"cut\":" + std::string(cut ? "true" : "false") + ",\"wrappedBreaks\":" +
-                  json_int(static_cast<int64_t>(report.wrapped_breaks.size())) + "}");
+  return answered("{\"cut\":" + std::string(cut ? "true" : "false") +
+                  ",\"wrappedBreaks\":" + json_int(static_cast<int64_t>(report.wrapped_breaks.size())) + "}");
 }
 
 EMSCRIPTEN_KEEPALIVE const char* kit_cells_ans(const char* path, int depth, const char* out) {
@@ -491,8 +497,9 @@ EMSCRIPTEN_KEEPALIVE const char* kit_voice(const char* path, const char* out) {
   board::Problems problems;
   const std::vector<int8_t> sample = board::speech_from_wav(*bytes, "speech.wav", &problems);
   if (!write(out, std::vector<uint8_t>(sample.begin(), sample.end()), &error)) return answered(json_error(error));
-  return answered("{\"ok\":" + std::string(problems.empty() ? "true" : "false") + ",\"problems\":" + json_list(problems) +
-                  ",\"rate\":" + json_int(board::kSpeechRate) + ",\"samples\":" + json_int(static_cast<int64_t>(sample.size())) +
+  return answered("{\"ok\":" + std::string(problems.empty() ? "true" : "false") +
+                  ",\"problems\":" + json_list(problems) + ",\"rate\":" + json_int(board::kSpeechRate) +
+                  ",\"samples\":" + json_int(static_cast<int64_t>(sample.size())) +
                   ",\"limitSamples\":" + json_int(board::kSpeechSamples) + "}");
 }
 

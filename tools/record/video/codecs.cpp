@@ -132,8 +132,7 @@ AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* erro
   return nullptr;
 }
 
-AVCodecContext* open_sound_encoder(Container c, int sound_rate, int channels, bool global_header,
-                                   std::string* error) {
+AVCodecContext* open_sound_encoder(Container c, int sound_rate, int channels, bool global_header, std::string* error) {
   auto common = [&](AVCodecContext* ctx, int rate, AVSampleFormat format) {
     ctx->sample_rate = rate;
     ctx->sample_fmt = format;

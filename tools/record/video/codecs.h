@@ -18,10 +18,10 @@ struct PictureSettings {
   Container container = Container::mp4;
   int width = 1440, height = 1080;
   Rate rate;
-  int keyframe_every = 36;   // frames from one keyframe to the next at most
-  int part_frames = 36;      // frames of a part, which starts with a keyframe: a whole number of the above
-  bool global_header = true; // the stream's headers in the container, not in the packets
-  bool native = false;       // kNativeWidth x kNativeHeight, shown at 4:3 through the pixels' aspect
+  int keyframe_every = 36;    // frames from one keyframe to the next at most
+  int part_frames = 36;       // frames of a part, which starts with a keyframe: a whole number of the above
+  bool global_header = true;  // the stream's headers in the container, not in the packets
+  bool native = false;        // kNativeWidth x kNativeHeight, shown at 4:3 through the pixels' aspect
 };
 
 // Native video: the display's largest mode, 720x400 (both text modes, cell

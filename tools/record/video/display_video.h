@@ -34,10 +34,10 @@ class VideoOutput final : public pc::DisplayOutput {
   VideoFile& file_;
   Rate rate_;
   std::function<void(int64_t)> each_;
-  int64_t next_ = 0;                     // the next video frame
-  int64_t last_ = -1;                    // the last retrace handed over
-  std::unique_ptr<pc::Frame> held_;      // its frame, for a video frame still to come
-  std::shared_ptr<const Shown> shown_;   // its picture, once drawn
+  int64_t next_ = 0;                    // the next video frame
+  int64_t last_ = -1;                   // the last retrace handed over
+  std::unique_ptr<pc::Frame> held_;     // its frame, for a video frame still to come
+  std::shared_ptr<const Shown> shown_;  // its picture, once drawn
 };
 
 }  // namespace loader::video

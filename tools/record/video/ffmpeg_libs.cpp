@@ -43,11 +43,11 @@ Loaded load() {
       if (std::string(libraries[i].library) == library) return handles[i];
     return static_cast<void*>(nullptr);
   };
-#define LOADER_FFMPEG_RESOLVE(library, name)                                                          \
-  out.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handle_of(#library), #name));       \
-  if (!out.functions.name) {                                                                          \
-    out.error = "a video needs FFmpeg's libraries, and lib" #library " has no " #name;               \
-    return out;                                                                                       \
+#define LOADER_FFMPEG_RESOLVE(library, name)                                                   \
+  out.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handle_of(#library), #name)); \
+  if (!out.functions.name) {                                                                   \
+    out.error = "a video needs FFmpeg's libraries, and lib" #library " has no " #name;         \
+    return out;                                                                                \
   }
   LOADER_FFMPEG_FUNCTIONS(LOADER_FFMPEG_RESOLVE)
 #undef LOADER_FFMPEG_RESOLVE

@@ -58,8 +58,7 @@ bool PartEncoders::add(std::shared_ptr<const Shown> shown, const std::function<b
   // Far enough ahead, or the finished parts behind the oldest one hold their
   // room's worth of packets: wait for the oldest, looking at the stop flag
   // now and then. (Finished parts at the front are the caller's to take.)
-  while (error_.empty() && !parts_.front()->done &&
-         (unfinished() > limit_ || bytes_ > packet_room_)) {
+  while (error_.empty() && !parts_.front()->done && (unfinished() > limit_ || bytes_ > packet_room_)) {
     if (stopping && stopping()) break;
     wake_adder_.wait_for(lock, std::chrono::milliseconds(50));
   }

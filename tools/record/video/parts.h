@@ -62,7 +62,7 @@ class PartEncoders {
 
   int64_t frames() const;       // frames added
   int64_t handed_back() const;  // frames whose packets take() or abandon() handed back
-  std::string error() const;  // the first encoder's failure, or empty
+  std::string error() const;    // the first encoder's failure, or empty
 
  private:
   struct Part {

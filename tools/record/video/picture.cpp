@@ -21,7 +21,7 @@ void PictureMaker::adopt(int width, int height) {
   if (!half_colour_) return;
   // Same size, so only the colours change: full-range RGB to BT.601 YUV.
   to_yuv_ = ff().sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV444P,
-                           SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+                                SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
   if (to_yuv_) {
     const int* bt601 = ff().sws_getCoefficients(SWS_CS_ITU601);
     ff().sws_setColorspaceDetails(to_yuv_, bt601, 1, bt601, 0, 0, 1 << 16, 1 << 16);

@@ -161,8 +161,8 @@ struct VideoFile::Impl {
   // sound's own samples for the time the silence covered are left out.
   bool provisional = false;
   int64_t skip_frames = 0;
-  int64_t sound_pts = 0;                   // samples given to the encoder
-  int64_t source_frames = 0;               // frames of the source's samples taken
+  int64_t sound_pts = 0;      // samples given to the encoder
+  int64_t source_frames = 0;  // frames of the source's samples taken
   uint8_t** converted = nullptr;
   int converted_room = 0;
 
@@ -281,7 +281,7 @@ struct VideoFile::Impl {
     AVChannelLayout in_layout{};
     ff().av_channel_layout_default(&in_layout, channels);
     const int r = ff().swr_alloc_set_opts2(&resampler, &sound_enc->ch_layout, sound_enc->sample_fmt,
-                                      sound_enc->sample_rate, &in_layout, AV_SAMPLE_FMT_S16, rate, 0, nullptr);
+                                           sound_enc->sample_rate, &in_layout, AV_SAMPLE_FMT_S16, rate, 0, nullptr);
     ff().av_channel_layout_uninit(&in_layout);
     if (r < 0 || ff().swr_init(resampler) < 0) {
       *error = "cannot convert the sound for the video";
@@ -297,7 +297,7 @@ struct VideoFile::Impl {
       if (converted) ff().av_freep(&converted[0]);
       ff().av_freep(&converted);
       if (ff().av_samples_alloc_array_and_samples(&converted, nullptr, sound_enc->ch_layout.nb_channels, room,
-                                             sound_enc->sample_fmt, 0) < 0) {
+                                                  sound_enc->sample_fmt, 0) < 0) {
         *error = "out of memory";
         return false;
       }
@@ -418,7 +418,7 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   }
   auto* buffer = static_cast<uint8_t*>(ff().av_malloc(kIoBuffer));
   v.io = buffer ? ff().avio_alloc_context(buffer, kIoBuffer, 1, &v, nullptr, &Impl::write_cb,
-                                     v.stream ? nullptr : &Impl::seek_cb)
+                                          v.stream ? nullptr : &Impl::seek_cb)
                 : nullptr;
   if (!v.io) {
     ff().av_free(buffer);
@@ -570,8 +570,7 @@ bool VideoFile::finish(std::string* error) {
       const int r = ff().av_write_trailer(v.fmt);
       ff().avio_flush(v.io);
       if (r < 0 || !v.io_error.empty()) error_ = v.fail_io(r, "the end of the file");
-      else if (!v.out.commit(&error_)) {
-      }
+      else if (!v.out.commit(&error_)) {}
     }
   }
   if (failed()) {

@@ -27,9 +27,9 @@ struct VideoSettings {
   Container container = Container::mp4;
   int width = 1440, height = 1080;
   Rate rate = machine_rate();
-  int threads = 1;  // picture encoders at once
+  int threads = 1;                         // picture encoders at once
   size_t packet_room = size_t{256} << 20;  // encoded pictures waiting behind an unfinished part, at most
-  bool native = false;  // the display's own pixels (kNativeWidth x kNativeHeight), shown at 4:3
+  bool native = false;                     // the display's own pixels (kNativeWidth x kNativeHeight), shown at 4:3
 };
 
 // "WxH" for --video-size: even sizes from 160x120 to 7680x4320, or
@@ -74,7 +74,7 @@ class VideoFile {
   // Writes what is left and puts the file in place; false with a reason.
   bool finish(std::string* error);
 
-  int64_t frames() const;       // frames handed over
+  int64_t frames() const;  // frames handed over
   bool failed() const { return !error_.empty(); }
   bool interrupted() const;
   const std::string& error() const { return error_; }
