@@ -1,5 +1,6 @@
 #!/bin/sh
-# Sets up, builds and runs every test: the suite, the tree built by GCC at
+# Sets up, builds and runs every test: the suite, the layout and clang-tidy's
+# checks (scripts/ci-lint.sh), the tree built by GCC at
 # Release and by clang with warnings as errors (the suite run again on
 # clang's build), the suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the window's tests under ThreadSanitizer, a
@@ -23,6 +24,8 @@ fi
 ctest --preset release -j "$LOADER_JOBS"
 [ "${LOADER_QUICK:-0}" = 1 ] && exit 0
 
+step "layout and clang-tidy"
+scripts/ci-lint.sh
 step "GCC at Release, and clang"
 scripts/ci-compilers.sh
 step "sanitizers"

@@ -443,8 +443,7 @@ bool shade_eye(const Eye& e, double u, double v, double lid, Rgb skin_lit, Rgb* 
 double brow_amount(const Eye& e, double u, double v) {
   const double s = (u - e.ex) / kEyeHalfW * e.side;  // -1 inner .. +1 outer
   if (s < -1.35 || s > 1.45) return 0.0;
-  const double centre =
-      -16.3 - 5.2 * std::sin(kPi * clamp01((s + 1.3) / 2.5)) * (s < 0.45 ? 1.0 : 1.0) + 1.2 * std::max(0.0, s - 0.6);
+  const double centre = -16.3 - 5.2 * std::sin(kPi * clamp01((s + 1.3) / 2.5)) + 1.2 * std::max(0.0, s - 0.6);
   const double thick = mix(2.6, 0.9, clamp01((s + 1.2) / 2.6));
   const double d = std::abs(v - centre);
   double a = 1.0 - smoothstep(thick - 0.6, thick + 0.5, d);

@@ -34,6 +34,7 @@ constexpr int64_t kNsPerSecond = 1'000'000'000;
 constexpr double kRetraceHz = 70.086;
 // One display frame, and the part of it during which input status bit 3 is 1
 // (the vertical sync pulse: 2 of 449 lines).
+// NOLINTNEXTLINE(bugprone-incorrect-roundings): a positive constant, rounded at compile time
 constexpr int64_t kFrameNs = static_cast<int64_t>(kNsPerSecond / kRetraceHz + 0.5);
 constexpr int64_t kRetracePulseNs = kFrameNs * 2 / 449;
 

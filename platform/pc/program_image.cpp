@@ -65,6 +65,8 @@ std::vector<uint8_t> data_block(const std::vector<DataTable>& tables) {
   for (size_t i = 0; i < tables.size(); ++i) {
     uint8_t* entry = p + kDataBlockHeaderBytes + i * kDataBlockIndexBytes;
     const DataTable& t = tables[i];
+    // A name field of fixed width, padded with zeros, not a C string.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(entry, t.name.data(), std::min(t.name.size(), kMaxTableName));
     put32(entry + 8, static_cast<uint32_t>(t.bytes.size()));
     if (!t.bytes.empty()) std::memcpy(p + at, t.bytes.data(), t.bytes.size());

@@ -12,7 +12,7 @@
 namespace pc {
 
 template <int N>
-struct pstr {
+struct pstr {  // NOLINT(readability-identifier-naming): the run time's own name
   static_assert(N >= 1 && N <= 255);
   uint8_t data[N + 1] = {};  // data[0] is the length, data[1..N] the characters
 

@@ -169,6 +169,7 @@ const std::string kTitles[] = {
     "C:\\BBS\\ \\fB\\n loader",
     ".START 'quoted' loader",
     "  spaced  out   loader",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text
     "\xc3\x9c"
     "BER-BOX \xe2\x98\x8e 24H @NAME@ @X@ loader",
 };

@@ -556,7 +556,8 @@ TEST(Voice, ResamplingKeepsWhatFitsAndDropsWhatWouldFoldBack) {
   auto rms = [](const std::vector<float>& v) {
     double s = 0;
     for (size_t i = v.size() / 4; i < 3 * v.size() / 4; ++i) s += v[i] * v[i];
-    return std::sqrt(s / (v.size() / 2));
+    const size_t half = v.size() / 2;
+    return std::sqrt(s / static_cast<double>(half));
   };
   EXPECT_NEAR(rms(board::resample(tone(44100, 1000), 44100, board::kSpeechRate)), std::sqrt(0.5), 0.03);
   EXPECT_LT(rms(board::resample(tone(44100, 8000), 44100, board::kSpeechRate)), 0.05);

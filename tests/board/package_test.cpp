@@ -288,6 +288,7 @@ TEST(Copyright, EachCreditCoversItsFilesAndEachLicenceIsDescribedOnce) {
   const std::vector<std::string> files = {
       "Files: *\nCopyright: 2026 The loader authors\nLicense: GPL-2+\n",
       "Files: boards/rustbelt/*\nCopyright: 2026 Joe Bloggs\nLicense: CC-BY-4.0\n",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text
       "Files: boards/rustbelt/face.png\n       boards/rustbelt/eyes-half.png\n       boards/rustbelt/eyes-closed.png\n"
       "       boards/rustbelt/mouth-half.png\n       boards/rustbelt/mouth-open.png\nCopyright: 2025 Ann Painter\n"
       "License: CC0-1.0\n",

@@ -109,6 +109,7 @@ TEST(Installed, TheKitMakesABoardAndItsPackageFromWhatIsInstalledWithIt) {
                                         300);
   ASSERT_EQ(deb.code, 0) << deb.out;
   const auto entry = testing_support::run({.argv = {"sh", "-c",
+                                                    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text
                                                     "dpkg-deb --fsys-tarfile \"$1\"/rustbelt-loader_*.deb | tar -xOf - "
                                                     "./usr/share/applications/rustbelt-loader.desktop",
                                                     "sh", work.path.string()}});

@@ -228,8 +228,8 @@ PngPicture lower_lids(const PngPicture& face, const std::array<Box, 2>& eyes, do
       for (int y = top_row; y < lid_row; ++y) {
         const double t = (y - top_row + 0.5) / (lid_row - top_row);  // 0 at the fold, 1 at the edge
         const double light = t < 0.85 ? 0.1 + 0.9 * t / 0.85 : 0.8;
-        const int rank =
-            std::clamp(static_cast<int>(light * (skin.size() - 1) + 0.5), 0, static_cast<int>(skin.size()) - 1);
+        const int rank = std::clamp(static_cast<int>(std::lround(light * static_cast<double>(skin.size() - 1))), 0,
+                                    static_cast<int>(skin.size()) - 1);
         copy_pixel(face, x, skin[rank].second, &out, x, y);
       }
       copy_pixel(face, lash.first, lash.second, &out, x, lid_row);  // the lashes along the lid's edge
