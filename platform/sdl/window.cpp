@@ -300,26 +300,56 @@ struct WindowSide {
 };
 }  // namespace
 
+namespace {
+
+// SDL's video and the window; the exit code when there is none (no display,
+// or no window could be opened), else nullopt.
+std::optional<int> open_window(Presenter* presenter, const std::string& title) {
+  const DriverChoice driver = choose_video_driver([](const char* name) { return std::getenv(name); });
+  if (!driver.no_display.empty()) return no_display(driver.no_display.c_str());
+  if (driver.hint) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.hint);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return no_display(SDL_GetError());
+  if (invisible_driver(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER")))
+    return no_display("no window system answered");
+  if (std::string error; !presenter->open(title, &error)) {
+    std::fprintf(stderr, "loader: cannot open a window (%s); to record without one, run loader-record\n",
+                 error.c_str());
+    return 1;
+  }
+  SDL_ShowCursor(SDL_DISABLE);  // the PC had no pointer over its screen
+  return std::nullopt;
+}
+
+// What the environment asks of the window's side: stats lines, the frame
+// hashes' file.
+void take_environment(WindowSide* side) {
+  const char* stats = std::getenv("LOADER_WINDOW_STATS");
+  side->stats = stats && *stats == '1';
+  if (const char* file = std::getenv("LOADER_WINDOW_FRAME_HASHES")) side->hashes_file = file;
+}
+
+// Asks the run to end with code: the program ends at its next call into the
+// PC, and the window's thread wakes to see it.
+void ask_to_end(SdlShared& shared, const std::atomic<Waker*>& waker, int code) {
+  {
+    std::lock_guard lock(shared.mu);
+    if (!shared.quit) shared.quit_code = code;
+    shared.quit = true;
+    shared.wake.notify_all();
+  }
+  if (Waker* w = waker) w->wake();
+}
+
+}  // namespace
+
 int run_in_window(const std::function<void()>& program, const std::string& title) {
   SdlShared shared;
   // First, before any thread: SIGHUP, SIGINT and SIGTERM end the run as a
   // closed window does, with 128 + the signal.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::atomic<Waker*> waker{nullptr};
-  auto wake_window = [&waker] {
-    if (Waker* w = waker) w->wake();
-  };
-  auto quit = [&](int code) {
-    {
-      std::lock_guard lock(shared.mu);
-      if (!shared.quit) shared.quit_code = code;
-      shared.quit = true;
-      shared.wake.notify_all();
-    }
-    wake_window();
-  };
   std::optional<SignalWatch> signals;
-  signals.emplace([&](int sig) { quit(128 + sig); });
+  signals.emplace([&](int sig) { ask_to_end(shared, waker, 128 + sig); });
   // Every way out, the normal end included: the signals are no longer
   // watched and SDL is shut down.
   auto end_run = [&](int code) {
@@ -331,19 +361,8 @@ int run_in_window(const std::function<void()>& program, const std::string& title
     std::lock_guard lock(shared.mu);
     if (shared.quit) return end_run(shared.quit_code);
   }
-  const DriverChoice driver = choose_video_driver([](const char* name) { return std::getenv(name); });
-  if (!driver.no_display.empty()) return end_run(no_display(driver.no_display.c_str()));
-  if (driver.hint) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.hint);
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return end_run(no_display(SDL_GetError()));
-  if (invisible_driver(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER")))
-    return end_run(no_display("no window system answered"));
   Presenter presenter;
-  if (std::string error; !presenter.open(title, &error)) {
-    std::fprintf(stderr, "loader: cannot open a window (%s); to record without one, run loader-record\n",
-                 error.c_str());
-    return end_run(1);
-  }
-  SDL_ShowCursor(SDL_DISABLE);  // the PC had no pointer over its screen
+  if (const auto failed = open_window(&presenter, title)) return end_run(*failed);
   Waker window_waker(presenter.window());
   waker = &window_waker;
   std::optional<SdlAudio> audio;
@@ -357,11 +376,9 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   m.console = host::console_to_stdout;
 
   WindowSide side(presenter, shared, window_waker);
-  const char* stats = std::getenv("LOADER_WINDOW_STATS");
-  side.stats = stats && *stats == '1';
+  take_environment(&side);
   side.day_start_ns = m.day_start_ns;
   side.board_title = side.title = title;
-  if (const char* file = std::getenv("LOADER_WINDOW_FRAME_HASHES")) side.hashes_file = file;
   // On X11 the window reads X's own key events beside SDL's, to tell a key
   // held since before it opened from a fresh press.
   if (x_connection_fd(presenter.window()) >= 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -373,9 +390,11 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   const bool one_thread = !presenter.waits_for_monitor() && window_waker.precise();
   WindowRun run(
       m, shared, one_thread ? WindowRun::Threads::kWindows : WindowRun::Threads::kProgramsOwn,
-      [&side](int64_t timeout_ns) { side.turn(true, timeout_ns); }, wake_window);
+      [&side](int64_t timeout_ns) { side.turn(true, timeout_ns); },
+      [&waker] {
+        if (Waker* w = waker) w->wake();
+      });
 
-  int code = 0;
   // What is left of a run once the program has ended, whichever way.
   auto finish = [&] {
     if (side.stats) side.report(true);
@@ -388,25 +407,14 @@ int run_in_window(const std::function<void()>& program, const std::string& title
   // and the process leaves without another word to the server.
   x_when_connection_lost([&] {
     std::fprintf(stderr, "loader: the display went away (its X server ended or the connection broke); the run ends\n");
-    quit(kDisplayLost);
-    const auto program_done = [&] {
-      std::lock_guard lock(shared.mu);
-      return shared.program_done;
-    };
-    // On a thread of its own the program ends at its next call into the PC;
-    // on this one it is in one of its waits, under this call: it cannot be
-    // unwound, so it ends here.
-    if (!one_thread) {
-      while (!program_done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } else if (!program_done()) {
-      end_program_at_once(m, kDisplayLost);
-    }
+    ask_to_end(shared, waker, kDisplayLost);
+    run.end_now(kDisplayLost);
     finish();
     signals.reset();
     std::fflush(nullptr);
     _exit(kDisplayLost);
   });
-  code = run.run(program);
+  const int code = run.run(program);
   // Text written since the last mode set (a module that failed to load, say)
   // stays on screen until a key or a close, so it can be read.
   if (!shared.quit && m.text_since_mode) side.run(false, [&](bool pressed) { return pressed || shared.quit; });

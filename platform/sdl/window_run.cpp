@@ -1,6 +1,7 @@
 // A program's run in a window.
 #include "platform/sdl/window_run.h"
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +47,18 @@ int WindowRun::run(const std::function<void()>& program) {
   m_.backend = nullptr;
   std::lock_guard lock(shared_.mu);
   return shared_.quit && shared_.quit_code != 0 ? shared_.quit_code : code;
+}
+
+void WindowRun::end_now(int code) {
+  const auto program_done = [&] {
+    std::lock_guard lock(shared_.mu);
+    return shared_.program_done;
+  };
+  if (threads_ == Threads::kProgramsOwn) {
+    while (!program_done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } else if (!program_done()) {
+    end_program_at_once(m_, code);
+  }
 }
 
 }  // namespace pc

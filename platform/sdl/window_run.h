@@ -31,6 +31,12 @@ class WindowRun {
   // Runs the program to its end and returns its exit code (the quit's, when
   // the run was quit with one other than 0).
   int run(const std::function<void()>& program);
+  // From the window's thread, once the run was asked to end with code (its
+  // display gone): returns when the program has ended. On a thread of its
+  // own the program ends at its next call into the PC; on the window's
+  // thread it is in one of its waits, under this call, and cannot be
+  // unwound, so it ends here, at once.
+  void end_now(int code);
 
  private:
   Machine& m_;
