@@ -1,5 +1,6 @@
 #include "tools/record/video/parts.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <chrono>
@@ -168,6 +169,10 @@ void PartEncoders::work() {
     part->taken = true;
     lock.unlock();
     encode(*part, maker, kept, frame);
+    // What the part's packets and a fresh encoder left free in the heaps
+    // goes back to the system once a part, not kept for the next (with a
+    // lossless encoder's room, 5 MB of the recorder's 300 at 1440x1080).
+    malloc_trim(0);
     if (!each_frame_alone(settings_.container)) ff().avcodec_free_context(&kept);
     lock.lock();
     part->done = true;
