@@ -37,9 +37,9 @@ constexpr AVRational kNativeAspect = {20, 27};
 // (VP9 over its rows, FFV1 over slices), H.264 takes one thread.
 AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* error);
 
-// The threads one encoder of a kind can use: H.264 one (its bytes would
-// change with more), FFV1 one a slice.
-int encoder_threads_at_most(Container c);
+// The threads one encoder of a kind can use at a frame size: H.264 one
+// (its bytes would change with more), FFV1 one a slice.
+int encoder_threads_at_most(Container c, int width, int height);
 
 // The memory one picture encoder takes at a frame size with its threads,
 // with the part of the video it works on and its frame: about 19 (H.264),

@@ -99,7 +99,7 @@ bool plan_encoders(VideoSettings* settings, int cores, std::string* error) {
   // threads may use it too (the run's thread waits for them much of the time).
   const size_t room = std::max(kEncoderBudget, each);
   const int encoders = static_cast<int>(std::clamp<size_t>(room / each, 1, static_cast<size_t>(std::max(cores - 1, 1))));
-  const int most = std::min(encoder_threads_at_most(s.container), std::max(cores / encoders, 1));
+  const int most = std::min(encoder_threads_at_most(s.container, s.width, s.height), std::max(cores / encoders, 1));
   int threads = 1;
   while (threads < most &&
          static_cast<size_t>(encoders) * encoder_bytes(s.container, s.width, s.height, threads + 1) <= room)
