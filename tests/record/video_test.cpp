@@ -280,8 +280,8 @@ TEST(VideoEncoders, AtTheDefaultSizeFitInTheirMemoryWhateverTheCores) {
     int encoders, threads;
   };
   const Case cases[] = {
-      {Container::mp4, 1, 1, 1},   {Container::mp4, 2, 1, 1},   {Container::mp4, 15, 5, 1},
-      {Container::mp4, 64, 5, 1},  {Container::webm, 1, 1, 1},  {Container::webm, 2, 1, 2},
+      {Container::mp4, 1, 1, 1},   {Container::mp4, 2, 1, 1},   {Container::mp4, 15, 6, 1},
+      {Container::mp4, 64, 6, 1},  {Container::webm, 1, 1, 1},  {Container::webm, 2, 1, 2},
       {Container::webm, 15, 1, 7}, {Container::webm, 64, 1, 7}, {Container::mkv, 1, 1, 1},
       {Container::mkv, 2, 1, 2},   {Container::mkv, 15, 1, 15}, {Container::mkv, 64, 1, 36},
   };

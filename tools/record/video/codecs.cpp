@@ -57,7 +57,7 @@ size_t encoder_bytes(Container c, int width, int height, int threads) {
   const size_t more = static_cast<size_t>(std::clamp(threads, least, encoder_threads_at_most(c, width, height)) - 1);
   constexpr size_t kMiB = size_t{1} << 20;
   switch (c) {
-    case Container::mp4: return 19 * pixels + 10 * kMiB;
+    case Container::mp4: return 14 * pixels + 10 * kMiB;
     case Container::webm: return (85 + 6 * more) * pixels + 20 * kMiB;
     case Container::mkv: return 166 * pixels + 20 * kMiB;
   }

@@ -42,11 +42,11 @@ AVCodecContext* open_picture_encoder(const PictureSettings& s, std::string* erro
 int encoder_threads_at_most(Container c, int width, int height);
 
 // The memory one picture encoder takes at a frame size with its threads,
-// with the part of the video it works on and its frame: about 19 (H.264),
-// 85 (VP9, and 6 more for each thread past the first: two at least) and 166 (FFV1, which
-// sets aside and clears room for the largest frame it could make) bytes a
-// pixel, as measured with Debian 12's FFmpeg at 1440x1080, 3840x2160 and
-// 7680x4320.
+// with the part of the video it works on and its frame: about 14 (H.264),
+// 85 (VP9, and 6 more for each thread past the first: two at least) and 166
+// (FFV1, which sets aside and clears room for the largest frame it could
+// make) bytes a pixel, as measured with Debian 12's FFmpeg at 720x400,
+// 1440x1080, 3840x2160 and 7680x4320.
 size_t encoder_bytes(Container c, int width, int height, int threads = 1);
 
 // Whether the picture encoder codes every frame alone, with coding states of
