@@ -1,11 +1,13 @@
 #!/bin/sh
 # loader-record --video at scale, for any loader-record binary: how many
-# times real time each container is written at 1440x1080, the peak memory of
-# a long H.264 recording (Sound Blaster Pro at 486dx: the show loops), and at
-# each container's largest size the peak memory (a video takes at most
-# 2 GiB) and how long the recorder takes to end after a SIGTERM.
-#   bench/video.sh [RECORDER] [LONG_SECONDS] [SIGNAL_AFTER]
-#   (defaults: build/dist/loader-record, 3600, 8 seconds of work)
+# times real time each container is written, with its peak memory, at
+# 1440x1080 and at --video-size native, the peak memory of a long H.264
+# recording (Sound Blaster Pro at 486dx: the show loops), and at each
+# container's largest size the peak memory (a video takes at most 2 GiB) and
+# how long the recorder takes to end after a SIGTERM.
+#   [VIDEO_CPUS=LIST] bench/video.sh [RECORDER] [LONG_SECONDS] [SIGNAL_AFTER]
+#   (defaults: build/dist/loader-record, 3600, 8 seconds of work; VIDEO_CPUS:
+#   the recorder on those cores only, as taskset -c takes them, e.g. 0,1)
 set -eu
 rec=${1:-build/dist/loader-record}
 long=${2:-3600}
@@ -14,10 +16,15 @@ keys=RIGHT@0.5,TAB@0.8,RIGHT@1,RIGHT@1.2,RIGHT@1.4,F10@2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$(dirname "$rec")/apocalyp.669" "$work/"
+if [ -n "${VIDEO_CPUS:-}" ]; then
+    # This shell's cores, and so every recorder's it starts.
+    taskset -pc "$VIDEO_CPUS" $$ >/dev/null
+    echo "on cores $VIDEO_CPUS"
+fi
 
-run() {  # seconds file: the time and peak memory of one recording
+run() {  # seconds file [size]: the time and peak memory of one recording
     /usr/bin/time -f "%e %M" -o "$work/time" "$rec" --dir "$work" --keys $keys --max-seconds "$1" \
-        --video "$work/$2" >/dev/null 2>&1 || true
+        --video "$work/$2" --video-size "${3:-1440x1080}" >/dev/null 2>&1 || true
     read -r secs kb <<EOT
 $(tail -n 1 "$work/time")
 EOT
@@ -47,9 +54,12 @@ stopped() {  # file size: a recording ended by SIGTERM after $after seconds of w
 run 240 full.mp4
 run 240 full.webm
 run 60 part.mkv
+run 240 native.mp4 native
+run 240 native.webm native
+run 60 native.mkv native
 run 600 ten-minutes.mp4
 run "$long" long.mp4
 # The largest sizes the memory bound lets each container have.
 stopped largest.mp4 7680x4320
-stopped largest.webm 5916x3328
+stopped largest.webm 5712x3212
 stopped largest.mkv 4228x2378

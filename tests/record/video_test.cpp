@@ -151,14 +151,22 @@ struct Written {
 
 // Two seconds: the picture moves every third frame; the sound is silent for
 // half a second, then a tone.
+struct Encoders {
+  int count = 4, threads = 1;
+};
+
 Written write_video(const ScratchDir& dir, Container c, const std::string& name, int w, int h, Rate rate,
-                    int threads = 4) {
+                    Encoders encoders = {}) {
   Written out;
   out.file = dir.file(name);
   loader::video::VideoFile v;
   std::string error;
-  const loader::video::VideoSettings settings{
-      .container = c, .width = w, .height = h, .rate = rate, .threads = threads};
+  const loader::video::VideoSettings settings{.container = c,
+                                              .width = w,
+                                              .height = h,
+                                              .rate = rate,
+                                              .encoders = encoders.count,
+                                              .encoder_threads = encoders.threads};
   EXPECT_TRUE(v.open(out.file, settings, nullptr, &error)) << error;
   const int64_t ticks = loader::video::ticks_before(2 * pc::kNsPerSecond, rate);
   std::vector<int16_t> sound;
@@ -243,19 +251,54 @@ TEST_P(VideoFiles, StreamsFramesPicturesAndSoundAreWhatWasGiven) {
 }
 
 // The same pictures and sound give the same file, byte for byte, however
-// many encoders share the parts and whichever of them takes which part.
+// many encoders share the parts, whichever of them takes which part, and
+// however many threads each has (so whatever the machine's cores).
 TEST_P(VideoFiles, TheSamePicturesAndSoundGiveTheSameBytesWhateverTheEncoders) {
   const ContainerCase& c = GetParam();
   ScratchDir dir;
   const Rate rate = loader::video::machine_rate();
-  std::vector<std::vector<uint8_t>> files;
-  for (const int threads : {1, 3, 3}) {
-    const std::string name = std::to_string(files.size()) + c.name;
-    files.push_back(testing_support::read_file(write_video(dir, c.container, name, 320, 240, rate, threads).file));
+  const std::vector<std::pair<Encoders, const char*>> runs = {
+      {{1, 1}, "1 encoder, 1 thread"},  {{3, 1}, "3 encoders"},           {{3, 1}, "3 encoders, again"},
+      {{1, 2}, "1 encoder, 2 threads"}, {{1, 5}, "1 encoder, 5 threads"}, {{2, 3}, "2 encoders, 3 threads each"}};
+  std::vector<uint8_t> first;
+  for (const auto& [encoders, what] : runs) {
+    const std::string name = std::to_string(encoders.count) + "x" + std::to_string(encoders.threads) + c.name;
+    const auto file = testing_support::read_file(write_video(dir, c.container, name, 320, 240, rate, encoders).file);
+    if (first.empty()) first = file;
+    ASSERT_FALSE(file.empty()) << what;
+    EXPECT_TRUE(file == first) << what << " against 1 encoder with 1 thread";
   }
-  ASSERT_FALSE(files[0].empty());
-  EXPECT_TRUE(files[1] == files[0]) << "3 encoders against 1";
-  EXPECT_TRUE(files[2] == files[1]) << "3 encoders, twice";
+}
+
+// At the default size each container's encoders together fit in their
+// budget, however many cores (one encoder at least), and take the cores
+// they can use; the memory a lossless one sets aside fits even one in
+// only by itself.
+TEST(VideoEncoders, AtTheDefaultSizeFitInTheirMemoryWhateverTheCores) {
+  struct Case {
+    Container container;
+    int cores;
+    int encoders, threads;
+  };
+  const Case cases[] = {
+      {Container::mp4, 1, 1, 1},  {Container::mp4, 2, 1, 1},  {Container::mp4, 15, 6, 1},  {Container::mp4, 64, 6, 1},
+      {Container::webm, 1, 1, 1}, {Container::webm, 2, 1, 2}, {Container::webm, 15, 1, 7}, {Container::webm, 64, 1, 7},
+      {Container::mkv, 1, 1, 1},  {Container::mkv, 2, 1, 2},  {Container::mkv, 15, 1, 15}, {Container::mkv, 64, 1, 36},
+  };
+  for (const Case& c : cases) {
+    loader::video::VideoSettings s{.container = c.container};
+    std::string error;
+    ASSERT_TRUE(loader::video::plan_encoders(&s, c.cores, &error)) << error;
+    const std::string what =
+        std::string(loader::video::extension_of(c.container)) + " on " + std::to_string(c.cores) + " cores";
+    EXPECT_EQ(s.encoders, c.encoders) << what;
+    EXPECT_EQ(s.encoder_threads, c.threads) << what;
+    const size_t bytes = static_cast<size_t>(s.encoders) *
+                         loader::video::encoder_bytes(c.container, s.width, s.height, s.encoder_threads);
+    if (s.encoders > 1) {
+      EXPECT_LE(bytes, loader::video::kEncoderBudget) << what;
+    }
+  }
 }
 
 // A run that first plays after five minutes: the pictures stop waiting for
@@ -269,8 +312,8 @@ TEST_P(VideoFiles, SoundThatComesAfterFiveMinutesIsHeardAtItsTime) {
   loader::video::VideoFile v;
   std::string error;
   const Rate rate{1, 1};  // a frame a second, so five minutes are quick to make
-  ASSERT_TRUE(v.open(file, {.container = c.container, .width = 160, .height = 120, .rate = rate, .threads = 2}, nullptr,
-                     &error))
+  ASSERT_TRUE(v.open(file, {.container = c.container, .width = 160, .height = 120, .rate = rate, .encoders = 2},
+                     nullptr, &error))
       << error;
   constexpr int kPlays = 306, kEnd = 310;  // seconds
   for (int k = 0; k < kEnd; ++k) {

@@ -36,11 +36,9 @@ bool check_video(const RecordOptions& o, video::VideoSettings* settings, std::st
   const auto container = video::choose_container(o.video, o.video_format, error);
   if (!container) return false;
   settings->container = *container;
-  // The recorder's own thread runs the program; the rest encode, as many
-  // at once as the video's memory allows.
-  const int cores = static_cast<int>(std::clamp(usable_cores(), 2u, 64u)) - 1;
-  settings->threads = video::encoders_that_fit(*settings, cores, error);
-  return settings->threads > 0;
+  // The encoders share the cores with the run's own thread, as many at
+  // once as the video's memory allows.
+  return video::plan_encoders(settings, static_cast<int>(std::min(usable_cores(), 64u)), error);
 }
 
 // What an output's path names, so two names of one file compare equal: the

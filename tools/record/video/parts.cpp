@@ -1,5 +1,6 @@
 #include "tools/record/video/parts.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <chrono>
@@ -145,6 +146,8 @@ void PartEncoders::work() {
   // make a part's bytes depend on which worker took it, and the file differ
   // from run to run.
   AVCodecContext* kept = nullptr;
+  // The worker's picture, drawn into in place from part to part.
+  AVFrame* frame = ff().av_frame_alloc();
   std::unique_lock lock(mu_);
   for (;;) {
     Part* part = nullptr;
@@ -156,6 +159,7 @@ void PartEncoders::work() {
     if (!part) {
       if (stopping_) {
         ff().avcodec_free_context(&kept);
+        ff().av_frame_free(&frame);
         return;
       }
       wake_workers_.wait(lock);
@@ -163,7 +167,11 @@ void PartEncoders::work() {
     }
     part->taken = true;
     lock.unlock();
-    encode(*part, maker, kept);
+    encode(*part, maker, kept, frame);
+    // What the part's packets and a fresh encoder left free in the heaps
+    // goes back to the system once a part, not kept for the next (with a
+    // lossless encoder's room, 5 MB of the recorder's 300 at 1440x1080).
+    malloc_trim(0);
     if (!each_frame_alone(settings_.container)) ff().avcodec_free_context(&kept);
     lock.lock();
     part->done = true;
@@ -171,10 +179,9 @@ void PartEncoders::work() {
   }
 }
 
-void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx) {
+void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx, AVFrame* frame) {
   std::string error;
   if (!ctx) ctx = open_picture_encoder(settings_, &error);
-  AVFrame* frame = ff().av_frame_alloc();
   AVPacket* packet = ff().av_packet_alloc();
   Packets made;
   // The picture drawn last, kept so that no other can take its address;
@@ -189,12 +196,14 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) r = 0;
   };
   if (ctx && frame && packet) {
-    frame->format = ctx->pix_fmt;
-    frame->width = ctx->width;
-    frame->height = ctx->height;
-    frame->color_range = ctx->color_range;
-    frame->colorspace = ctx->colorspace;
-    if ((r = ff().av_frame_get_buffer(frame, 0)) < 0) error = av_error("cannot make a video frame", r);
+    if (!frame->buf[0]) {
+      frame->format = ctx->pix_fmt;
+      frame->width = ctx->width;
+      frame->height = ctx->height;
+      frame->color_range = ctx->color_range;
+      frame->colorspace = ctx->colorspace;
+      if ((r = ff().av_frame_get_buffer(frame, 0)) < 0) error = av_error("cannot make a video frame", r);
+    }
   } else if (error.empty()) {
     error = "out of memory";
   }
@@ -209,10 +218,27 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
       if (abandon_ || given >= part.frames.size()) break;
       shown = std::move(part.frames[given]);
     }
+    // A codec that codes every frame alone gives the same bytes for the
+    // same picture: the packet before again, at this frame's time (half the
+    // frames of the show, as it moves at 35 Hz or slower).
+    if (shown == drawn && each_frame_alone(settings_.container) && !made.empty()) {
+      AVPacket* again = ff().av_packet_clone(made.back());
+      if (!again) {
+        error = "out of memory";
+        break;
+      }
+      again->pts = again->dts = part.first + static_cast<int64_t>(given);
+      made.push_back(again);
+      continue;
+    }
+    // Drawn over in place, whether or not the encoder still holds the frame
+    // it was given last: the encoders here read a frame only while they
+    // encode it (the lossy ones copy it in; FFV1 keeps a reference to it
+    // until the next but never reads it again). Making it writable would
+    // copy the whole frame into new memory each time.
     if (shown != drawn) {
-      if ((r = ff().av_frame_make_writable(frame)) < 0 ||
-          !maker.draw(pc::render(shown->screen, shown->retrace_count), frame)) {
-        error = r < 0 ? av_error("cannot draw a video frame", r) : "cannot convert the picture's colours";
+      if (!maker.draw(pc::render(shown->screen, shown->retrace_count), frame)) {
+        error = "cannot convert the picture's colours";
         break;
       }
       drawn = std::move(shown);
@@ -237,7 +263,6 @@ void PartEncoders::encode(Part& part, PictureMaker& maker, AVCodecContext*& ctx)
   }
   if (!error.empty()) ff().avcodec_free_context(&ctx);
   ff().av_packet_free(&packet);
-  ff().av_frame_free(&frame);
   size_t bytes = 0;
   for (const AVPacket* p : made) bytes += static_cast<size_t>(p->size);
   std::lock_guard lock(mu_);

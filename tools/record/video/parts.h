@@ -75,7 +75,7 @@ class PartEncoders {
     bool whole = false;  // every frame it was given, encoded
   };
   void work();
-  void encode(Part& part, class PictureMaker& maker, AVCodecContext*& encoder);
+  void encode(Part& part, class PictureMaker& maker, AVCodecContext*& encoder, AVFrame* frame);
   size_t unfinished() const;  // under mu_
 
   PictureSettings settings_;

@@ -71,7 +71,8 @@ bool parse_size(const std::string& text, VideoSettings* settings, std::string* e
   return true;
 }
 
-int encoders_that_fit(const VideoSettings& s, int wanted, std::string* error) {
+bool plan_encoders(VideoSettings* settings, int cores, std::string* error) {
+  const VideoSettings& s = *settings;
   // The program, its sound and the file's own writing take some 100 MiB.
   const size_t rest = (size_t{100} << 20) + kHeldRoom + s.packet_room;
   const size_t each = encoder_bytes(s.container, s.width, s.height);
@@ -91,9 +92,22 @@ int encoders_that_fit(const VideoSettings& s, int wanted, std::string* error) {
                   s.width, s.height, extension_of(s.container), double(each + rest) / double(size_t{1} << 30),
                   kVideoMemory >> 30, w, h);
     *error = line;
-    return 0;
+    return false;
   }
-  return static_cast<int>(std::min<size_t>(fit, static_cast<size_t>(std::max(wanted, 1))));
+  cores = std::max(cores, 1);
+  // One core is the run's: an encoder fewer than the cores, but their
+  // threads may use it too (the run's thread waits for them much of the time).
+  const size_t room = std::max(kEncoderBudget, each);
+  const int encoders =
+      static_cast<int>(std::clamp<size_t>(room / each, 1, static_cast<size_t>(std::max(cores - 1, 1))));
+  const int most = std::min(encoder_threads_at_most(s.container, s.width, s.height), std::max(cores / encoders, 1));
+  int threads = 1;
+  while (threads < most &&
+         static_cast<size_t>(encoders) * encoder_bytes(s.container, s.width, s.height, threads + 1) <= room)
+    ++threads;
+  settings->encoders = encoders;
+  settings->encoder_threads = threads;
+  return true;
 }
 
 struct VideoFile::Impl {
@@ -449,6 +463,7 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
       static_cast<int>((settings.rate.num * tenths + 10 * settings.rate.den - 1) / (10 * settings.rate.den));
   v.pictures.keyframe_every = each_frame_alone(settings.container) ? 1 : v.pictures.part_frames;
   v.pictures.global_header = global;
+  v.pictures.threads = settings.encoder_threads;
   // One encoder now for the stream's header, and to find out before the run
   // that the encoders are there.
   AVCodecContext* first = open_picture_encoder(v.pictures, error);
@@ -467,7 +482,7 @@ bool VideoFile::open(const std::string& path, const VideoSettings& settings, con
   AVCodecContext* sound = open_sound_encoder(settings.container, 44000, 2, global, error);
   if (!sound) return false;
   ff().avcodec_free_context(&sound);
-  v.parts = std::make_unique<PartEncoders>(v.pictures, settings.threads, settings.packet_room);
+  v.parts = std::make_unique<PartEncoders>(v.pictures, settings.encoders, settings.packet_room);
   return true;
 }
 

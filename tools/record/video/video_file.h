@@ -27,7 +27,8 @@ struct VideoSettings {
   Container container = Container::mp4;
   int width = 1440, height = 1080;
   Rate rate = machine_rate();
-  int threads = 1;                         // picture encoders at once
+  int encoders = 1;                        // picture encoders at once, each on parts of its own
+  int encoder_threads = 1;                 // each one's own threads
   size_t packet_room = size_t{256} << 20;  // encoded pictures waiting behind an unfinished part, at most
   bool native = false;                     // the display's own pixels (kNativeWidth x kNativeHeight), shown at 4:3
 };
@@ -43,9 +44,20 @@ bool parse_size(const std::string& text, VideoSettings* settings, std::string* e
 constexpr size_t kVideoMemory = size_t{2} << 30;
 constexpr size_t kHeldRoom = size_t{64} << 20;
 
-// How many picture encoders fit in kVideoMemory at once, at most `wanted`;
-// 0 with a reason when not even one does at that size.
-int encoders_that_fit(const VideoSettings& settings, int wanted, std::string* error);
+// The memory the picture encoders take together, as many at once as fit
+// (one at least): with the rest of the recorder (its program, libraries,
+// sound and the file's writing, some 70 MiB) under 300 MiB at the default
+// size, whatever the cores. Past one encoder they would share the cores
+// with little more speed for much more memory: at 1440x1080 an FFV1 encoder
+// takes 250 MB, a VP9 one 150 MB.
+constexpr size_t kEncoderBudget = size_t{200} << 20;
+
+// The settings' encoders and their threads for the cores the process may
+// run on: as many encoders as fit in kEncoderBudget (one at least, and one
+// fewer than the cores at most, the run's thread taking one), then as many
+// threads for each as it can use and as fit, the cores shared among them. False with a reason when not even one encoder
+// fits in kVideoMemory at that size.
+bool plan_encoders(VideoSettings* settings, int cores, std::string* error);
 
 class VideoFile {
  public:
