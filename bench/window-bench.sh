@@ -2,13 +2,15 @@
 # What the window costs: runs the real `loader` under Xvfb (no GPU: Mesa's
 # software GL is what SDL finds there) with SDL's dummy audio, drives it with
 # xdotool through the form, the speech, the show and the end screen, and prints
-# a Markdown table per output choice: CPU share of one core per scene (and the
-# X server's, which draws what the window sends it), presents per second,
-# threads, retraces handed over late or dropped, peak memory, the audio block.
+# a Markdown table per output choice: CPU share of one core per scene (of it
+# the sound's thread's, and the X server's, which draws what the window sends
+# it), presents per second, threads, retraces handed over late or dropped,
+# peak memory, the audio block.
 # Then the floors: window_floor, a window of the same size drawn by the CPU
 # into its surface (no GL) that sends only the rectangles it changed, 70
 # times a second, under the same X server, with the show's share of a core
-# as a multiple of its; and what threads that do nothing but wake cost here,
+# as a multiple of its, whole and without the sound's thread (the floor plays
+# no sound); and what threads that do nothing but wake cost here,
 # measured by wake_floor right then, at the retrace rate and at the rates the
 # show's threads wake at (drawn by the CPU: the program's, which serves the
 # window, a retrace apart; SDL's audio, a 16 ms block apart).
@@ -43,16 +45,28 @@ done
 # CPU time of all the program's threads, in ns (the scheduler's own count,
 # finer than the clock ticks of /proc/PID/stat).
 cpu_ns() { cat /proc/"${1:-$LPID}"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
+# The same for the sound's thread alone (SDL names it SDLAudio...): the
+# floor plays no sound.
+sound_ns() {
+  local t
+  for t in /proc/"$LPID"/task/*; do case $(cat "$t/comm" 2>/dev/null) in SDLAudio*) cat "$t/schedstat" 2>/dev/null ;; esac; done |
+    awk '{s += $1} END {printf "%.0f", s}'
+}
 presents() { grep -o 'presents=[0-9]*' "$WORK/err" | tail -n 1 | cut -d= -f2; }
 threads() { awk '/^Threads:/{print $2}' /proc/"$LPID"/status; }
-# Measures a scene of $2 seconds: CPU share, the X server's, presents per
-# second, threads.
+# Measures a scene of $2 seconds: CPU share, of it the sound's thread's, the
+# X server's, presents per second, threads.
 scene() {
-  local a b x y p q; a=$(cpu_ns); x=$(cpu_ns "$XPID"); p=$(presents); sleep "$2"; b=$(cpu_ns); y=$(cpu_ns "$XPID"); q=$(presents)
+  local a b x y p q u v
+  a=$(cpu_ns); u=$(sound_ns); x=$(cpu_ns "$XPID"); p=$(presents); sleep "$2"
+  b=$(cpu_ns); v=$(sound_ns); y=$(cpu_ns "$XPID"); q=$(presents)
   share() { awk -v d="$1" -v s="$2" 'BEGIN{printf "%.2f", 100*d/1e9/s}'; }
-  case "$1" in show*) share $((b - a)) "$2" >"$WORK/show_share" ;; esac
-  printf '| %s | %s %% | %s %% | %s | %s |\n' "$1" "$(share $((b - a)) "$2")" "$(share $((y - x)) "$2")" \
-    "$(awk -v d=$(( ${q:-0} - ${p:-0} )) -v s="$2" 'BEGIN{printf "%.1f", d/s}')" "$(threads)" >>"$WORK/table"
+  case "$1" in show*)
+    echo "$(share $((b - a)) "$2") $(share $((b - a - (v - u))) "$2")" >"$WORK/show_share" ;;
+  esac
+  printf '| %s | %s %% | %s %% | %s %% | %s | %s |\n' "$1" "$(share $((b - a)) "$2")" "$(share $((v - u)) "$2")" \
+    "$(share $((y - x)) "$2")" "$(awk -v d=$(( ${q:-0} - ${p:-0} )) -v s="$2" 'BEGIN{printf "%.1f", d/s}')" "$(threads)" \
+    >>"$WORK/table"
 }
 # One run; $1 names the output, the rest are the keys that choose it on the form.
 run() {
@@ -80,8 +94,8 @@ run() {
   block=$(grep -o 'audio block [^(]*' "$WORK/err" | tail -n 1 | sed 's/audio block //')
   echo "### $name"
   echo
-  echo "| scene | CPU (one core) | the X server's | presents/s | threads |"
-  echo "|---|---|---|---|---|"
+  echo "| scene | CPU (one core) | of it the sound's thread | the X server's | presents/s | threads |"
+  echo "|---|---|---|---|---|---|"
   cat "$WORK/table"
   echo
   echo "peak memory ${hwm} MB; ${handed} retraces handed over, ${late} late by more than a frame, ${dropped} dropped;"
@@ -101,6 +115,7 @@ if [ -x "$WINDOW_FLOOR" ]; then
   floor=$(awk -v d=$((b - a)) 'BEGIN{printf "%.2f", 100*d/1e9/15}')
   echo "- window_floor: $floor % of one core, the X server's $(awk -v d=$((y - x)) 'BEGIN{printf "%.2f", 100*d/1e9/15}') %"
   echo "- the show beside it, per output choice above: $(awk -v f="$floor" '{ printf "%s%.2fx", (NR > 1 ? ", " : ""), $1 / f }' "$WORK/show_shares")"
+  echo "- without the sound's thread (the floor plays none): $(awk -v f="$floor" '{ printf "%s%.2fx", (NR > 1 ? ", " : ""), $2 / f }' "$WORK/show_shares")"
 else
   echo "no window_floor at $WINDOW_FLOOR (build bench/, or set LOADER_WINDOW_FLOOR): floor not measured"
 fi

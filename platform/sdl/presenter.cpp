@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/x11.h"
@@ -15,6 +19,10 @@ namespace {
 // The rectangles that go to the window system gather the changed areas of
 // this many source rows, so a letter's scattered pixels take a few requests.
 constexpr int kBandRows = 8;
+// Rows of changed pixels this long or longer (a fade's, a wipe's: whole lines
+// of the window) are stored past the cache; a short run's partial cache
+// lines would cost more so.
+constexpr int kLongRunWords = 256;
 
 // The largest 4:3 rectangle centred in a w x h output.
 SDL_Rect letterbox(int w, int h) {
@@ -202,6 +210,27 @@ void stretch_row(const uint8_t* in, int sx0, int sx1, const int* out_x, const ui
   }
 }
 
+// n words from in to out, out's whole 16-byte blocks stored without taking
+// them into the cache; a fence after the last row drawn orders them before
+// the window system is told.
+void store_past_cache(const uint32_t* in, int n, uint32_t* out) {
+#if defined(__SSE2__)
+  int i = 0;
+  for (; i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) out[i] = in[i];
+  for (; i + 4 <= n; i += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+  for (; i < n; ++i) out[i] = in[i];
+#else
+  std::memcpy(out, in, static_cast<size_t>(n) * 4);
+#endif
+}
+
+void stores_done() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
 }  // namespace
 
 void Presenter::place(const IndexedImage& img, const SDL_Rect& dst) {
@@ -222,18 +251,31 @@ void Presenter::look_up_words(const IndexedImage& img, Word word) {
 }
 
 void Presenter::draw_source_row(const IndexedImage& img, const Area& a, int sy, uint8_t* row, size_t pitch,
-                                int bytes_per_pixel) const {
+                                int bytes_per_pixel) {
   const uint8_t* in = &img.index[static_cast<size_t>(sy) * img.width];
+  const int n = out_x_[a.x + a.w] - out_x_[a.x];
+  if (bytes_per_pixel == 4 && n >= kLongRunWords) {
+    // A long run is stretched once into memory of our own, then stored past
+    // the cache into every output row showing it: the window system reads
+    // those rows on another core, and a store through the cache would first
+    // fetch each line back from it.
+    stretched_.resize(static_cast<size_t>(n) + 1);
+    stretch_row(in, a.x, a.x + a.w, out_x_.data(), words_.data(), stretched_.data());
+    for (int y = out_y_[sy]; y < out_y_[sy + 1]; ++y)
+      store_past_cache(stretched_.data(), n,
+                       reinterpret_cast<uint32_t*>(row + static_cast<size_t>(y - out_y_[sy]) * pitch));
+    return;
+  }
   if (bytes_per_pixel == 4) {
     stretch_row(in, a.x, a.x + a.w, out_x_.data(), words_.data(), reinterpret_cast<uint32_t*>(row));
   } else {
     uint8_t* out = row;
     for (int sx = a.x; sx < a.x + a.w; ++sx)
-      for (int n = out_x_[sx + 1] - out_x_[sx]; n > 0; --n, out += bytes_per_pixel)
+      for (int k = out_x_[sx + 1] - out_x_[sx]; k > 0; --k, out += bytes_per_pixel)
         std::memcpy(out, &words_[in[sx]], bytes_per_pixel);  // little-endian: the low bytes
   }
   // The other output rows showing this source row: copies of the first.
-  const size_t bytes = static_cast<size_t>(out_x_[a.x + a.w] - out_x_[a.x]) * bytes_per_pixel;
+  const size_t bytes = static_cast<size_t>(n) * bytes_per_pixel;
   for (int y = out_y_[sy] + 1; y < out_y_[sy + 1]; ++y)
     std::memcpy(row + static_cast<size_t>(y - out_y_[sy]) * pitch, row, bytes);
 }
@@ -277,6 +319,7 @@ bool Presenter::draw_by_cpu(const IndexedImage& img, const std::vector<Area>& ch
       row_x1_[sy] = std::max(row_x1_[sy], x1);
     }
   }
+  stores_done();
   // Bands of source rows, each one rectangle of the window.
   for (int b = 0; b < img.height; b += kBandRows) {
     int x0 = INT32_MAX, x1 = 0, s0 = -1, s1 = -1;

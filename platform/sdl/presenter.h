@@ -67,8 +67,7 @@ class Presenter {
   // Source row sy of area a into the output rows showing it: the first, at
   // row (bytes_per_pixel a pixel), from the palette's words, the others
   // (pitch bytes apart) copies of it.
-  void draw_source_row(const IndexedImage& img, const Area& a, int sy, uint8_t* row, size_t pitch,
-                       int bytes_per_pixel) const;
+  void draw_source_row(const IndexedImage& img, const Area& a, int sy, uint8_t* row, size_t pitch, int bytes_per_pixel);
   // The window's pixel word of each of img's colours.
   template <class Word>
   void look_up_words(const IndexedImage& img, Word word);
@@ -93,6 +92,7 @@ class Presenter {
   std::vector<int> out_x_, out_y_;    // per source column and row, the first output one showing it
   std::vector<uint32_t> words_;       // per palette colour, the window's pixel word
   std::vector<int> row_x0_, row_x1_;  // per source row, the output columns drawn anew
+  std::vector<uint32_t> stretched_;   // a source row stretched, before it is stored
 };
 
 }  // namespace pc
