@@ -12,7 +12,7 @@
 // board's page from the site (loader-board page, the whole process's wall
 // time, median of runs). Run after scripts/build-web.sh and npm ci in tests/web:
 //   node bench/web_bench.mjs [--runs N] [--slow-runs N] [--kit-runs N] [--site DIR]
-import { readdirSync, readFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { readdirSync, readFileSync, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { spawnSync } from "node:child_process";
 import { tmpdir } from "node:os";
 import { gzipSync } from "node:zlib";
@@ -32,11 +32,13 @@ const kitRuns = Number(option("--kit-runs", 10));
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// Every file a browser fetches (not the compressed copies, not embedded.js).
+// Every file a browser fetches (not the compressed copies, not embedded.js,
+// not the make page's folder, make/, which the intro's page never loads).
 // The start screen waits for these.
 const forStart = new Set(["index.html", "page.js", "page.css", "intro.js", "intro.wasm", "loader"]);
 let raw = 0, packed = 0, sent = 0, sentForStart = 0;
-for (const name of readdirSync(siteDir).filter((n) => !/\.(br|gz)$/.test(n) && n !== "embedded.js").sort()) {
+for (const name of readdirSync(siteDir).filter((n) => !/\.(br|gz)$/.test(n) && n !== "embedded.js" &&
+  statSync(path.join(siteDir, n)).isFile()).sort()) {
   const file = path.join(siteDir, name);
   const bytes = readFileSync(file);
   const gz = gzipSync(bytes, { level: 9 }).length;
