@@ -41,7 +41,7 @@ class PageAudio final : public AudioDevice {
   // Once the lead is used up, this much more is mixed and handed over in one
   // block: a few blocks a second, not one a retrace (each is a buffer and a
   // node of Web Audio's on the page's thread).
-  static constexpr int64_t kBlockNs = 60'000'000;
+  static constexpr int64_t kBlockNs = 150'000'000;
 
   explicit PageAudio(const PageClock& clock);
   ~PageAudio() override;
