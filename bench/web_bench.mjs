@@ -98,7 +98,7 @@ try {
   await sleep(spanMs);
   const afterM = await page.metrics();
   const share = (afterM.TaskDuration - before.TaskDuration) / (spanMs / 1000);
-  console.log(`share of a core in the show: ${(share * 100).toFixed(1)} % (main thread task time over ${spanMs / 1000} s)`);
+  console.log(`share of a core in the show: ${(share * 100).toFixed(2)} % (main thread task time over ${spanMs / 1000} s)`);
 
   // The floor: a bare canvas of the page's own canvas size, 70 times a second
   // a 30x19 letter's pixels put at their next place, the place they left
@@ -125,7 +125,7 @@ try {
   await sleep(spanMs);
   const bareAfter = await bare.metrics();
   const floor = (bareAfter.TaskDuration - bareBefore.TaskDuration) / (spanMs / 1000);
-  console.log(`a bare ${size.w}x${size.h} canvas page at 70 Hz: ${(floor * 100).toFixed(1)} % of a core; ` +
+  console.log(`a bare ${size.w}x${size.h} canvas page at 70 Hz: ${(floor * 100).toFixed(2)} % of a core; ` +
     `the page's show ${(share / floor).toFixed(2)}x of it`);
 } finally {
   await chromium.close();
