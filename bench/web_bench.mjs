@@ -12,7 +12,7 @@
 // board's page from the site (loader-board page, the whole process's wall
 // time, median of runs). Run after scripts/build-web.sh and npm ci in tests/web:
 //   node bench/web_bench.mjs [--runs N] [--slow-runs N] [--kit-runs N] [--site DIR]
-import { readdirSync, readFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { readdirSync, readFileSync, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { spawnSync } from "node:child_process";
 import { tmpdir } from "node:os";
 import { gzipSync } from "node:zlib";
@@ -32,11 +32,13 @@ const kitRuns = Number(option("--kit-runs", 10));
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// Every file a browser fetches (not the compressed copies, not embedded.js).
+// Every file a browser fetches (not the compressed copies, not embedded.js,
+// not the make page's folder, make/, which the intro's page never loads).
 // The start screen waits for these.
 const forStart = new Set(["index.html", "page.js", "page.css", "intro.js", "intro.wasm", "loader"]);
 let raw = 0, packed = 0, sent = 0, sentForStart = 0;
-for (const name of readdirSync(siteDir).filter((n) => !/\.(br|gz)$/.test(n) && n !== "embedded.js").sort()) {
+for (const name of readdirSync(siteDir).filter((n) => !/\.(br|gz)$/.test(n) && n !== "embedded.js" &&
+  statSync(path.join(siteDir, n)).isFile()).sort()) {
   const file = path.join(siteDir, name);
   const bytes = readFileSync(file);
   const gz = gzipSync(bytes, { level: 9 }).length;
@@ -96,7 +98,7 @@ try {
   await sleep(spanMs);
   const afterM = await page.metrics();
   const share = (afterM.TaskDuration - before.TaskDuration) / (spanMs / 1000);
-  console.log(`share of a core in the show: ${(share * 100).toFixed(1)} % (main thread task time over ${spanMs / 1000} s)`);
+  console.log(`share of a core in the show: ${(share * 100).toFixed(2)} % (main thread task time over ${spanMs / 1000} s)`);
 
   // The floor: a bare canvas of the page's own canvas size, 70 times a second
   // a 30x19 letter's pixels put at their next place, the place they left
@@ -123,7 +125,7 @@ try {
   await sleep(spanMs);
   const bareAfter = await bare.metrics();
   const floor = (bareAfter.TaskDuration - bareBefore.TaskDuration) / (spanMs / 1000);
-  console.log(`a bare ${size.w}x${size.h} canvas page at 70 Hz: ${(floor * 100).toFixed(1)} % of a core; ` +
+  console.log(`a bare ${size.w}x${size.h} canvas page at 70 Hz: ${(floor * 100).toFixed(2)} % of a core; ` +
     `the page's show ${(share / floor).toFixed(2)}x of it`);
 } finally {
   await chromium.close();

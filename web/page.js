@@ -495,15 +495,19 @@
 
     retraceBegun(retraces) { page.clockRetraces = retraces; },
 
-    present(rgba, w, h, retraces) {
+    // The program's picture, w x h RGBA pixels at byte `at` of its memory,
+    // read in place (no copy); only the rectangle x, y, pw, ph of it changed.
+    present(memory, at, w, h, x, y, pw, ph, retraces) {
       if (canvas.width !== w || canvas.height !== h) {
         canvas.width = w;
         canvas.height = h;
         layout();
       }
-      if (!image || image.width !== w || image.height !== h) image = context2d.createImageData(w, h);
-      image.data.set(rgba);
-      context2d.putImageData(image, 0, 0);
+      // A view of the memory holds as long as the memory has not grown (a
+      // new buffer) and the picture has not moved.
+      if (!image || image.data.buffer !== memory || image.data.byteOffset !== at || image.width !== w || image.height !== h)
+        image = new ImageData(new Uint8ClampedArray(memory, at, w * h * 4), w, h);
+      if (pw > 0 && ph > 0) context2d.putImageData(image, 0, 0, x, y, pw, ph);
       page.retraces = retraces;
       if (page.frames++ === 0) {
         page.firstFrameMs = performance.now();

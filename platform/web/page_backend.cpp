@@ -2,6 +2,7 @@
 #include "platform/web/page_backend.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -36,10 +37,13 @@ void PageAudio::close() {
 
 void PageAudio::feed() {
   if (!format_) return;
-  const int64_t span = clock_.now_ns() + kLeadNs - start_ns_;
-  const auto due = static_cast<int64_t>(static_cast<double>(span) * format_->rate_hz / kNsPerSecond);
+  const auto frames_by = [this](int64_t lead_ns) {
+    const int64_t span = clock_.now_ns() + lead_ns - start_ns_;
+    return static_cast<int64_t>(static_cast<double>(span) * format_->rate_hz / kNsPerSecond);
+  };
+  if (frames_by(kLeadNs) <= frames_fed_) return;
+  const int64_t due = frames_by(kLeadNs + kBlockNs);
   const int64_t count = due - frames_fed_;
-  if (count <= 0) return;
   block_.resize(static_cast<size_t>(count) * static_cast<size_t>(format_->channels));
   audio_pull(block_.data(), static_cast<int>(count), format_->channels);
   browser::audio_push(block_.data(), static_cast<int>(count), format_->channels);
@@ -76,11 +80,17 @@ void PageBackend::reach(int64_t t_ns) {
     if (wait <= 0) break;
     browser::sleep_ms(static_cast<int>((wait + 999'999) / 1'000'000));
     canvas_.drawn = false;
+    turn_ns_ = browser_ns();
   }
-  // The canvas shows what was drawn only once the browser has had a turn.
-  if (canvas_.drawn) {
+  // The canvas shows what was drawn only once the browser has had a turn. A
+  // step already due (the end of the retrace pulse, just after its start; a
+  // program behind the browser's clock) gives it one only when the last was
+  // a frame ago: the wait for the next retrace gives it one soon enough,
+  // without a turn (and the timer's task) of its own for each picture.
+  if (canvas_.drawn && browser_ns() - turn_ns_ >= kFrameNs) {
     browser::sleep_ms(0);
     canvas_.drawn = false;
+    turn_ns_ = browser_ns();
   }
   clock_.arrive(t_ns, browser_ns());
   if (const int64_t begun = retraces_by(clock_.now_ns()); begun > begun_retraces_) {
@@ -113,14 +123,46 @@ bool PageBackend::take_page_keys(std::vector<KeyEvent>* keys) {
 
 void PageBackend::Canvas::frame(const Frame& f, bool joins) {
   if (joins) return;
-  const Image img = render(f.screen, last_retrace(f));
-  pixels_.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height));
-  // WebAssembly's memory is little-endian: the words are the canvas's bytes.
-  to_pixel_words(img, kRgbaLittleEndian, pixels_.data());
-  browser::present(reinterpret_cast<const uint8_t*>(pixels_.data()), img.width, img.height, last_retrace(f));
+  const int64_t retrace = last_retrace(f);
+  if (shown_) changed_areas(shown_->screen, last_retrace(*shown_), f.screen, retrace, &changed_);
+  else changed_.assign(1, whole_picture(f.screen.mode));
+  render_areas(f.screen, retrace, changed_, &picture_);
+  const int w = picture_.width, h = picture_.height;
+  pixels_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  // Only what changed is converted and put into the canvas: the rectangle
+  // around the changed areas. WebAssembly's memory is little-endian: the
+  // words are the canvas's bytes.
+  std::array<uint32_t, 256> colours{};
+  const size_t count = picture_.palette.size() / 3;
+  for (size_t i = 0; i < count && i < colours.size(); ++i) {
+    const uint8_t* c = &picture_.palette[i * 3];
+    colours[i] = uint32_t{c[0]} << kRgbaLittleEndian.red_shift | uint32_t{c[1]} << kRgbaLittleEndian.green_shift |
+                 uint32_t{c[2]} << kRgbaLittleEndian.blue_shift | kRgbaLittleEndian.rest;
+  }
+  int x0 = w, y0 = h, x1 = 0, y1 = 0;
+  for (Area a : changed_) {
+    a.w = std::min(a.x + a.w, w) - std::max(a.x, 0);
+    a.h = std::min(a.y + a.h, h) - std::max(a.y, 0);
+    a.x = std::max(a.x, 0);
+    a.y = std::max(a.y, 0);
+    if (a.empty()) continue;
+    for (int y = a.y; y < a.y + a.h; ++y) {
+      const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w);
+      for (size_t p = row + static_cast<size_t>(a.x), end = p + static_cast<size_t>(a.w); p < end; ++p)
+        pixels_[p] = colours[picture_.index[p]];
+    }
+    x0 = std::min(x0, a.x);
+    y0 = std::min(y0, a.y);
+    x1 = std::max(x1, a.x + a.w);
+    y1 = std::max(y1, a.y + a.h);
+  }
+  const Area put = x1 > x0 && y1 > y0 ? Area{x0, y0, x1 - x0, y1 - y0} : Area{};
+  browser::present(reinterpret_cast<const uint8_t*>(pixels_.data()), w, h, browser::Rect{put.x, put.y, put.w, put.h},
+                   retrace);
   // The pictures it draws, as a recording's frame hashes are written.
   if (std::string line; hashes && hash_lines_.add(f, &line))
     browser::frame_hash_line(std::string_view(line).substr(0, line.size() - 1));
+  shown_ = f;
   drawn = true;
 }
 

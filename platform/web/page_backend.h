@@ -38,12 +38,17 @@ class PageAudio final : public AudioDevice {
   // Sound this far ahead of program time is mixed already, so that the
   // browser's timers cannot starve the output.
   static constexpr int64_t kLeadNs = 100'000'000;
+  // Once the lead is used up, this much more is mixed and handed over in one
+  // block: a few blocks a second, not one a retrace (each is a buffer and a
+  // node of Web Audio's on the page's thread).
+  static constexpr int64_t kBlockNs = 150'000'000;
 
   explicit PageAudio(const PageClock& clock);
   ~PageAudio() override;
   void open(const AudioFormat& format) override;
   void close() override;
-  // Mixes and hands over the frames due by the clock's time plus the lead.
+  // Once the clock's time plus the lead passes what was handed over, mixes
+  // and hands over a block up to a further kBlockNs.
   void feed();
 
  private:
@@ -88,7 +93,8 @@ class PageBackend final : private ClockPace, public ProgramClock {
   void hold_while_sound_starts();
   bool take_page_keys(std::vector<KeyEvent>* keys);
 
-  // The canvas: each new picture the sampler hands is drawn into it.
+  // The canvas: each new picture the sampler hands is drawn into it, only
+  // where it differs from the one before.
   class Canvas final : public DisplayOutput {
    public:
     void frame(const Frame& f, bool joins) override;
@@ -97,7 +103,10 @@ class PageBackend final : private ClockPace, public ProgramClock {
     bool hashes = false;  // each picture's frame hash goes to the page
 
    private:
-    std::vector<uint32_t> pixels_;
+    std::optional<Frame> shown_;  // the picture in the canvas
+    std::vector<Area> changed_;
+    IndexedImage picture_;
+    std::vector<uint32_t> pixels_;  // the picture's RGBA words, which the canvas shows
     FrameHashLines hash_lines_;
   };
 
@@ -107,6 +116,7 @@ class PageBackend final : private ClockPace, public ProgramClock {
   double origin_ms_;
   PageAudio* audio_ = nullptr;
   int64_t begun_retraces_ = 0;
+  int64_t turn_ns_ = 0;  // browser time the browser last had a turn
   Canvas canvas_;
 };
 

@@ -10,8 +10,8 @@
 namespace {
 
 // clang-format off
-EM_JS(void, js_present, (const uint8_t* rgba, int w, int h, double retraces), {
-  Module.page.present(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, retraces);
+EM_JS(void, js_present, (const uint8_t* rgba, int w, int h, int x, int y, int pw, int ph, double retraces), {
+  Module.page.present(HEAPU8.buffer, rgba, w, h, x, y, pw, ph, retraces);
 });
 EM_JS(void, js_retrace_begun, (double retraces), { Module.page.retraceBegun(retraces); });
 EM_JS(int, js_take_key, (char* code, int code_cap, char* key, int key_cap, int* bits), {
@@ -85,8 +85,8 @@ bool take_key(DomKeyEvent* out) {
   return true;
 }
 
-void present(const uint8_t* rgba, int w, int h, int64_t retraces) {
-  js_present(rgba, w, h, static_cast<double>(retraces));
+void present(const uint8_t* rgba, int w, int h, Rect put, int64_t retraces) {
+  js_present(rgba, w, h, put.x, put.y, put.w, put.h, static_cast<double>(retraces));
 }
 void retrace_begun(int64_t retraces) { js_retrace_begun(static_cast<double>(retraces)); }
 void audio_open(int rate_hz, int channels) { js_audio_open(rate_hz, channels); }

@@ -27,9 +27,14 @@ struct DomKeyEvent {
 // The oldest key event the page has not handed over yet.
 bool take_key(DomKeyEvent* out);
 
-// Draws a picture of w x h RGBA pixels into the canvas: the display at the
-// given retrace count.
-void present(const uint8_t* rgba, int w, int h, int64_t retraces);
+// The canvas shows a picture of w x h RGBA pixels, the display at the given
+// retrace count: the pixels in `put` are drawn into it (the rest is as the
+// picture before left it; an empty rectangle draws none). The pixels stay
+// where they are until the next call: the page reads them in place.
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+void present(const uint8_t* rgba, int w, int h, Rect put, int64_t retraces);
 
 // Program time reached the start of this retrace (counted from 1).
 void retrace_begun(int64_t retraces);
