@@ -4,8 +4,9 @@
 # this machine's apt would install; a tree already unpacked for it is taken
 # as it is, so a second build fetches nothing.
 #
-# apt runs with a private configuration under WORKDIR/apt-espeak-ng, as for libxmp
-# (libxmp-source.sh): source entries made from the machine's own Debian
+# apt runs with a private configuration under WORKDIR/apt-espeak-ng, as
+# debian-source.sh runs it for the -dev packages (espeak-ng has none the page
+# build installs, so it goes by apt's candidate instead): source entries made from the machine's own Debian
 # package sources, with their own lists and cache. The system's apt
 # configuration and state are left as they are.
 set -eu

@@ -2,12 +2,12 @@
 # (LIBXMP_SOURCE_DIR), with the object list libxmp's own makefiles give, so
 # the library is the one Debian builds, every format loader included. With
 # no LIBXMP_SOURCE_DIR, Debian's source package of the installed libxmp-dev is
-# fetched (once, libxmp-source.sh) into LOADER_WEB_DEPS_DIR.
+# fetched (once, debian-source.sh) into LOADER_WEB_DEPS_DIR.
 set(LIBXMP_SOURCE_DIR "" CACHE PATH "libxmp's source tree, unpacked from Debian's source package (empty: fetched)")
 set(LOADER_WEB_DEPS_DIR ${CMAKE_SOURCE_DIR}/build/web-deps CACHE PATH "where Debian's libxmp source package is unpacked")
 set(xmp_source_dir "${LIBXMP_SOURCE_DIR}")
 if(NOT xmp_source_dir)
-  execute_process(COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/libxmp-source.sh ${LOADER_WEB_DEPS_DIR}
+  execute_process(COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/debian-source.sh ${LOADER_WEB_DEPS_DIR} libxmp-dev
                   OUTPUT_VARIABLE xmp_source_dir OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "libxmp's source package could not be had (see above)")
